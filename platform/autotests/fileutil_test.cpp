@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#include "platform/fileutil.h"
+
+#include "testsupport/tempdir.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+
+using namespace dm;
+
+TEST(FileUtil, PatternsIgnoreCase) {
+    struct Case { const char* name; const char* pattern; bool match; } cases[] = {
+        {"DRP1A2B.DRD", "DRP*.DRD", true}, {"drp1a2b.drd", "DRP*.DRD", true}, {"DRD1.DRD", "DRP*.DRD", false},
+        {"DRP1.TMP", "DR*.TMP", true},     {"x.FLT", "*.flt", true},          {"x.flt.bak", "*.flt", false},
+        {"abc", "a?c", true},              {"ac", "a?c", false},              {"", "*", true},
+        {"aaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*c", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matchesPattern(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
+    EXPECT_TRUE(endsWithIgnoreCase("memo.RTF", ".rtf"));
+    EXPECT_FALSE(endsWithIgnoreCase("rtf", ".rtf"));
+}
+
+TEST(FileUtil, ListingSkipsHiddenEntriesAndFolders) {
+    test::TempDir dir;
+    for (const char* name : {"DRP2.DRD", "drp1.drd", ".DRP3.DRD", "DRD4.DRD"}) std::ofstream(dir / name) << "x";
+    std::filesystem::create_directory(dir / "DRP5.DRD");
+    EXPECT_EQ(listMatchingFiles(dir.path(), "DRP*.DRD"), (std::vector<std::string>{"drp1.drd", "DRP2.DRD"}));
+    EXPECT_TRUE(listMatchingFiles(dir / "missing", "*").empty());
+}
+
+TEST(FileUtil, UniqueTempFilesHaveTheSystemForm) {
+    test::TempDir dir;
+    std::set<std::string> seen;
+    for (int i = 0; i < 50; ++i) {
+        auto path = createUniqueTempFile(dir.path(), "DRP");
+        ASSERT_TRUE(path);
+        std::string name = path->filename().string();
+        EXPECT_TRUE(std::regex_match(name, std::regex("DRP[0-9A-F]{1,4}\\.TMP"))) << name;
+        EXPECT_TRUE(seen.insert(name).second);
+        EXPECT_EQ(std::filesystem::file_size(*path), 0u);
+    }
+    EXPECT_FALSE(createUniqueTempFile(dir / "missing", "DRP"));
+}
+
+TEST(FileUtil, AppHomeFollowsArgumentThenEnvironment) {
+    setenv("DESKMEMO_HOME", "/tmp/envhome", 1);
+    EXPECT_EQ(resolveAppHome({"deskmemo", "--home", "/tmp/arghome"}), "/tmp/arghome");
+    EXPECT_EQ(resolveAppHome({"deskmemo"}), "/tmp/envhome");
+    unsetenv("DESKMEMO_HOME");
+    setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
+    EXPECT_EQ(resolveAppHome({}), "/tmp/xdg/deskmemo");
+}

@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: MIT
+#include "platform/fileutil.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace dm {
+namespace {
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+} // namespace
+
+std::optional<std::filesystem::path> createUniqueTempFile(const std::filesystem::path& dir, std::string_view prefix) {
+    // Start where the clock points, as the system's own helper does, and walk the 16-bit space.
+    unsigned start = unsigned(std::chrono::steady_clock::now().time_since_epoch().count()) & 0xFFFF;
+    for (unsigned i = 0; i < 0xFFFF; ++i) {
+        unsigned number = (start + i) % 0xFFFF + 1; // 1..FFFF
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%X", number);
+        std::filesystem::path path = dir / (std::string(prefix) + hex + ".TMP");
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool endsWithIgnoreCase(std::string_view name, std::string_view suffix) {
+    return name.size() >= suffix.size() && equalsIgnoreCase(name.substr(name.size() - suffix.size()), suffix);
+}
+
+bool matchesPattern(std::string_view name, std::string_view pattern) {
+    // Iterative wildcard match with one backtrack point: linear in practice, no recursion.
+    size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+std::vector<std::string> listMatchingFiles(const std::filesystem::path& dir, std::string_view pattern) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.empty() || name[0] == '.') continue;
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        if (matchesPattern(name, pattern)) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](char x, char y) { return lower(x) < lower(y); });
+    });
+    return names;
+}
+
+std::filesystem::path resolveAppHome(const std::vector<std::string>& args) {
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--home") return std::filesystem::absolute(args[i + 1]);
+    for (const std::string& a : args)
+        if (a.rfind("--home=", 0) == 0) return std::filesystem::absolute(a.substr(7));
+    if (const char* env = std::getenv("DESKMEMO_HOME"); env && *env) return std::filesystem::absolute(env);
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "deskmemo";
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : ".") / ".local/share/deskmemo";
+}
+
+} // namespace dm

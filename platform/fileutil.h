@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// File-system services the design expects from the desktop system: unique temporary names,
+// case-insensitive pattern listings that skip hidden entries and folders, and the app home.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dm {
+
+// Creates an empty file named `prefix` + 1 to 4 uppercase hex digits + ".TMP" in `dir`, unique
+// there, and returns its path; nullopt when the folder cannot take one (all 65535 names taken,
+// no permission, no folder).
+std::optional<std::filesystem::path> createUniqueTempFile(const std::filesystem::path& dir, std::string_view prefix);
+
+// '*' and '?' wildcard match ignoring ASCII case ("DRP*.DRD", "*.flt").
+bool matchesPattern(std::string_view name, std::string_view pattern);
+// True when the two names are equal ignoring ASCII case.
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+// True when `name` ends with `suffix` ignoring ASCII case (extension tests).
+bool endsWithIgnoreCase(std::string_view name, std::string_view suffix);
+
+// Names of the regular files in `dir` that match `pattern`, skipping hidden names (beginning
+// with '.') and folders, sorted ignoring case. An unreadable folder gives an empty list.
+std::vector<std::string> listMatchingFiles(const std::filesystem::path& dir, std::string_view pattern);
+
+// The app home (the program folder of the design): `--home DIR` from the arguments, else
+// $DESKMEMO_HOME, else $XDG_DATA_HOME/deskmemo (~/.local/share/deskmemo).
+std::filesystem::path resolveAppHome(const std::vector<std::string>& args);
+
+} // namespace dm

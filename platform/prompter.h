@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// Every message box and question of the product goes through one prompter service, so that
+// the desktop shows real dialogs and tests can answer and record them.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace dm {
+
+enum class PromptIcon { None, Information, Warning, Question, Stop };
+enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class PromptAnswer { Ok, Cancel, Yes, No, Retry };
+
+struct Prompt {
+    std::string text;    // UTF-8, exactly as the product words it
+    std::string caption; // empty: the program's name
+    PromptIcon icon = PromptIcon::Information;
+    PromptButtons buttons = PromptButtons::Ok;
+};
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    virtual PromptAnswer ask(const Prompt& prompt) = 0;
+};
+
+// The process-wide prompter. Until one is installed, prompts are answered by a ScriptedPrompter
+// that answers every question with its first button (so plain tools never block).
+Prompter& prompter();
+// Installs `p` (not owned; nullptr restores the default) and returns the previous one.
+Prompter* setPrompter(Prompter* p);
+
+// Shortcuts for the common forms.
+void showMessage(const std::string& text, PromptIcon icon = PromptIcon::Information);
+void showError(const std::string& text); // stop icon
+bool askYesNo(const std::string& text, const std::string& caption = {});
+
+// Records every prompt and answers from a queue; an empty queue answers with the first button.
+class ScriptedPrompter : public Prompter {
+public:
+    PromptAnswer ask(const Prompt& prompt) override;
+    void queueAnswer(PromptAnswer a) { m_answers.push_back(a); }
+
+    const std::vector<Prompt>& prompts() const { return m_prompts; }
+    std::vector<std::string> texts() const;
+    void clear() { m_prompts.clear(); m_answers.clear(); }
+
+private:
+    std::deque<PromptAnswer> m_answers;
+    std::vector<Prompt> m_prompts;
+};
+
+// Installs a prompter for the life of a scope (tests).
+class ScopedPrompter {
+public:
+    explicit ScopedPrompter(Prompter& p) : m_previous(setPrompter(&p)) {}
+    ~ScopedPrompter() { setPrompter(m_previous); }
+    ScopedPrompter(const ScopedPrompter&) = delete;
+    ScopedPrompter& operator=(const ScopedPrompter&) = delete;
+
+private:
+    Prompter* m_previous;
+};
+
+} // namespace dm

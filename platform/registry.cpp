@@ -1,0 +1,411 @@
+// SPDX-License-Identifier: MIT
+#include "platform/registry.h"
+
+#include "platform/atomicfile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace dm::reg {
+namespace {
+
+std::string lowered(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+std::string trimmedPath(std::string_view path) {
+    while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+    while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+    return std::string(path);
+}
+
+bool sameName(std::string_view a, std::string_view b) { return lowered(a) == lowered(b); }
+
+std::string quote(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// Reads a quoted string starting at text[pos] == '"'; advances pos past the closing quote.
+std::optional<std::string> unquote(std::string_view text, size_t& pos) {
+    if (pos >= text.size() || text[pos] != '"') return std::nullopt;
+    std::string out;
+    for (++pos; pos < text.size(); ++pos) {
+        char c = text[pos];
+        if (c == '"') {
+            ++pos;
+            return out;
+        }
+        if (c == '\\' && pos + 1 < text.size()) {
+            char e = text[++pos];
+            out += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+        } else {
+            out += c;
+        }
+    }
+    return std::nullopt;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<Value> parseData(std::string_view data) {
+    Value v;
+    if (!data.empty() && data.front() == '"') {
+        size_t pos = 0;
+        auto text = unquote(data, pos);
+        if (!text) return std::nullopt;
+        v.type = Type::String;
+        v.data = *text;
+        return v;
+    }
+    if (data.rfind("dword:", 0) == 0) {
+        std::string_view digits = data.substr(6);
+        if (digits.empty() || digits.size() > 8) return std::nullopt;
+        uint32_t n = 0;
+        for (char c : digits) {
+            int d = hexDigit(c);
+            if (d < 0) return std::nullopt;
+            n = n << 4 | uint32_t(d);
+        }
+        v.type = Type::Dword;
+        v.dword = n;
+        return v;
+    }
+    if (data.rfind("hex:", 0) == 0) {
+        v.type = Type::Binary;
+        std::string_view bytes = data.substr(4);
+        size_t i = 0;
+        while (i < bytes.size()) {
+            while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == ',')) ++i;
+            if (i >= bytes.size()) break;
+            if (i + 1 >= bytes.size() || hexDigit(bytes[i]) < 0 || hexDigit(bytes[i + 1]) < 0) return std::nullopt;
+            v.data += char(hexDigit(bytes[i]) << 4 | hexDigit(bytes[i + 1]));
+            i += 2;
+        }
+        return v;
+    }
+    return std::nullopt;
+}
+
+// Holds an exclusive lock on the hive's lock file for the life of the object.
+class HiveLock {
+public:
+    explicit HiveLock(const std::filesystem::path& lockPath) {
+        m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd >= 0) ::flock(m_fd, LOCK_EX);
+    }
+    ~HiveLock() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+const char* hiveName(Hive hive) {
+    switch (hive) {
+    case Hive::CurrentUser: return "HKEY_CURRENT_USER";
+    case Hive::LocalMachine: return "HKEY_LOCAL_MACHINE";
+    case Hive::ClassesRoot: return "HKEY_CLASSES_ROOT";
+    }
+    return "";
+}
+
+HiveData HiveData::parse(std::string_view text, Hive hive, size_t* skippedLines) {
+    HiveData data;
+    size_t skipped = 0;
+    std::string prefix = std::string(hiveName(hive));
+    Key* current = nullptr;
+    std::string pending; // a value line continued with a trailing backslash
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        std::string_view raw = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        pos = end == std::string_view::npos ? text.size() : end + 1;
+        std::string line = pending + std::string(raw);
+        pending.clear();
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        line.erase(0, first);
+        if (line.back() == '\\' && line.find("=hex:") != std::string::npos) {
+            line.pop_back();
+            pending = line;
+            continue;
+        }
+        if (line == "REGEDIT4" || line[0] == ';') continue;
+        if (line.front() == '[') {
+            current = nullptr;
+            if (line.back() != ']') {
+                ++skipped;
+                continue;
+            }
+            std::string path = line.substr(1, line.size() - 2);
+            if (!sameName(path.substr(0, prefix.size()), prefix) ||
+                (path.size() > prefix.size() && path[prefix.size()] != '\\')) {
+                ++skipped;
+                continue;
+            }
+            current = &data.ensureKey(path.substr(prefix.size()));
+            continue;
+        }
+        if (!current) {
+            ++skipped;
+            continue;
+        }
+        std::string name;
+        size_t p = 0;
+        if (line[0] == '@') {
+            p = 1;
+        } else {
+            auto n = unquote(line, p);
+            if (!n) {
+                ++skipped;
+                continue;
+            }
+            name = *n;
+        }
+        if (p >= line.size() || line[p] != '=') {
+            ++skipped;
+            continue;
+        }
+        auto value = parseData(std::string_view(line).substr(p + 1));
+        if (!value) {
+            ++skipped;
+            continue;
+        }
+        value->name = name;
+        data.setValue(current->path, std::move(*value));
+    }
+    if (skippedLines) *skippedLines = skipped;
+    return data;
+}
+
+std::string HiveData::serialize(Hive hive) const {
+    std::string out = "REGEDIT4\n";
+    for (const auto& [lower, key] : m_keys) {
+        out += "\n[";
+        out += hiveName(hive);
+        if (!key.path.empty()) out += "\\" + key.path;
+        out += "]\n";
+        for (const Value& v : key.values) {
+            out += v.name.empty() ? "@" : quote(v.name);
+            out += '=';
+            switch (v.type) {
+            case Type::String: out += quote(v.data); break;
+            case Type::Dword: {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "dword:%08x", v.dword);
+                out += buf;
+                break;
+            }
+            case Type::Binary: {
+                out += "hex:";
+                for (size_t i = 0; i < v.data.size(); ++i) {
+                    char buf[4];
+                    std::snprintf(buf, sizeof buf, i ? ",%02x" : "%02x", unsigned(uint8_t(v.data[i])));
+                    out += buf;
+                }
+                break;
+            }
+            }
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+const HiveData::Key* HiveData::findKey(std::string_view path) const {
+    auto it = m_keys.find(lowered(trimmedPath(path)));
+    return it == m_keys.end() ? nullptr : &it->second;
+}
+
+HiveData::Key& HiveData::ensureKey(std::string_view rawPath) {
+    std::string path = trimmedPath(rawPath);
+    size_t slash = path.rfind('\\');
+    if (!path.empty() && slash != std::string::npos) ensureKey(path.substr(0, slash));
+    auto [it, inserted] = m_keys.try_emplace(lowered(path));
+    if (inserted) it->second.path = path;
+    return it->second;
+}
+
+const Value* HiveData::findValue(std::string_view path, std::string_view name) const {
+    const Key* key = findKey(path);
+    if (!key) return nullptr;
+    for (const Value& v : key->values)
+        if (sameName(v.name, name)) return &v;
+    return nullptr;
+}
+
+void HiveData::setValue(std::string_view path, Value value) {
+    Key& key = ensureKey(path);
+    for (Value& v : key.values) {
+        if (sameName(v.name, value.name)) {
+            value.name = v.name;
+            v = std::move(value);
+            return;
+        }
+    }
+    key.values.push_back(std::move(value));
+}
+
+bool HiveData::removeValue(std::string_view path, std::string_view name) {
+    auto it = m_keys.find(lowered(trimmedPath(path)));
+    if (it == m_keys.end()) return false;
+    auto& values = it->second.values;
+    for (auto v = values.begin(); v != values.end(); ++v) {
+        if (sameName(v->name, name)) {
+            values.erase(v);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool HiveData::removeKey(std::string_view rawPath) {
+    std::string path = lowered(trimmedPath(rawPath));
+    if (path.empty()) return false;
+    bool removed = false;
+    for (auto it = m_keys.begin(); it != m_keys.end();) {
+        if (it->first == path || it->first.rfind(path + "\\", 0) == 0) {
+            it = m_keys.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    return removed;
+}
+
+std::vector<std::string> HiveData::subKeyNames(std::string_view rawPath) const {
+    std::string path = lowered(trimmedPath(rawPath));
+    std::string prefix = path.empty() ? "" : path + "\\";
+    std::vector<std::string> names;
+    for (const auto& [lower, key] : m_keys) {
+        if (lower.size() <= prefix.size() || lower.compare(0, prefix.size(), prefix) != 0) continue;
+        if (lower.find('\\', prefix.size()) != std::string::npos) continue;
+        names.push_back(key.path.substr(prefix.size()));
+    }
+    return names;
+}
+
+Store::Store(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+
+std::filesystem::path Store::defaultFolder() {
+    if (const char* env = std::getenv("VANTREL_REGISTRY"); env && *env) return env;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vantrel/registry";
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : ".") / ".config/vantrel/registry";
+}
+
+std::filesystem::path Store::hiveFile(Hive hive) const { return m_folder / (std::string(hiveName(hive)) + ".reg"); }
+
+HiveData Store::load(Hive hive) const {
+    std::string text;
+    if (!readWholeFile(hiveFile(hive), text)) return {};
+    return HiveData::parse(text, hive);
+}
+
+std::optional<Value> Store::get(Hive hive, std::string_view key, std::string_view name) const {
+    HiveData data = load(hive);
+    const Value* v = data.findValue(key, name);
+    if (!v) return std::nullopt;
+    return *v;
+}
+
+Result Store::getString(Hive hive, std::string_view key, std::string_view name, std::string& out) const {
+    auto v = get(hive, key, name);
+    if (!v) return Result::Absent;
+    if (v->type != Type::String) return Result::WrongType;
+    out = v->data;
+    return Result::Ok;
+}
+
+Result Store::getDword(Hive hive, std::string_view key, std::string_view name, uint32_t& out) const {
+    auto v = get(hive, key, name);
+    if (!v) return Result::Absent;
+    if (v->type != Type::Dword) return Result::WrongType;
+    out = v->dword;
+    return Result::Ok;
+}
+
+Result Store::getBinary(Hive hive, std::string_view key, std::string_view name, std::string& out) const {
+    auto v = get(hive, key, name);
+    if (!v) return Result::Absent;
+    if (v->type != Type::Binary) return Result::WrongType;
+    out = v->data;
+    return Result::Ok;
+}
+
+bool Store::keyExists(Hive hive, std::string_view key) const { return load(hive).findKey(key) != nullptr; }
+
+std::vector<std::string> Store::subKeys(Hive hive, std::string_view key) const { return load(hive).subKeyNames(key); }
+
+std::vector<Value> Store::values(Hive hive, std::string_view key) const {
+    HiveData data = load(hive);
+    const HiveData::Key* k = data.findKey(key);
+    return k ? k->values : std::vector<Value>{};
+}
+
+bool Store::update(Hive hive, const std::function<void(HiveData&)>& change) {
+    std::error_code ec;
+    std::filesystem::create_directories(m_folder, ec);
+    HiveLock lock(m_folder / ("." + std::string(hiveName(hive)) + ".lock"));
+    if (!lock.held()) return false;
+    HiveData data = load(hive);
+    change(data);
+    return writeFileAtomically(hiveFile(hive), data.serialize(hive));
+}
+
+bool Store::setString(Hive hive, std::string_view key, std::string_view name, std::string_view text) {
+    return update(hive, [&](HiveData& d) { d.setValue(key, Value{std::string(name), Type::String, std::string(text), 0}); });
+}
+
+bool Store::setDword(Hive hive, std::string_view key, std::string_view name, uint32_t value) {
+    return update(hive, [&](HiveData& d) { d.setValue(key, Value{std::string(name), Type::Dword, {}, value}); });
+}
+
+bool Store::setBinary(Hive hive, std::string_view key, std::string_view name, std::string_view bytes) {
+    return update(hive, [&](HiveData& d) { d.setValue(key, Value{std::string(name), Type::Binary, std::string(bytes), 0}); });
+}
+
+bool Store::createKey(Hive hive, std::string_view key) {
+    return update(hive, [&](HiveData& d) { d.ensureKey(key); });
+}
+
+bool Store::deleteValue(Hive hive, std::string_view key, std::string_view name) {
+    bool removed = false;
+    bool written = update(hive, [&](HiveData& d) { removed = d.removeValue(key, name); });
+    return written && removed;
+}
+
+bool Store::deleteKey(Hive hive, std::string_view key) {
+    bool removed = false;
+    bool written = update(hive, [&](HiveData& d) { removed = d.removeKey(key); });
+    return written && removed;
+}
+
+} // namespace dm::reg

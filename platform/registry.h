@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+// The registry of the design as a typed hierarchical store: one file per hive in the registry
+// folder, in the registry editor's REGEDIT4 export form (UTF-8) so people and scripts can read
+// and edit it. Key and value names ignore ASCII case. Every change is lock, read, change, write
+// temporary file, fsync, rename: concurrent processes never lose each other's values, and a
+// crash leaves the old or the new hive.
+//
+// Text values travel as UTF-8. Beyond the editor's own escapes (\\ and \"), line breaks inside
+// a text value are written as \n and \r so that every value stays on one line.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dm::reg {
+
+enum class Hive { CurrentUser, LocalMachine, ClassesRoot };
+enum class Type { String, Dword, Binary };
+// Absent: no such key or value; WrongType: the value exists with another type.
+enum class Result { Ok, Absent, WrongType };
+
+struct Value {
+    std::string name; // empty for the key's default value ("@")
+    Type type = Type::String;
+    std::string data; // UTF-8 text or raw bytes
+    uint32_t dword = 0;
+};
+
+// One hive in memory: keys by path ("Software\Vantrel\VelPad"), each with its values in order.
+class HiveData {
+public:
+    struct Key {
+        std::string path; // as first written
+        std::vector<Value> values;
+    };
+
+    // Parses REGEDIT4 text. Lines that cannot be understood are skipped and counted.
+    static HiveData parse(std::string_view text, Hive hive, size_t* skippedLines = nullptr);
+    std::string serialize(Hive hive) const;
+
+    const Key* findKey(std::string_view path) const;
+    Key& ensureKey(std::string_view path); // creates missing parents too
+    const Value* findValue(std::string_view path, std::string_view name) const;
+    void setValue(std::string_view path, Value value);
+    bool removeValue(std::string_view path, std::string_view name);
+    bool removeKey(std::string_view path); // with everything below it
+    std::vector<std::string> subKeyNames(std::string_view path) const;
+
+private:
+    std::map<std::string, Key> m_keys; // by lower-cased path
+};
+
+const char* hiveName(Hive hive); // "HKEY_CURRENT_USER" ...
+
+class Store {
+public:
+    explicit Store(std::filesystem::path folder);
+    // $VANTREL_REGISTRY, else $XDG_CONFIG_HOME/vantrel/registry (~/.config/vantrel/registry).
+    static std::filesystem::path defaultFolder();
+    const std::filesystem::path& folder() const { return m_folder; }
+    std::filesystem::path hiveFile(Hive hive) const;
+
+    Result getString(Hive hive, std::string_view key, std::string_view name, std::string& out) const;
+    Result getDword(Hive hive, std::string_view key, std::string_view name, uint32_t& out) const;
+    Result getBinary(Hive hive, std::string_view key, std::string_view name, std::string& out) const;
+    std::optional<Value> get(Hive hive, std::string_view key, std::string_view name) const;
+    bool keyExists(Hive hive, std::string_view key) const;
+    std::vector<std::string> subKeys(Hive hive, std::string_view key) const;
+    std::vector<Value> values(Hive hive, std::string_view key) const;
+
+    // Writes report false when the hive file cannot be written (folder missing and not
+    // creatable, disk full); the file then keeps its previous content.
+    bool setString(Hive hive, std::string_view key, std::string_view name, std::string_view text);
+    bool setDword(Hive hive, std::string_view key, std::string_view name, uint32_t value);
+    bool setBinary(Hive hive, std::string_view key, std::string_view name, std::string_view bytes);
+    bool createKey(Hive hive, std::string_view key);
+    bool deleteValue(Hive hive, std::string_view key, std::string_view name);
+    bool deleteKey(Hive hive, std::string_view key);
+    // Several changes under one lock and one write.
+    bool update(Hive hive, const std::function<void(HiveData&)>& change);
+
+    // The hive as it is on disk now (empty when there is no file).
+    HiveData load(Hive hive) const;
+
+private:
+    std::filesystem::path m_folder;
+};
+
+} // namespace dm::reg
