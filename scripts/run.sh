@@ -7,7 +7,7 @@ scripts/deps.sh
 build=${BUILD_DIR:-build/run}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDM_TESTS=OFF -DDM_BENCH=OFF
 cmake --build "$build" -j"$(nproc)"
-program="$build/shell/deskmemo"
+program="$build/shell/app/deskmemo"
 if [ ! -x "$program" ]; then
   exec "$build/tools/memotool/memotool" --help
 fi
