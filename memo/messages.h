@@ -2,6 +2,9 @@
 // The memo store's message texts, exactly as the product shows them.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace dm::memo::text {
 
 inline constexpr const char* kCannotOpen = "파일을 불러오기를 할 수 없습니다.";
@@ -20,5 +23,15 @@ inline constexpr const char* kAskDeleteFolder = "선택한 폴더를 삭제 하�
 inline constexpr const char* kDeleteFolderCaption = "폴더 삭제";
 inline constexpr const char* kCannotDeleteFile = "파일 %s를 삭제할 수 없습니다.\n다른 응용프로그램이 사용중 이거나 읽기 전용입니다.";
 inline constexpr const char* kCannotDeleteFolder = "폴더를 삭제할 수 없습니다.";
+
+// The text with its one "%s" or "%d" replaced by `value`.
+inline std::string fillIn(std::string_view pattern, std::string_view value) {
+    std::string out(pattern);
+    size_t at = out.find('%');
+    while (at != std::string::npos && at + 1 < out.size() && out[at + 1] != 's' && out[at + 1] != 'd')
+        at = out.find('%', at + 1);
+    if (at != std::string::npos && at + 1 < out.size()) out.replace(at, 2, value);
+    return out;
+}
 
 } // namespace dm::memo::text
