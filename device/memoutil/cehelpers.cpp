@@ -3,6 +3,7 @@
 #include "device/memoutil/internal.h"
 #include "device/memoutil/memoutil.h"
 #include "platform/cp949.h"
+#include "platform/guid.h"
 #include "platform/device/deviceroot.h"
 
 #include <algorithm>
@@ -11,8 +12,6 @@
 #include <cstring>
 #include <optional>
 #include <fcntl.h>
-#include <random>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,9 +132,8 @@ char* CfxCeGetMultiByte(const char16_t* text) {
 
 void CfxCeCreateGuid(uint8_t (&guid)[16]) {
     // A strong random source: identities made on two devices in the same second must differ.
-    if (getrandom(guid, sizeof guid, 0) == ssize_t(sizeof guid)) return;
-    std::random_device random;
-    for (uint8_t& b : guid) b = uint8_t(random());
+    dm::Guid fresh = dm::Guid::create();
+    std::copy(fresh.bytes.begin(), fresh.bytes.end(), guid);
 }
 
 void CfxCeGetPlatformInfo(int& platform, int& majorVersion) {

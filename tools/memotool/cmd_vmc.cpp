@@ -4,10 +4,11 @@
 
 #include "device/memoutil/vmcformat.h"
 #include "platform/atomicfile.h"
+#include "platform/guid.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -21,15 +22,6 @@ std::string number(double value) {
     return std::string(text, result.ptr);
 }
 
-// The registry form of a GUID: {Data1-Data2-Data3-Data4[0..1]-Data4[2..7]}, the first three
-// fields stored little-endian.
-std::string guidText(const uint8_t* g) {
-    char text[40];
-    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g[3], g[2],
-                  g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
-    return text;
-}
-
 std::string hex(const uint8_t* bytes, size_t size) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
@@ -38,6 +30,12 @@ std::string hex(const uint8_t* bytes, size_t size) {
         out += digits[bytes[i] & 15];
     }
     return out;
+}
+
+std::string guidText(const uint8_t* bytes) {
+    dm::Guid guid;
+    std::copy_n(bytes, guid.bytes.size(), guid.bytes.begin());
+    return guid.toString();
 }
 
 int runVmc(const std::vector<std::string>& args) {
