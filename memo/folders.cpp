@@ -50,7 +50,11 @@ std::vector<std::string> MemoStore::memoFolders() const {
 std::optional<std::string> MemoStore::createFolder() {
     for (int i = 0; i <= 99; ++i) {
         std::string name = text::kNewFolder;
-        if (i > 0) name += "(" + std::to_string(i) + ")";
+        if (i > 0) {
+            name += '(';
+            name += std::to_string(i);
+            name += ')';
+        }
         std::error_code ec;
         if (fs::create_directory(folderPath(name), ec)) return name;
     }
