@@ -160,4 +160,24 @@ bool MemoStore::copyMemoToFolder(OpenMemo& memo, std::string_view folderName) {
     return ok;
 }
 
+std::optional<fs::path> MemoStore::writeCopyOfFile(const fs::path& file, std::string_view folderName) {
+    const BodyKind kind = matchesPattern(file.filename().string(), "DRD*") ? BodyKind::Ink : BodyKind::Text;
+    OpenMemo memo(kind);
+    if (!readMemo(memo, file, false)) return std::nullopt;
+    memo.setPath({});
+    if (!saveMemo(memo, folderName)) return std::nullopt;
+    return memo.path();
+}
+
+std::optional<fs::path> MemoStore::moveMemoFileToFolder(const fs::path& file, std::string_view folderName) {
+    std::optional<fs::path> moved = writeCopyOfFile(file, folderName);
+    std::error_code ec;
+    if (moved) fs::remove(file, ec);
+    return moved;
+}
+
+std::optional<fs::path> MemoStore::copyMemoFileToFolder(const fs::path& file, std::string_view folderName) {
+    return writeCopyOfFile(file, folderName);
+}
+
 } // namespace dm::memo
