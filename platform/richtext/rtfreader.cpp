@@ -215,10 +215,9 @@ void Reader::groupStart() {
 bool Reader::groupEnd() {
     m_skip = 0;
     m_starred = false;
-    if (m_stack.empty()) return false;
+    if (m_stack.size() <= 1) return false; // the document's group: its state stays for the end
     Dest closing = top().dest;
     m_stack.pop_back();
-    if (m_stack.empty()) return false;
     if (closing == Dest::FontTable) {
         commitFontEntry();
         if (top().dest != Dest::FontTable && top().font >= 0) selectFont(top().font); // "\deff" came first
@@ -443,8 +442,7 @@ void Reader::appendUnicode(int32_t value) {
     } else {
         out = std::u16string(1, char16_t(value));
     }
-    if (m_highSurrogate) appendChars(u"");
-    m_doc.appendText(out, top().chr);
+    appendChars(out); // also ends a high surrogate that no low one followed
 }
 
 void Reader::endParagraph() {
