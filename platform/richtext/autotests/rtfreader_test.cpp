@@ -50,7 +50,7 @@ TEST(RtfReader, TextDecoding) {
         {"\\u56832?a", "\xEF\xBF\xBD" "a"},          // lone low surrogate
         {"\\u55357?a", "\xEF\xBF\xBD" "a"},          // lone high surrogate
         {"a\\u b", "ab"},                            // \u without a number is ignored
-        {"a\\u1 b", "ab"},                           // control characters are not text
+        {"a\\u1?b", "ab"},                          // control characters are not text
         {"\\{\\}\\\\", "{}\\"},
         {"a\\tab b\\line c", "a\tb\xE2\x80\xA8" "c"},
         {"\\'c7\\'d1\\'c7", "한\xEF\xBF\xBD"},                 // half a character ends the run
