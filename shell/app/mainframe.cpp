@@ -9,6 +9,7 @@
 #include "shell/app/trayicon.h"
 
 #include <QCursor>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -19,18 +20,18 @@ namespace {
 constexpr const char* kSyncManagerKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WCESMGR.EXE";
 }
 
-MainFrame::MainFrame(FrameContext context, reg::Store& registry, ShellValues values, std::unique_ptr<MemoStore> store,
+MainFrame::MainFrame(FrameContext context, reg::Store& registry, settings::Settings values,
                      std::unique_ptr<SoundBackend> sound)
-    : m_context(std::move(context)), m_registry(registry), m_values(std::move(values)), m_store(std::move(store)),
-      m_soundBackend(std::move(sound)), m_sound(registry, *m_soundBackend) {
+    : m_context(std::move(context)), m_registry(registry), m_settings(std::move(values)),
+      m_memoStore(m_context.appHome), m_soundBackend(std::move(sound)), m_sound(registry, *m_soundBackend) {
     setWindowTitle(QStringLiteral("deskmemo"));
     setAttribute(Qt::WA_QuitOnClose, false);
     m_tray = new TrayIcon(this);
     connect(m_tray, &TrayIcon::commandRequested, this, &MainFrame::execute);
     m_tray->setMenuStateProvider([this] {
         TrayMenuState s;
-        s.absent = m_values.sleep;
-        s.serverUse = m_values.serverUse;
+        s.absent = m_settings.sleep;
+        s.serverUse = m_settings.serverUse;
         s.loggedOn = false; // the directory server client reports its logon here once it exists
         s.syncInstalled = !syncManagerPath().empty();
         return s;
@@ -43,53 +44,62 @@ MainFrame::~MainFrame() {
     shutdown();
 }
 
-std::filesystem::path MainFrame::shownFolder() const {
-    return m_values.dataFolderCur.empty() ? m_context.dataRoot : m_context.dataRoot / m_values.dataFolderCur;
-}
+std::filesystem::path MainFrame::shownFolder() const { return m_memoStore.folderPath(m_memoStore.shownFolder()); }
 
 void MainFrame::create() {
     std::error_code ec;
     std::filesystem::remove(m_context.appHome / kRestartHelperName, ec); // left by a restart
-    if (!m_values.dataFolderCur.empty() && !std::filesystem::is_directory(shownFolder(), ec))
-        m_values.dataFolderCur.clear();
-    if (!m_context.networkAvailable) m_values.serverUse = false;
+
+    memo::MemoSettings memoSettings;
+    memoSettings.defaultColour = m_settings.defMemoColorIndex;
+    memoSettings.defaultOpacity = m_settings.transparency;
+    memoSettings.transparentNewMemos = m_settings.makeTransparent;
+    memoSettings.syncNewMemos = !syncManagerPath().empty();
+    m_memoStore.setSettings(memoSettings);
+    m_memoStore.prepare();
+    m_memoStore.chooseShownFolder(m_settings.dataFolderCur);
+    m_settings.dataFolderCur = m_memoStore.shownFolder();
 
     m_tray->setPort(m_context.port);
-    m_tray->setAbsent(m_values.sleep);
+    m_tray->setAbsent(m_settings.sleep);
     // A missing tray host is no reason to stop: the icon appears when a host starts.
     m_tray->add();
 
     registerSoundEvents(m_registry);
-    m_sound.setEnabled(m_values.sound);
-    loadShownFolder();
+    m_sound.setEnabled(m_settings.sound);
+    m_memoStore.loadShownFolder(*this);
     QTimer::singleShot(0, this, &MainFrame::identityCheck);
     m_tick.start();
 }
 
-void MainFrame::loadShownFolder() {
-    for (std::unique_ptr<MemoDocument>& memo : m_store->loadFolder(shownFolder())) openMemo(std::move(memo), true);
+memo::OpenMemo& MainFrame::memoAt(size_t index) { return *m_memos.at(index); }
+
+memo::OpenMemo& MainFrame::createMemo(memo::BodyKind kind) {
+    auto* window = new MemoWindow(kind, m_context.colourDepth);
+    m_memos.push_back(window);
+    return *window;
 }
 
-MemoWindow* MainFrame::openMemo(std::unique_ptr<MemoDocument> memo, bool showMessage) {
-    if (m_memos.size() >= static_cast<size_t>(kMemoLimit)) {
-        if (showMessage) showError("더이상 메모를 만들 수 없습니다. \n\n최대 512 까지입니다.");
-        return nullptr;
-    }
-    auto* window = new MemoWindow(std::move(memo));
-    m_memos.push_back(window);
-    if (!window->memo().hidden()) window->show();
-    return window;
+void MainFrame::showLoadedMemo(memo::OpenMemo& memo, bool) {
+    auto& window = static_cast<MemoWindow&>(memo);
+    window.memoRead();
+    if (!memo.memo().state.hidden) window.show();
+}
+
+void MainFrame::closeMemo(memo::OpenMemo& memo) {
+    auto* window = static_cast<MemoWindow*>(&memo);
+    std::erase(m_memos, window);
+    delete window;
 }
 
 MemoWindow* MainFrame::newTextMemo(bool atMouse) {
-    if (m_memos.size() >= static_cast<size_t>(kMemoLimit)) {
-        showError("더이상 메모를 만들 수 없습니다. \n\n최대 512 까지입니다.");
-        return nullptr;
-    }
-    MemoWindow* window = openMemo(m_store->newTextMemo(shownFolder()), true);
-    if (!window) return nullptr;
+    memo::OpenMemo* made = m_memoStore.createMemo(*this, memo::BodyKind::Text);
+    if (!made) return nullptr; // the limit of open memos; the store has said so
+    auto* window = static_cast<MemoWindow*>(made);
+    window->memoRead();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    window->resize(m_settings.initMemoWidth, m_settings.initMemoHeight);
     if (atMouse) {
         QRect r = window->geometry();
         r.moveCenter(QCursor::pos());
@@ -105,15 +115,15 @@ MemoWindow* MainFrame::newTextMemo(bool atMouse) {
 }
 
 void MainFrame::identityCheck() {
-    const bool known = !m_values.owner.empty() && !m_values.id.empty();
+    const bool known = !m_settings.owner.empty() && !m_settings.id.empty();
     if (known) {
         // Peer messaging and the directory logon start here once those modules exist.
-        m_networking = m_context.networkAvailable && m_values.useNetwork;
+        m_networking = m_context.networkAvailable && m_settings.useNetwork;
     } else {
         QString host = QSysInfo::machineHostName();
         const std::string name = host.isEmpty() ? std::string("(미지정)") : host.toStdString();
-        m_values.owner = name;
-        m_values.id = name;
+        m_settings.owner = name;
+        m_settings.id = name;
         m_networking = false;
         if (m_memos.empty()) QTimer::singleShot(0, this, [this] { execute(Command::NewTextMemo); });
     }
@@ -122,11 +132,14 @@ void MainFrame::identityCheck() {
 void MainFrame::tick() {
     if (qt::ModalCounter::count() > 0) return;
     ++m_ticksRun;
-    for (MemoWindow* w : m_memos) w->tick();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (MemoWindow* w : std::vector<MemoWindow*>(m_memos))
+        if (w->saveIsDue(now)) m_memoStore.saveMemo(*w);
+    // The recycle bin's size check joins here with the recycle bin module.
 }
 
 void MainFrame::saveAllMemos() {
-    for (MemoWindow* w : m_memos) w->saveNow();
+    for (MemoWindow* w : std::vector<MemoWindow*>(m_memos)) m_memoStore.saveMemo(*w);
 }
 
 void MainFrame::showAllMemos() {
@@ -139,7 +152,7 @@ void MainFrame::hideAllMemos() {
 }
 
 void MainFrame::setAbsent(bool absent) {
-    m_values.sleep = absent;
+    m_settings.sleep = absent;
     m_tray->setAbsent(absent);
 }
 
@@ -165,7 +178,7 @@ void MainFrame::execute(Command command) {
     case Command::NewMemoAtMouse: newTextMemo(true); break;
     case Command::ShowAllMemos: showAllMemos(); break;
     case Command::HideAllMemos: hideAllMemos(); break;
-    case Command::ToggleAbsent: setAbsent(!m_values.sleep); break;
+    case Command::ToggleAbsent: setAbsent(!m_settings.sleep); break;
     case Command::SyncStart: runSyncManager("/syncnow", true); break;
     case Command::SyncStop: runSyncManager("/quit", false); break;
     case Command::About: showMessage("deskmemo for Linux"); break;
@@ -199,8 +212,7 @@ void MainFrame::broadcastFile() {
 }
 
 void MainFrame::reloadShownFolder() {
-    // Comparing open memos with their files comes with the memo store; until then the
-    // folder's memos that no window shows yet are not looked for.
+    if (!m_shutDown) m_memoStore.reloadShownFolder(*this);
 }
 
 void MainFrame::exitProgram() {
@@ -224,7 +236,8 @@ void MainFrame::shutdown() {
     saveAllMemos();
     for (MemoWindow* w : m_memos) delete w; // closes the window; the memo file stays
     m_memos.clear();
-    m_values.save(m_registry);
+    m_settings.dataFolderCur = m_memoStore.shownFolder();
+    settings::save(m_registry, m_settings);
     m_tray->remove();
     m_sound.stop();
 }

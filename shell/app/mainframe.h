@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The main frame: never shown, it owns the tray icon, the open memo windows, the sound player
-// and the program-wide timers, and carries out the commands of the tray menu, the memo windows
-// and other programs (run-again, the external API, the broadcast file, quit).
+// The main frame: never shown, it owns the tray icon, the open memo windows (it is the memo
+// store's list of open memos), the settings, the sound player and the program-wide timers, and
+// carries out the commands of the tray menu, the memo windows and other programs (run-again,
+// the external API, the broadcast file, quit).
 #pragma once
 
+#include "memo/memostore.h"
+#include "memo/openmemo.h"
 #include "shell/app/commands.h"
-#include "shell/app/memoseam.h"
-#include "shell/app/shellvalues.h"
 #include "shell/app/soundevents.h"
+#include "shell/settings/settings.h"
 
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -33,17 +34,17 @@ struct FrameContext {
     int port = 9710;
     std::string ownAddress;
     bool networkAvailable = true;
+    int colourDepth = 32;
     std::filesystem::path programPath; // the running executable, for the restart helper
     std::vector<std::string> programArgs;
 };
 
-class MainFrame : public QWidget {
+class MainFrame : public QWidget, public memo::MemoList {
     Q_OBJECT
 public:
     static constexpr int kTickMs = 10000;
-    static constexpr int kMemoLimit = 512;
 
-    MainFrame(FrameContext context, reg::Store& registry, ShellValues values, std::unique_ptr<MemoStore> store,
+    MainFrame(FrameContext context, reg::Store& registry, settings::Settings values,
               std::unique_ptr<SoundBackend> sound);
     ~MainFrame() override;
 
@@ -51,9 +52,9 @@ public:
     void create();
 
     const FrameContext& context() const { return m_context; }
-    const ShellValues& values() const { return m_values; }
+    const settings::Settings& settings() const { return m_settings; }
     TrayIcon& trayIcon() { return *m_tray; }
-    SoundPlayer& soundPlayer() { return m_sound; }
+    memo::MemoStore& memoStore() { return m_memoStore; }
     const std::vector<MemoWindow*>& memoWindows() const { return m_memos; }
     bool networking() const { return m_networking; }
     std::filesystem::path shownFolder() const;
@@ -62,18 +63,25 @@ public:
 
     void execute(Command command);
     MemoWindow* newTextMemo(bool atMouse);
-    void runAgain();        // a second start for this data folder
+    void runAgain();            // a second start for this data folder
     void externalApi(int code); // 1001 new memo in cascade, 1002 at the mouse, else nothing
-    void broadcastFile();   // send the memo the broadcast file describes
-    void tick();            // the 10-second tick
+    void broadcastFile();       // send the memo the broadcast file describes
+    void tick();                // the 10-second tick
     void identityCheck();
-    // Ends the program as "종료(X)" does: the shut-down order, then the event loop ends.
+    // Ends the program as "종료(X)" does: the shut-down order, then finished().
     void exitProgram();
     // Writes out the restart helper, starts it and ends the program; false when it could not
     // be started (the program then keeps running).
     bool restartProgram();
     // The shut-down order without ending the event loop (safe to call twice).
     void shutdown();
+
+    // memo::MemoList
+    size_t count() const override { return m_memos.size(); }
+    memo::OpenMemo& memoAt(size_t index) override;
+    memo::OpenMemo& createMemo(memo::BodyKind kind) override;
+    void showLoadedMemo(memo::OpenMemo& memo, bool reloading) override;
+    void closeMemo(memo::OpenMemo& memo) override;
 
 public slots:
     // Device synchronisation changed memo files: compare and reload the shown folder.
@@ -83,8 +91,6 @@ signals:
     void finished(); // the shut-down is done and the event loop should end
 
 private:
-    MemoWindow* openMemo(std::unique_ptr<MemoDocument> memo, bool showMessage);
-    void loadShownFolder();
     void saveAllMemos();
     void showAllMemos();
     void hideAllMemos();
@@ -95,8 +101,8 @@ private:
 
     FrameContext m_context;
     reg::Store& m_registry;
-    ShellValues m_values;
-    std::unique_ptr<MemoStore> m_store;
+    settings::Settings m_settings;
+    memo::MemoStore m_memoStore;
     std::unique_ptr<SoundBackend> m_soundBackend;
     SoundPlayer m_sound;
     TrayIcon* m_tray = nullptr;

@@ -1,45 +1,50 @@
 // SPDX-License-Identifier: MIT
 // The minimal memo window: a plain window in the memo's colour showing its text for editing.
-// The main frame owns it; closing it hides the memo, never deletes the file.
+// It is the memo store's open memo (dm::memo::OpenMemo); the main frame owns it. Closing it
+// hides the memo; the file stays. Ink memos show a placeholder and keep their body untouched.
 #pragma once
 
-#include "shell/app/memoseam.h"
+#include "memo/openmemo.h"
 
 #include <QWidget>
 
-#include <memory>
-
-class QPlainTextEdit;
+class QTextEdit;
 
 namespace dm::app {
 
-class MemoWindow : public QWidget {
+class MemoWindow : public QWidget, public memo::OpenMemo {
     Q_OBJECT
 public:
-    explicit MemoWindow(std::unique_ptr<MemoDocument> memo);
+    // `colourDepth`: the display's bits per pixel (the memo colour table has two columns).
+    MemoWindow(memo::BodyKind kind, int colourDepth);
     ~MemoWindow() override;
 
-    MemoDocument& memo() { return *m_memo; }
     QString text() const;
-    void setText(const QString& text);
-    // The periodic tick: a changed memo saves itself about a minute after its last change.
-    void tick();
-    // Takes the window's text and place into the memo and saves it when it changed.
-    bool saveNow();
-    void showMemo();  // shows the window and clears `hidden`
-    void hideMemo();  // hides the window and sets `hidden`
+    void setText(const QString& text); // as if typed: the memo becomes changed
+    QColor fillColour() const;
 
+    // A changed text memo saves itself about a minute after its last change.
     static constexpr int kSaveDelaySeconds = 60;
+    bool saveIsDue(qint64 nowSeconds) const;
+
+    void showMemo(); // shows the window and clears `hidden`
+    void hideMemo(); // hides the window and sets `hidden`
+
+    // OpenMemo
+    bool isModified() const override;
+    void setModified(bool modified) override;
+    void prepareWrite() override;
+    void memoRead() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void syncToMemo();
+    void applyColour();
 
-    std::unique_ptr<MemoDocument> m_memo;
-    QPlainTextEdit* m_edit = nullptr;
-    qint64 m_lastChange = 0; // seconds since the epoch, 0 when saved
+    QTextEdit* m_edit = nullptr;
+    int m_colourDepth = 32;
+    qint64 m_lastChange = 0; // seconds since the epoch of the last unsaved change
 };
 
 } // namespace dm::app

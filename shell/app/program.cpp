@@ -8,13 +8,17 @@
 #include "shell/app/instanceservice.h"
 #include "shell/app/mainframe.h"
 #include "shell/app/qtsound.h"
-#include "shell/app/shellvalues.h"
+#include "shell/settings/settings.h"
 #include "shell/app/unixsignals.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QNetworkInterface>
+#include <QScreen>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -35,6 +39,34 @@ std::string firstOwnIPv4() {
         if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString().toStdString();
     return {};
 }
+
+namespace {
+
+std::string logonName() {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name) return pw->pw_name;
+    const char* user = std::getenv("USER");
+    return user ? user : "";
+}
+
+// What the settings' defaults and bounds depend on: the user, the data root and the screen.
+settings::Environment environmentFor(const std::filesystem::path& dataRoot) {
+    settings::Environment env;
+    env.logonName = logonName();
+    env.dataRoot = dataRoot.string();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect all = screen->virtualGeometry();
+        env.screenLeft = all.left();
+        env.screenTop = all.top();
+        env.screenWidth = all.width();
+        env.screenHeight = all.height();
+        env.colourDepth = screen->depth();
+        env.defaultFontHeight = -qRound(10 * screen->logicalDotsPerInchY() / 72.0);
+    }
+    env.defaultFontFace = QGuiApplication::font().family().toStdString();
+    return env;
+}
+
+} // namespace
 
 Program::Outcome Program::start(const std::vector<std::string>& args, const std::filesystem::path& programPath) {
     return start(args, programPath, Options{});
@@ -71,19 +103,18 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     std::filesystem::create_directories(m_appHome / "AdvImg", ec);
 
     m_registry = std::make_unique<reg::Store>(reg::Store::defaultFolder());
-    ShellValues values;
-    values.load(*m_registry);
+    const settings::Settings values = settings::load(*m_registry, environmentFor(m_dataRoot));
 
     FrameContext context;
     context.appHome = m_appHome;
     context.dataRoot = m_dataRoot;
-    context.port = line.port != 0 ? line.port : (values.userPort && values.userPortNum != 0 ? values.userPortNum : kStandardPort);
+    context.port = line.port != 0 ? line.port : static_cast<int>(values.listeningPort());
     context.ownAddress = line.address.empty() ? firstOwnIPv4() : line.address;
     context.programPath = programPath;
     context.programArgs = args;
 
-    m_frame = std::make_unique<MainFrame>(std::move(context), *m_registry, std::move(values),
-                                          options.memoStore ? std::move(options.memoStore) : makeMemoStore(),
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) context.colourDepth = screen->depth();
+    m_frame = std::make_unique<MainFrame>(std::move(context), *m_registry, values,
                                           options.sound ? std::move(options.sound) : std::make_unique<QtSoundBackend>());
     m_frame->create();
 

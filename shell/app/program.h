@@ -6,7 +6,6 @@
 
 #include "platform/registry.h"
 #include "shell/app/instancelock.h"
-#include "shell/app/memoseam.h"
 #include "shell/app/soundevents.h"
 
 #include <filesystem>
@@ -31,7 +30,6 @@ public:
         bool handleSignals = true;   // SIGTERM/SIGINT/SIGHUP end the program as its exit command
         bool endEventLoop = true;    // the program's end ends the application's event loop
         std::unique_ptr<SoundBackend> sound;  // default: Qt Multimedia
-        std::unique_ptr<MemoStore> memoStore; // default: makeMemoStore()
     };
     enum class Outcome {
         Running,       // the main frame is up; run the event loop

@@ -1,15 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "platform/qt/autostart.h"
 #include "platform/qt/dbusnames.h"
 #include "platform/qt/modalcounter.h"
-#include "platform/atomicfile.h"
 #include "testsupport/tempdir.h"
 
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace {
 
@@ -46,39 +43,6 @@ TEST(ModalCounter, CountsNestedScopesAndNeverGoesNegative) {
     }
     dm::qt::ModalCounter::lower();
     EXPECT_EQ(dm::qt::ModalCounter::count(), 0);
-}
-
-TEST(Autostart, EntryIsWrittenAndRemoved) {
-    dm::test::TempDir dir;
-    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-    EXPECT_EQ(dm::qt::autostartEntryPath(), dir / "autostart/deskmemo.desktop");
-    EXPECT_FALSE(dm::qt::autostartEnabled());
-    const std::string exec = dm::qt::desktopExecQuote("/opt/deskmemo") + " --home " + dm::qt::desktopExecQuote("/home/u/my memos");
-    ASSERT_TRUE(dm::qt::setAutostart(true, exec));
-    EXPECT_TRUE(dm::qt::autostartEnabled());
-    std::string text;
-    ASSERT_TRUE(dm::readWholeFile(dm::qt::autostartEntryPath(), text));
-    EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos);
-    EXPECT_NE(text.find("\nExec=/opt/deskmemo --home \"/home/u/my memos\"\n"), std::string::npos) << text;
-    ASSERT_TRUE(dm::qt::setAutostart(false, exec));
-    EXPECT_FALSE(dm::qt::autostartEnabled());
-    EXPECT_TRUE(dm::qt::setAutostart(false, exec)); // already off
-    unsetenv("XDG_CONFIG_HOME");
-}
-
-TEST(Autostart, ExecQuoting) {
-    struct Case {
-        const char* arg;
-        const char* quoted;
-    } cases[] = {
-        {"/usr/bin/deskmemo", "/usr/bin/deskmemo"},
-        {"a b", "\"a b\""},
-        {"$HOME", "\"\\$HOME\""},
-        {"say \"hi\"", "\"say \\\"hi\\\"\""},
-        {"100%", "\"100%%\""},
-        {"", "\"\""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(dm::qt::desktopExecQuote(c.arg), c.quoted) << c.arg;
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "shell/app/autotests/apptestsupport.h"
 #include "shell/app/instancelock.h"
 #include "shell/app/restart.h"
-#include "shell/app/shellvalues.h"
+#include "shell/settings/settings.h"
 #include "shell/app/soundevents.h"
 #include "testsupport/tempdir.h"
 
@@ -60,8 +60,8 @@ protected:
         m_env.remove(QStringLiteral("DESKMEMO_HOME"));
         // A known user and registered sound events: the program starts without asking anything.
         dm::reg::Store registry(m_dir / "registry");
-        registry.setString(dm::reg::Hive::CurrentUser, dm::app::kSettingsKey, "Owner", "tester");
-        registry.setString(dm::reg::Hive::CurrentUser, dm::app::kSettingsKey, "ID", "tester");
+        registry.setString(dm::reg::Hive::CurrentUser, dm::settings::kKeyPath, "Owner", "tester");
+        registry.setString(dm::reg::Hive::CurrentUser, dm::settings::kKeyPath, "ID", "tester");
         dm::app::registerSoundEvents(registry);
     }
 
@@ -128,18 +128,18 @@ TEST_F(ProcessTest, RequestWithoutARunningInstanceFails) {
 }
 
 TEST_F(ProcessTest, TerminationSignalEndsLikeTheExitCommand) {
-    dm::reg::Store(m_dir / "registry").setDword(dm::reg::Hive::CurrentUser, dm::app::kSettingsKey, "Sleep", 1);
+    dm::reg::Store(m_dir / "registry").setDword(dm::reg::Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", 1);
     QProcess first;
     startInstance(first);
     // The absent mode toggled through the menu would be written at the end; here the shut-down
     // writes the settings it holds, so change the file underneath and see it rewritten.
-    dm::reg::Store(m_dir / "registry").setDword(dm::reg::Hive::CurrentUser, dm::app::kSettingsKey, "Sleep", 0);
+    dm::reg::Store(m_dir / "registry").setDword(dm::reg::Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", 0);
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
     ASSERT_TRUE(first.waitForFinished(60000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     uint32_t sleep = 0;
-    dm::reg::Store(m_dir / "registry").getDword(dm::reg::Hive::CurrentUser, dm::app::kSettingsKey, "Sleep", sleep);
+    dm::reg::Store(m_dir / "registry").getDword(dm::reg::Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", sleep);
     EXPECT_EQ(sleep, 1u);
 }
 

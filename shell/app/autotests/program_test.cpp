@@ -8,6 +8,8 @@
 #include "shell/app/memowindow.h"
 #include "shell/app/program.h"
 #include "shell/app/trayicon.h"
+#include "shell/settings/settings.h"
+#include "platform/fileutil.h"
 #include "testsupport/tempdir.h"
 
 #include <QMenu>
@@ -42,8 +44,8 @@ protected:
     dm::reg::Store registry() const { return dm::reg::Store(m_dir / "registry"); }
     void setIdentity() {
         auto r = registry();
-        r.setString(Hive::CurrentUser, kSettingsKey, "Owner", "홍길동");
-        r.setString(Hive::CurrentUser, kSettingsKey, "ID", "gildong");
+        r.setString(Hive::CurrentUser, dm::settings::kKeyPath, "Owner", "홍길동");
+        r.setString(Hive::CurrentUser, dm::settings::kKeyPath, "ID", "gildong");
     }
     Program::Outcome start(Program& p, std::vector<std::string> extra = {}) {
         std::vector<std::string> args{"--home", home().string()};
@@ -127,8 +129,8 @@ TEST_F(ProgramTest, PortTooltips) {
     setIdentity();
     for (const Case& c : cases) {
         auto r = registry();
-        r.setDword(Hive::CurrentUser, kSettingsKey, "UserPort", c.userPort);
-        r.setDword(Hive::CurrentUser, kSettingsKey, "UserPortNum", c.userPortNum);
+        r.setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UserPort", c.userPort);
+        r.setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UserPortNum", c.userPortNum);
         Program p;
         ASSERT_EQ(start(p, c.args), Program::Outcome::Running);
         EXPECT_EQ(p.frame()->trayIcon().toolTip().toStdString(), c.tooltip);
@@ -140,14 +142,14 @@ TEST_F(ProgramTest, IdentityCheckWithoutOwnerUsesTheHostNameAndMakesAMemo) {
     ASSERT_EQ(start(p), Program::Outcome::Running);
     ASSERT_TRUE(dm::test::spinUntil([&] { return !p.frame()->memoWindows().empty(); }, 5000));
     const std::string host = QSysInfo::machineHostName().toStdString();
-    EXPECT_EQ(p.frame()->values().owner, host.empty() ? "(미지정)" : host);
-    EXPECT_EQ(p.frame()->values().id, p.frame()->values().owner);
+    EXPECT_EQ(p.frame()->settings().owner, host.empty() ? "(미지정)" : host);
+    EXPECT_EQ(p.frame()->settings().id, p.frame()->settings().owner);
     EXPECT_FALSE(p.frame()->networking());
     EXPECT_EQ(p.frame()->memoWindows().size(), 1u);
     p.frame()->exitProgram();
     std::string saved;
-    EXPECT_EQ(registry().getString(Hive::CurrentUser, kSettingsKey, "Owner", saved), dm::reg::Result::Ok);
-    EXPECT_EQ(saved, p.frame()->values().owner);
+    EXPECT_EQ(registry().getString(Hive::CurrentUser, dm::settings::kKeyPath, "Owner", saved), dm::reg::Result::Ok);
+    EXPECT_EQ(saved, p.frame()->settings().owner);
 }
 
 TEST_F(ProgramTest, IdentityCheckWithOwnerStartsNetworkingAndMakesNoMemo) {
@@ -157,7 +159,7 @@ TEST_F(ProgramTest, IdentityCheckWithOwnerStartsNetworkingAndMakesNoMemo) {
     dm::test::spin(50);
     EXPECT_TRUE(p.frame()->networking());
     EXPECT_TRUE(p.frame()->memoWindows().empty());
-    EXPECT_EQ(p.frame()->values().owner, "홍길동");
+    EXPECT_EQ(p.frame()->settings().owner, "홍길동");
 }
 
 TEST_F(ProgramTest, TickIsSkippedWhileADialogIsOpen) {
@@ -227,7 +229,7 @@ TEST_F(ProgramTest, TrayMenuItemsChecksAndDisabledStates) {
 
 TEST_F(ProgramTest, ServerItemsFollowServerUse) {
     setIdentity();
-    registry().setDword(Hive::CurrentUser, kSettingsKey, "ServerUse", 1);
+    registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "ServerUse", 1);
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
     p.frame()->trayIcon().refreshMenu();
@@ -306,7 +308,7 @@ TEST_F(ProgramTest, ExternalApiAndTheMemoLimit) {
     frame.externalApi(0);
     EXPECT_EQ(frame.memoWindows().size(), 2u);
     m_prompter.clear();
-    while (frame.memoWindows().size() < static_cast<size_t>(MainFrame::kMemoLimit)) ASSERT_NE(frame.newTextMemo(false), nullptr);
+    while (frame.memoWindows().size() < dm::memo::kMaxOpenMemos) ASSERT_NE(frame.newTextMemo(false), nullptr);
     EXPECT_TRUE(m_prompter.prompts().empty());
     EXPECT_EQ(frame.newTextMemo(false), nullptr);
     EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"더이상 메모를 만들 수 없습니다. \n\n최대 512 까지입니다."});
@@ -327,15 +329,51 @@ TEST_F(ProgramTest, ExitOrderSavesSettingsRemovesIconAndEnds) {
     EXPECT_FALSE(frame.trayIcon().shown());
     EXPECT_TRUE(frame.memoWindows().empty());
     uint32_t sleep = 0;
-    EXPECT_EQ(registry().getDword(Hive::CurrentUser, kSettingsKey, "Sleep", sleep), dm::reg::Result::Ok);
+    EXPECT_EQ(registry().getDword(Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", sleep), dm::reg::Result::Ok);
     EXPECT_EQ(sleep, 1u);
     frame.execute(Command::NewTextMemo); // nothing happens after the end
     EXPECT_TRUE(frame.memoWindows().empty());
 }
 
+TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
+    setIdentity();
+    registry().setString(Hive::CurrentUser, dm::settings::kKeyPath, "DataFolderCur", "업무");
+    std::filesystem::create_directories(home() / "DeskTop/업무");
+    std::filesystem::path saved;
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        MemoWindow* w = p.frame()->newTextMemo(false);
+        ASSERT_NE(w, nullptr);
+        w->setText(QStringLiteral("회의 자료 준비\n두 번째 줄"));
+        EXPECT_TRUE(w->isModified());
+        p.frame()->tick(); // a fresh change is not saved yet
+        EXPECT_TRUE(dm::listMatchingFiles(home() / "DeskTop/업무", "DRP*.DRD").empty());
+        p.frame()->execute(Command::Exit);
+        const auto files = dm::listMatchingFiles(home() / "DeskTop/업무", "DRP*.DRD");
+        ASSERT_EQ(files.size(), 1u);
+        saved = home() / "DeskTop/업무" / files[0];
+    }
+    // The next start opens it again, in the memo's colour, with its text.
+    Program again;
+    ASSERT_EQ(start(again), Program::Outcome::Running);
+    ASSERT_EQ(again.frame()->memoWindows().size(), 1u);
+    MemoWindow* w = again.frame()->memoWindows()[0];
+    EXPECT_EQ(w->text(), QStringLiteral("회의 자료 준비\n두 번째 줄"));
+    EXPECT_EQ(w->path(), saved);
+    EXPECT_FALSE(w->isModified());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->palette().color(QPalette::Base), w->fillColour());
+    // Closing the window hides the memo and keeps the file.
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    again.frame()->execute(Command::Exit);
+    EXPECT_TRUE(std::filesystem::exists(saved));
+}
+
 TEST_F(ProgramTest, ShownFolderThatIsGoneFallsBackToTheDataRoot) {
     setIdentity();
-    registry().setString(Hive::CurrentUser, kSettingsKey, "DataFolderCur", "사라진 폴더");
+    registry().setString(Hive::CurrentUser, dm::settings::kKeyPath, "DataFolderCur", "사라진 폴더");
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
     EXPECT_EQ(p.frame()->shownFolder(), home() / "DeskTop");
