@@ -2,6 +2,7 @@
 #include "calendar/lunartable.h"
 
 #include <array>
+#include <cstddef>
 
 namespace dm::calendar {
 namespace {
@@ -169,6 +170,13 @@ static_assert(std::size(kRows) == kLastTableYear - kFirstTableYear + 1);
 
 constexpr int kDaysBeforeMonth[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
+// Sum of the stored lengths of the years before each table year (1901 = 0).
+constexpr auto kDaysBeforeYear = [] {
+    std::array<int, std::size(kRows)> before{};
+    for (std::size_t i = 1; i < before.size(); ++i) before[i] = before[i - 1] + kRows[i - 1].days;
+    return before;
+}();
+
 bool inTable(int year, int month) {
     return year >= kFirstTableYear && year <= kLastTableYear && month >= 1 && month <= 12;
 }
@@ -205,8 +213,7 @@ int storedYearLength(int year) {
 int lunarDayNumber(int year, int month, int day, bool leap) {
     int length = lunarMonthLength(year, month, leap);
     if (length == 0 || day < 1 || day > length) return 0;
-    int n = day;
-    for (int y = kFirstTableYear; y < year; ++y) n += storedYearLength(y);
+    int n = day + kDaysBeforeYear[year - kFirstTableYear];
     for (int m = 1; m < month; ++m) n += daysOfCode(monthCode(year, m));
     if (leap) n += lunarMonthLength(year, month, false);
     return n;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <initializer_list>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -25,37 +28,33 @@ using Parts = std::tuple<int, int, int, int, int>;
 
 } // namespace
 
+namespace {
+
+// Applies each step in turn and checks the date after it.
+void expectSteps(CCalendar c, std::initializer_list<std::pair<void (CCalendar::*)(), Parts>> steps) {
+    int i = 0;
+    for (const auto& [step, after] : steps) {
+        (c.*step)();
+        EXPECT_EQ(parts(c), after) << "step " << i++;
+    }
+}
+
+} // namespace
+
 TEST(Stepping, LeapMonthIsAMonthOfItsOwn) {
-    CCalendar c = make(2004, 2, 10, 1);
-    c.IncMonth();
-    EXPECT_EQ(parts(c), Parts(2004, 2, 10, 1, 1));
-    c.IncMonth();
-    EXPECT_EQ(parts(c), Parts(2004, 3, 10, 1, 0));
-    c.DecMonth();
-    EXPECT_EQ(parts(c), Parts(2004, 2, 10, 1, 1));
-    c.DecMonth();
-    EXPECT_EQ(parts(c), Parts(2004, 2, 10, 1, 0));
-
-    CCalendar day = make(2004, 2, 30, 1); // last day of month 2, then its leap month
-    day.IncDay();
-    EXPECT_EQ(parts(day), Parts(2004, 2, 1, 1, 1));
-    day.ChangeDay(28);
-    EXPECT_EQ(parts(day), Parts(2004, 2, 29, 1, 1));
-    day.IncDay();
-    EXPECT_EQ(parts(day), Parts(2004, 3, 1, 1, 0));
-    day.DecWeek();
-    EXPECT_EQ(parts(day), Parts(2004, 2, 23, 1, 1));
-    day.IncWeek();
-    EXPECT_EQ(parts(day), Parts(2004, 3, 1, 1, 0));
-
-    CCalendar cut = make(2004, 2, 30, 1);
-    cut.IncMonth(); // into the 29-day leap month: day cut
-    EXPECT_EQ(parts(cut), Parts(2004, 2, 29, 1, 1));
-    CCalendar mended = make(1949, 12, 29, 1);
-    mended.IncDay();
-    EXPECT_EQ(parts(mended), Parts(1949, 12, 30, 1, 0));
-    mended.IncDay();
-    EXPECT_EQ(parts(mended), Parts(1950, 1, 1, 1, 0));
+    expectSteps(make(2004, 2, 10, 1), {{&CCalendar::IncMonth, {2004, 2, 10, 1, 1}},
+                                       {&CCalendar::IncMonth, {2004, 3, 10, 1, 0}},
+                                       {&CCalendar::DecMonth, {2004, 2, 10, 1, 1}},
+                                       {&CCalendar::DecMonth, {2004, 2, 10, 1, 0}}});
+    // The last day of month 2, then its 29-day leap month.
+    expectSteps(make(2004, 2, 30, 1), {{&CCalendar::IncDay, {2004, 2, 1, 1, 1}},
+                                       {&CCalendar::DecWeek, {2004, 2, 24, 1, 0}},
+                                       {&CCalendar::IncWeek, {2004, 2, 1, 1, 1}}});
+    expectSteps(make(2004, 2, 29, 1, 1), {{&CCalendar::IncDay, {2004, 3, 1, 1, 0}},
+                                          {&CCalendar::DecDay, {2004, 2, 29, 1, 1}}});
+    expectSteps(make(2004, 2, 30, 1), {{&CCalendar::IncMonth, {2004, 2, 29, 1, 1}}}); // day cut
+    expectSteps(make(1949, 12, 29, 1), {{&CCalendar::IncDay, {1949, 12, 30, 1, 0}},
+                                        {&CCalendar::IncDay, {1950, 1, 1, 1, 0}}});
 }
 
 TEST(Stepping, WrapsAtBothEndsOfTheRange) {
@@ -120,30 +119,29 @@ TEST(Stepping, ExtendedModeWraps) {
     EXPECT_EQ(parts(c), Parts(9999, 12, 30, 0, 0));
 }
 
+namespace {
+
+// change(n) from the date must equal |n| single steps forward or backward.
+void expectJumpEqualsWalk(const CCalendar& from, void (CCalendar::*change)(int), void (CCalendar::*inc)(),
+                          void (CCalendar::*dec)(), int n) {
+    CCalendar jump = from, walk = from;
+    (jump.*change)(n);
+    for (int i = 0; i < std::abs(n); ++i) (walk.*(n > 0 ? inc : dec))();
+    EXPECT_EQ(parts(jump), parts(walk)) << n << (from.GetLunar() ? " lunar" : "");
+}
+
+} // namespace
+
 TEST(Stepping, ManyStepsEqualSingleSteps) {
-    // Months: past a whole round of the range the day stays cut, so large counts are reduced.
-    for (auto [y, m, d, lunar] : {std::tuple{2004, 2, 30, 1}, {1950, 12, 31, 0}}) {
-        for (int n : {1, 37, 1800, 3 * 1794 + 11, -5, -3 * 1794 - 11}) {
-            CCalendar jump = make(y, m, d, lunar);
-            CCalendar walk = jump;
-            jump.ChangeMonth(n);
-            for (int i = 0; i < std::abs(n); ++i) n > 0 ? walk.IncMonth() : walk.DecMonth();
-            EXPECT_EQ(parts(jump), parts(walk)) << n << (lunar ? " lunar" : "");
-        }
-        for (int n : {3, 146, 2 * 145 + 7, -300}) {
-            CCalendar jump = make(y, m, d, lunar);
-            CCalendar walk = jump;
-            jump.ChangeYear(n);
-            for (int i = 0; i < std::abs(n); ++i) n > 0 ? walk.IncYear() : walk.DecYear();
-            EXPECT_EQ(parts(jump), parts(walk)) << n << (lunar ? " lunar" : "");
-        }
-        for (int n : {40000, -40000, 52853 + 5}) {
-            CCalendar jump = make(y, m, d, lunar);
-            CCalendar walk = jump;
-            jump.ChangeDay(n);
-            for (int i = 0; i < std::abs(n); ++i) n > 0 ? walk.IncDay() : walk.DecDay();
-            EXPECT_EQ(parts(jump), parts(walk)) << n << (lunar ? " lunar" : "");
-        }
+    // Months and years: past a whole round of the range the day stays cut, so large counts are
+    // reduced; these counts go around several times.
+    for (const CCalendar& from : {make(2004, 2, 30, 1), make(1950, 12, 31)}) {
+        for (int n : {1, 37, 1800, 3 * 1794 + 11, -5, -3 * 1794 - 11})
+            expectJumpEqualsWalk(from, &CCalendar::ChangeMonth, &CCalendar::IncMonth, &CCalendar::DecMonth, n);
+        for (int n : {3, 146, 2 * 145 + 7, -300})
+            expectJumpEqualsWalk(from, &CCalendar::ChangeYear, &CCalendar::IncYear, &CCalendar::DecYear, n);
+        for (int n : {40000, -40000, 52853 + 5})
+            expectJumpEqualsWalk(from, &CCalendar::ChangeDay, &CCalendar::IncDay, &CCalendar::DecDay, n);
     }
     CCalendar round = make(2004, 2, 15, 1, 1);
     round.ChangeDay(52853); // the whole range once
