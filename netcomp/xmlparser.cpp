@@ -9,8 +9,6 @@
 
 namespace {
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
 // True when the token is "</" + name + ">", ignoring ASCII case.
 bool closesElement(const CToken& token, std::string_view name) {
     const int length = token.GetLength();
@@ -18,7 +16,7 @@ bool closesElement(const CToken& token, std::string_view name) {
     const char* s = token.GetString();
     if (s[0] != '<' || s[1] != '/' || s[length - 1] != '>') return false;
     for (size_t i = 0; i < name.size(); ++i)
-        if (lowerAscii(s[i + 2]) != lowerAscii(name[i])) return false;
+        if (dm::xml::lowerAscii(s[i + 2]) != dm::xml::lowerAscii(name[i])) return false;
     return true;
 }
 

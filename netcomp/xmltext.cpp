@@ -9,8 +9,6 @@ namespace {
 
 constexpr int kMaxLength = INT_MAX - 1;
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
 int clippedLength(const char* s, int n) {
     if (!s || n <= 0) return 0;
     return int(strnlen(s, size_t(n)));
@@ -193,7 +191,7 @@ int CText::Compare(const char* s, int exact) const {
     if (IsEmpty() || !s) return 0;
     if (exact) return std::strcmp(m_buffer, s) == 0;
     for (int i = 0;; ++i) {
-        if (lowerAscii(m_buffer[i]) != lowerAscii(s[i])) return 0;
+        if (dm::xml::lowerAscii(m_buffer[i]) != dm::xml::lowerAscii(s[i])) return 0;
         if (m_buffer[i] == '\0') return 1;
     }
 }
@@ -201,8 +199,8 @@ int CText::Compare(const char* s, int exact) const {
 int CText::NCompare(const char* s, int n, int exact) const {
     if (IsEmpty() || !s) return 0;
     for (int i = 0; i < n; ++i) {
-        const char a = exact ? m_buffer[i] : lowerAscii(m_buffer[i]);
-        const char b = exact ? s[i] : lowerAscii(s[i]);
+        const char a = exact ? m_buffer[i] : dm::xml::lowerAscii(m_buffer[i]);
+        const char b = exact ? s[i] : dm::xml::lowerAscii(s[i]);
         if (a != b) return 0;
         if (a == '\0') return 1;
     }
