@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+#include "platform/cp949.h"
+#include "platform/richtext/rtfreader.h"
+#include "platform/richtext/rtfwriter.h"
+
+#include <gtest/gtest.h>
+
+using namespace dm::richtext;
+
+namespace {
+
+RichDocument textDocument(const std::vector<std::string>& paragraphs) {
+    RichDocument doc;
+    for (const auto& p : paragraphs) {
+        doc.paragraphs.emplace_back();
+        doc.appendText(dm::cp949::utf8ToUtf16(p), CharFormat());
+    }
+    return doc;
+}
+
+} // namespace
+
+TEST(RtfWriter, StreamsLikeTheRichEditControl) {
+    std::string rtf = writeRtf(textDocument({"한글 abc", ""}));
+    EXPECT_EQ(rtf,
+              "{\\rtf1\\ansi\\ansicpg949\\deff0\\deflang1033\\deflangfe1042{\\fonttbl{\\f0\\fnil\\fcharset129 "
+              "\\'b1\\'bc\\'b8\\'b2;}}\r\n"
+              "\\viewkind4\\uc1\\pard\\lang1042\\f0\\fs20\\'c7\\'d1\\'b1\\'db abc\\par\r\n"
+              "\\par\r\n"
+              "}\r\n");
+    // An empty body is one empty paragraph.
+    EXPECT_EQ(writeRtf(RichDocument()), "{\\rtf1\\ansi\\ansicpg949\\deff0\\deflang1033\\deflangfe1042{\\fonttbl"
+                                        "{\\f0\\fnil\\fcharset129 \\'b1\\'bc\\'b8\\'b2;}}\r\n"
+                                        "\\viewkind4\\uc1\\pard\\lang1042\\f0\\fs20\\par\r\n}\r\n");
+}
+
+TEST(RtfWriter, TextEncoding) {
+    struct Case {
+        const char* text;
+        const char* rtf; // what stands for it in the body
+    } cases[] = {
+        {"똠", "\\'8c\\'63"},                          // extended syllable stays in code page 949
+        {"café", "caf\\u233?"},                         // beyond code page 949: \uN and one fallback
+        {"\xF0\x9F\x98\x80", "\\u-10179?\\u-8704?"},    // outside the BMP: signed surrogate halves
+        {"\xEA\xB0\x80\xEF\xBF\xBD", "\\'b0\\'a1\\u-3?"},
+        {"{a}\\b", "\\{a\\}\\\\b"},
+        {"a\tb\xE2\x80\xA8" "c", "a\\tab b\\line c"},
+        {" lead", " lead"},                             // after the delimiter space
+    };
+    for (const auto& c : cases) {
+        std::string rtf = writeRtf(textDocument({c.text}));
+        // A control word before literal text takes a delimiting space.
+        std::string expected = std::string("\\fs20") + (c.rtf[0] == '\\' ? "" : " ") + c.rtf + "\\par";
+        EXPECT_NE(rtf.find(expected), std::string::npos) << c.text << "\n" << rtf;
+        EXPECT_EQ(readRtf(rtf).document.plainText(), dm::cp949::utf8ToUtf16(c.text)) << c.text;
+    }
+}
+
+TEST(RtfWriter, FormattingSurvivesOurReader) {
+    RichDocument doc;
+    auto add = [&doc](const char* text, CharFormat f) { doc.appendText(dm::cp949::utf8ToUtf16(text), f); };
+    doc.paragraphs.emplace_back();
+    doc.paragraphs.back().format.align = Align::Center;
+    CharFormat plain;
+    plain.halfPoints = 20;
+    CharFormat bold = plain;
+    bold.bold = true;
+    CharFormat fancy;
+    fancy.fontName = "Arial";
+    fancy.halfPoints = 36;
+    fancy.italic = fancy.underline = fancy.strike = true;
+    fancy.color = Rgb{255, 0, 0};
+    fancy.highlight = Rgb{0, 255, 0};
+    CharFormat dotum = plain;
+    dotum.fontName = "돋움";
+    dotum.color = Rgb{255, 0, 0};
+    add("가운데 ", plain);
+    add("굵게", bold);
+    add("모양", fancy);
+    add("돋움", dotum);
+    doc.paragraphs.emplace_back();
+    ParaFormat& indented = doc.paragraphs.back().format;
+    indented.align = Align::Justify;
+    indented.leftIndent = 720;
+    indented.firstIndent = -240;
+    indented.rightIndent = 100;
+    indented.spaceBefore = 60;
+    indented.spaceAfter = 120;
+    indented.lineSpacing = 360;
+    indented.lineMultiple = true;
+    add("들여쓰기", plain);
+    for (const char* item : {"하나", "둘"}) {
+        doc.paragraphs.emplace_back();
+        doc.paragraphs.back().format.bullet = true;
+        doc.paragraphs.back().format.leftIndent = 360;
+        doc.paragraphs.back().format.firstIndent = -360;
+        add(item, plain);
+    }
+    doc.paragraphs.emplace_back();
+    doc.paragraphs.back().format.align = Align::Right;
+    add("끝", plain);
+
+    std::string rtf = writeRtf(doc);
+    EXPECT_NE(rtf.find("{\\f2\\fnil\\fcharset129 \\'b5\\'b8\\'bf\\'f2;}"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("{\\f3\\fnil\\fcharset2 Symbol;}"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green255\\blue0;}"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\pard{\\pntext\\f3\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf3\\pnindent0{\\pntxtb\\'b7}}"), std::string::npos) << rtf;
+
+    auto back = readRtf(rtf);
+    ASSERT_EQ(back.status, RtfStatus::Ok);
+    ASSERT_EQ(back.document.paragraphs.size(), doc.paragraphs.size());
+    for (size_t i = 0; i < doc.paragraphs.size(); ++i) {
+        const Paragraph& want = doc.paragraphs[i];
+        const Paragraph& got = back.document.paragraphs[i];
+        EXPECT_EQ(got.format, want.format) << "paragraph " << i;
+        ASSERT_EQ(got.runs.size(), want.runs.size()) << "paragraph " << i;
+        for (size_t k = 0; k < want.runs.size(); ++k) {
+            EXPECT_EQ(got.runs[k].text, want.runs[k].text);
+            CharFormat expected = want.runs[k].format;
+            if (expected.fontName.empty()) expected.fontName = "굴림";
+            EXPECT_EQ(got.runs[k].format, expected) << "paragraph " << i << " run " << k;
+        }
+    }
+}
+
+TEST(RtfWriter, PicturesOnlyWithObjects) {
+    RichDocument doc;
+    doc.paragraphs.emplace_back();
+    doc.appendText(u"앞", CharFormat());
+    dm::richtext::Run pic;
+    pic.picture = Picture{Picture::Kind::Png, std::string("\x89PNG\r\n\x1a\n", 8), 1440, 720};
+    doc.paragraphs.back().runs.push_back(pic);
+    doc.appendText(u"뒤", CharFormat());
+
+    std::string with = writeRtf(doc);
+    EXPECT_NE(with.find("{\\pict\\pngblip\\picwgoal1440\\pichgoal720\r\n89504e470d0a1a0a}"), std::string::npos) << with;
+    auto back = readRtf(with).document;
+    ASSERT_EQ(back.paragraphs[0].runs.size(), 3u);
+    EXPECT_EQ(back.paragraphs[0].runs[1].picture, pic.picture);
+
+    RtfWriteOptions noObjects;
+    noObjects.objects = false;
+    std::string without = writeRtf(doc, noObjects);
+    EXPECT_EQ(without.find("\\pict"), std::string::npos);
+    EXPECT_EQ(readRtf(without).document.plainText(), u"앞뒤");
+}

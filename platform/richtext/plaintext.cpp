@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#include "platform/richtext/plaintext.h"
+
+#include "platform/cp949.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace dm::richtext {
+
+BodyFormat bodyFormatForPath(std::string_view path) {
+    size_t slash = path.find_last_of('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos) return BodyFormat::PlainText;
+    std::string ext(name.substr(dot));
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".rtf" || ext == ".doc" ? BodyFormat::Rtf : BodyFormat::PlainText;
+}
+
+RichDocument readPlainText(std::string_view cp949) {
+    RichDocument doc;
+    doc.paragraphs.emplace_back();
+    std::u16string text = cp949::toUtf16(cp949);
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        bool end = i == text.size();
+        if (!end && text[i] != '\r' && text[i] != '\n') continue;
+        std::u16string line = text.substr(start, i - start);
+        // Control characters other than tab have no place in a memo's text.
+        std::erase_if(line, [](char16_t c) { return c < 0x20 && c != '\t'; });
+        doc.appendText(line, CharFormat());
+        if (end) break;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+        doc.paragraphs.emplace_back();
+    }
+    return doc;
+}
+
+std::string writePlainText(const RichDocument& document) {
+    std::u16string text;
+    for (size_t i = 0; i < document.paragraphs.size(); ++i) {
+        if (i) text += u"\r\n";
+        for (const Run& run : document.paragraphs[i].runs) {
+            if (run.picture) continue;
+            for (char16_t c : run.text) {
+                if (c == kLineSeparator) text += u"\r\n";
+                else text += c;
+            }
+        }
+    }
+    return cp949::fromUtf16(text);
+}
+
+} // namespace dm::richtext

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#include "platform/richtext/rtftokenizer.h"
+
+namespace dm::richtext {
+namespace {
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+Token RtfTokenizer::next() {
+    while (!atEnd() && (m_in[m_pos] == '\r' || m_in[m_pos] == '\n')) ++m_pos;
+    Token t;
+    if (atEnd()) return t;
+    char c = m_in[m_pos];
+    if (c == '{') {
+        ++m_pos;
+        t.kind = TokenKind::GroupStart;
+        return t;
+    }
+    if (c == '}') {
+        ++m_pos;
+        t.kind = TokenKind::GroupEnd;
+        return t;
+    }
+    if (c == '\\') return readControl();
+    size_t start = m_pos;
+    while (!atEnd()) {
+        char d = m_in[m_pos];
+        if (d == '\\' || d == '{' || d == '}' || d == '\r' || d == '\n') break;
+        ++m_pos;
+    }
+    t.kind = TokenKind::Text;
+    t.data = m_in.substr(start, m_pos - start);
+    return t;
+}
+
+Token RtfTokenizer::readControl() {
+    Token t;
+    ++m_pos; // the backslash
+    if (atEnd()) {
+        m_damaged = true;
+        return t; // End
+    }
+    char c = m_in[m_pos];
+    if (!isLetter(c)) {
+        ++m_pos;
+        if (c == '\'') {
+            int hi = atEnd() ? -1 : hexValue(m_in[m_pos]);
+            int lo = (hi < 0 || m_pos + 1 >= m_in.size()) ? -1 : hexValue(m_in[m_pos + 1]);
+            if (lo < 0) {
+                // A truncated escape is dropped (as an empty symbol); the characters after it
+                // are read as usual.
+                m_damaged = true;
+                if (hi >= 0) ++m_pos;
+                t.kind = TokenKind::Symbol;
+                return t;
+            }
+            m_pos += 2;
+            t.kind = TokenKind::Hex;
+            t.byte = uint8_t(hi << 4 | lo);
+            return t;
+        }
+        t.kind = TokenKind::Symbol;
+        t.symbol = (c == '\r' || c == '\n') ? '\n' : c;
+        return t;
+    }
+    size_t start = m_pos;
+    while (!atEnd() && isLetter(m_in[m_pos])) ++m_pos;
+    size_t length = m_pos - start;
+    if (length > kMaxWordLength) {
+        m_damaged = true;
+        length = kMaxWordLength; // no such word exists: it is read and ignored
+    }
+    t.kind = TokenKind::Word;
+    t.word = m_in.substr(start, length);
+    bool negative = false;
+    if (!atEnd() && m_in[m_pos] == '-' && m_pos + 1 < m_in.size() && isDigit(m_in[m_pos + 1])) {
+        negative = true;
+        ++m_pos;
+    }
+    if (!atEnd() && isDigit(m_in[m_pos])) {
+        int64_t value = 0;
+        while (!atEnd() && isDigit(m_in[m_pos])) {
+            if (value <= INT32_MAX) value = value * 10 + (m_in[m_pos] - '0');
+            ++m_pos;
+        }
+        if (negative) value = -value;
+        if (value > INT32_MAX) value = INT32_MAX;
+        if (value < INT32_MIN) value = INT32_MIN;
+        t.hasParam = true;
+        t.param = int32_t(value);
+    }
+    if (!atEnd() && m_in[m_pos] == ' ') ++m_pos;
+    if (t.word == "bin") {
+        // The payload is counted in bytes, whatever they are; never beyond the input.
+        size_t wanted = t.hasParam && t.param > 0 ? size_t(t.param) : 0;
+        size_t available = m_in.size() - m_pos;
+        if (wanted > available) {
+            m_damaged = true;
+            wanted = available;
+        }
+        t.kind = TokenKind::Binary;
+        t.data = m_in.substr(m_pos, wanted);
+        m_pos += wanted;
+    }
+    return t;
+}
+
+} // namespace dm::richtext
