@@ -4,6 +4,7 @@
 #include "directory/abookui/groupdialog.h"
 #include "directory/abookui/messages.h"
 #include "directory/abookui/persondialog.h"
+#include "directory/abookui/settingsbridge.h"
 #include "directory/addressbook/bookfolder.h"
 
 #include "platform/atomicfile.h"
@@ -402,4 +403,25 @@ TEST_F(AbookUi, TheFolderPageRefusesAFolderThatCannotHoldABook) {
     ASSERT_TRUE(page.apply(out, &changed));
     EXPECT_EQ(out.useAddress1, 5) << "a server setting of 2 or more is kept";
     EXPECT_FALSE(changed);
+}
+
+TEST(AbookSettings, TheSettingsGiveTheFoldersAndTheOwnEntryInCp949) {
+    settings::Settings s;
+    s.owner = "나";
+    s.id = "me";
+    s.eMail = "메일";
+    s.useAddress1 = 1;
+    s.addressBook1 = "/books/one";
+    s.addressBook2 = "/books/two";
+    BookFolders f = bookFolders(s, "/data");
+    EXPECT_EQ(currentBookFolder(f), "/books/two");
+    OwnIdentity own = ownIdentity(s, "10.0.0.5");
+    EXPECT_EQ(own.name, cp("나"));
+    EXPECT_EQ(own.email, cp("메일"));
+    EXPECT_EQ(own.address, "10.0.0.5");
+    f.useAddress1 = 2;
+    f.book1 = "/elsewhere";
+    storeBookFolders(f, s);
+    EXPECT_EQ(s.useAddress1, 2u);
+    EXPECT_EQ(s.addressBook1, "/elsewhere");
 }
