@@ -1,0 +1,389 @@
+// SPDX-License-Identifier: MIT
+#include "shell/memowindow/memowindow.h"
+
+#include "memo/memofile.h"
+#include "memo/memostore.h"
+#include "platform/cp949.h"
+#include "platform/prompter.h"
+#include "shell/settings/datetimeformat.h"
+#include "shell/settings/settings.h"
+#include "support/autotests/qtapp.h"
+#include "support/cfxencrypt.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <deque>
+
+using namespace dm::memowindow;
+using dm::memo::BodyKind;
+
+namespace {
+
+// The program's side of a memo window: a memo store in a temporary home.
+class TestHost : public MemoHost, public dm::memo::MemoList {
+public:
+    explicit TestHost(const std::filesystem::path& home) : store(home) {
+        store.prepare();
+        values.id = "kim";
+    }
+    ~TestHost() override {
+        for (MemoWindow* w : windows) delete w;
+    }
+
+    dm::settings::Settings& memoSettings() override { return values; }
+    bool layeredWindows() const override { return layered; }
+    bool saveMemo(MemoWindow& w) override {
+        ++saves;
+        return failSaves ? false : store.saveMemo(w);
+    }
+    void memoCommand(MemoWindow&, MemoCommand c) override { commands.push_back(c); }
+
+    size_t count() const override { return windows.size(); }
+    dm::memo::OpenMemo& memoAt(size_t i) override { return *windows.at(i); }
+    dm::memo::OpenMemo& createMemo(BodyKind kind) override {
+        windows.push_back(new MemoWindow(kind, *this));
+        return *windows.back();
+    }
+    void showLoadedMemo(dm::memo::OpenMemo&, bool) override {}
+    void closeMemo(dm::memo::OpenMemo& m) override {
+        std::erase(windows, static_cast<MemoWindow*>(&m));
+        delete &m;
+    }
+
+    MemoWindow& newMemo() {
+        auto* w = static_cast<MemoWindow*>(store.createMemo(*this, BodyKind::Text));
+        w->memoRead();
+        w->placeAt({100, 100, 300, 200});
+        w->show();
+        return *w;
+    }
+    dm::memo::Memo readBack(const MemoWindow& w) {
+        dm::memo::Memo m;
+        EXPECT_TRUE(dm::memo::readMemoFile(w.path(), BodyKind::Text, {}, false, m).ok());
+        return m;
+    }
+
+    dm::memo::MemoStore store;
+    dm::settings::Settings values;
+    std::vector<MemoWindow*> windows;
+    std::vector<MemoCommand> commands;
+    bool layered = true;
+    bool failSaves = false;
+    int saves = 0;
+};
+
+class MemoWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { dm::test::qtApp(); }
+    dm::test::TempDir home;
+    TestHost host{home.path()};
+    dm::ScriptedPrompter prompter;
+    dm::ScopedPrompter scope{prompter};
+};
+
+QAction* findAction(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions()) {
+        if (a->text() == text) return a;
+        if (a->menu())
+            if (QAction* found = findAction(a->menu(), text)) return found;
+    }
+    return nullptr;
+}
+
+void sendMouse(QWidget& w, QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(local), QPointF(w.mapToGlobal(local)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&w, &e);
+}
+
+} // namespace
+
+TEST_F(MemoWindowTest, StatesReachTheFileAndChoosingTheSameStackingDoesNothing) {
+    MemoWindow& w = host.newMemo();
+    ASSERT_TRUE(host.saveMemo(w));
+    ASSERT_FALSE(w.isModified());
+
+    w.setStacking(Stacking::Normal); // already normal
+    EXPECT_FALSE(w.isModified());
+    w.setStacking(Stacking::Top);
+    EXPECT_TRUE(w.isModified());
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    w.setStacking(Stacking::Bottom);
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowStaysOnBottomHint);
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(w.isVisible()); // changing the flags keeps the window shown
+    w.setLocked(true);
+    w.setTransparent(true);
+    w.setAlpha(77);
+    EXPECT_NEAR(w.windowOpacity(), 77 / 255.0, 0.01);
+    w.setReadOnly(true);
+    EXPECT_TRUE(w.editor()->isReadOnly());
+    w.toggleSyncChoice(dm::memo::kFlagSyncAlways);
+    w.hideMemo();
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_TRUE(host.saveMemo(w));
+
+    const dm::memo::Memo m = host.readBack(w);
+    EXPECT_EQ(m.state.zOrder, 0x8001);
+    EXPECT_EQ(m.state.locked, 1);
+    EXPECT_EQ(m.state.alpha, 77);
+    EXPECT_EQ(m.state.hidden, 1);
+    EXPECT_EQ(m.header.flags, dm::memo::kFlagStatusLine | dm::memo::kFlagTransparent | dm::memo::kFlagReadOnly |
+                                  dm::memo::kFlagSyncAlways);
+    EXPECT_EQ(m.header.left, 100);
+    EXPECT_EQ(m.header.width, 300);
+
+    // A memo loaded with these values opens that way.
+    TestHost other(home.path());
+    auto& loaded = static_cast<MemoWindow&>(other.createMemo(BodyKind::Text));
+    ASSERT_TRUE(other.store.readMemo(loaded, w.path(), false));
+    loaded.memoRead();
+    EXPECT_TRUE(loaded.editor()->isReadOnly());
+    EXPECT_TRUE(loaded.windowFlags() & Qt::WindowStaysOnBottomHint);
+    EXPECT_NEAR(loaded.windowOpacity(), 77 / 255.0, 0.01);
+    EXPECT_EQ(loaded.geometry(), QRect(100, 100, 300, 200));
+}
+
+TEST_F(MemoWindowTest, TransparencyWithoutLayeredWindowsChangesNothing) {
+    host.layered = false;
+    MemoWindow& w = host.newMemo();
+    const uint32_t flags = w.memo().header.flags;
+    w.setTransparent(true);
+    EXPECT_EQ(w.memo().header.flags, flags);
+    EXPECT_FALSE(w.isModified());
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"투명한 메모는 Windows 2000 이상에서 지원합니다."});
+}
+
+TEST_F(MemoWindowTest, AutoSaveSixTicksAfterTheStampingTick) {
+    MemoWindow& w = host.newMemo();
+    w.setText(QStringLiteral("회의 자료"));
+    w.tick(); // stamps `modified`
+    EXPECT_NE(w.memo().header.modified, 0.0);
+    EXPECT_EQ(w.memo().header.changed, 0);
+    for (int i = 1; i < AutoSave::kTicks; ++i) w.tick();
+    EXPECT_EQ(host.saves, 0);
+    EXPECT_TRUE(w.path().empty());
+    w.tick();
+    EXPECT_EQ(host.saves, 1);
+    ASSERT_FALSE(w.path().empty());
+    EXPECT_FALSE(w.isModified());
+    QTextDocument doc;
+    dm::memo::Memo m = host.readBack(w);
+    EXPECT_NE(m.body.find("\\rtf"), std::string::npos);
+
+    // While being sent, and after a failed save, the memo stays dirty and on screen.
+    w.setText(QStringLiteral("더"));
+    w.setSending(true);
+    for (int i = 0; i <= AutoSave::kTicks; ++i) w.tick();
+    EXPECT_EQ(host.saves, 1);
+    w.setSending(false);
+    host.failSaves = true;
+    w.setText(QStringLiteral("또"));
+    for (int i = 0; i <= AutoSave::kTicks; ++i) w.tick();
+    EXPECT_EQ(host.saves, 2);
+    EXPECT_TRUE(w.isModified());
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(MemoWindowTest, SecureStateHidesTheBodyAndCountsTries) {
+    host.values.useKey = true;
+    CfxEncrypt("kim", "open", host.values.passKey);
+    MemoWindow& w = host.newMemo();
+    w.setText(QStringLiteral("급여 명세"));
+    std::deque<std::optional<std::string>> answers = {"a", "b", "c", "open"};
+    int asked = 0;
+    w.setPasswordAsker([&]() -> std::optional<std::string> {
+        ++asked;
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    });
+    w.toggleSecure();
+    ASSERT_TRUE(w.isSecure());
+    EXPECT_FALSE(w.editor()->isVisible());
+    EXPECT_EQ(w.summary(), QStringLiteral("(보안 상태 메모)"));
+    std::unique_ptr<QMenu> menu(w.createContextMenu());
+    EXPECT_FALSE(findAction(menu.get(), QStringLiteral("인쇄(&P)..."))->isEnabled());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString((home / "secure.pdf").string()));
+    EXPECT_FALSE(w.printTo(printer));
+
+    w.toggleSecure(); // three wrong answers
+    EXPECT_TRUE(w.isSecure());
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(prompter.texts().back(), kThreeTriesText);
+    w.toggleSecure(); // a new round
+    EXPECT_FALSE(w.isSecure());
+    EXPECT_TRUE(w.editor()->isVisible());
+    EXPECT_EQ(w.summary(), QStringLiteral("급여 명세"));
+
+    // The ID changing releases secure state with its message.
+    w.toggleSecure();
+    ASSERT_TRUE(w.isSecure());
+    w.idChanged();
+    EXPECT_FALSE(w.isSecure());
+    EXPECT_EQ(prompter.texts().back(), kIdChangedText);
+}
+
+TEST_F(MemoWindowTest, NoPasswordStoredLeavesSecureStateWithoutAsking) {
+    host.values.useKey = true;
+    MemoWindow& w = host.newMemo();
+    int asked = 0;
+    w.setPasswordAsker([&]() -> std::optional<std::string> { return ++asked, std::nullopt; });
+    w.toggleSecure();
+    ASSERT_TRUE(w.isSecure());
+    w.toggleSecure();
+    EXPECT_FALSE(w.isSecure());
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(prompter.texts().empty());
+}
+
+TEST_F(MemoWindowTest, MenuEnablingByKindLockAndTransparency) {
+    const QString reply = QStringLiteral("답장 보내기(&R)\tCtrl+Y"), send = QStringLiteral("보내기(&S)...\tCtrl+S"),
+                  startCirc = QStringLiteral("회람 돌리기(&O)..."), passCirc = QStringLiteral("회람 전달(&P)"),
+                  status = QStringLiteral("회람 상태 조회(&T)..."), info = QStringLiteral("보낸 사람 정보(&I)..."),
+                  chat = QStringLiteral("보낸 사람과 채팅(&H)");
+    struct Case {
+        int kind;
+        bool send, reply, startCirc, passCirc, status, info, chat;
+    } cases[] = {
+        {0, true, false, true, false, false, false, false},
+        {1, true, true, false, false, false, true, true},
+        {2, false, false, false, false, true, false, false},
+        {3, false, false, false, true, true, true, false},
+    };
+    MemoWindow& w = host.newMemo();
+    for (const Case& c : cases) {
+        w.memo().header.kind = c.kind;
+        std::unique_ptr<QMenu> m(w.createContextMenu());
+        EXPECT_EQ(findAction(m.get(), send)->isEnabled(), c.send) << c.kind;
+        EXPECT_EQ(findAction(m.get(), reply)->isEnabled(), c.reply) << c.kind;
+        EXPECT_EQ(findAction(m.get(), startCirc)->isEnabled(), c.startCirc) << c.kind;
+        EXPECT_EQ(findAction(m.get(), passCirc)->isEnabled(), c.passCirc) << c.kind;
+        EXPECT_EQ(findAction(m.get(), status)->isEnabled(), c.status) << c.kind;
+        EXPECT_EQ(findAction(m.get(), info)->isEnabled(), c.info) << c.kind;
+        EXPECT_EQ(findAction(m.get(), chat)->isEnabled(), c.chat) << c.kind;
+    }
+    w.memo().header.kind = 0;
+    const QString discard = QStringLiteral("버리기(&C)\tAlt+F4"), alpha = QStringLiteral("투명도 변경(&R)...");
+    std::unique_ptr<QMenu> before(w.createContextMenu());
+    EXPECT_TRUE(findAction(before.get(), discard)->isEnabled());
+    EXPECT_FALSE(findAction(before.get(), alpha)->isEnabled());
+    w.setLocked(true);
+    w.setTransparent(true);
+    std::unique_ptr<QMenu> after(w.createContextMenu());
+    EXPECT_FALSE(findAction(after.get(), discard)->isEnabled());
+    EXPECT_TRUE(findAction(after.get(), alpha)->isEnabled());
+    // A locked memo ignores the close button too; an unlocked one asks the host to discard it.
+    sendMouse(w, QEvent::MouseButtonPress, QPoint(w.width() - 10, 10), Qt::LeftButton);
+    EXPECT_TRUE(host.commands.empty());
+    w.setLocked(false);
+    sendMouse(w, QEvent::MouseButtonPress, QPoint(w.width() - 10, 10), Qt::LeftButton);
+    EXPECT_EQ(host.commands, std::vector<MemoCommand>{MemoCommand::Discard});
+    // The colour swatches: 13 on a true-colour display; choosing one stores its index.
+    QMenu* colours = findAction(after.get(), QStringLiteral("바탕 색(&L)"))->menu();
+    int swatches = 0;
+    for (QAction* a : colours->actions()) swatches += a->data().isValid() && a->data().toInt() >= 0;
+    EXPECT_EQ(swatches, 13);
+    colours->actions()[12]->trigger();
+    EXPECT_EQ(w.memo().header.colour, 12u);
+    EXPECT_EQ(w.fillColour(), QColor(0xec, 0xd5, 0x9d));
+}
+
+TEST_F(MemoWindowTest, CaptionMovesAndCornerSizes) {
+    MemoWindow& w = host.newMemo();
+    ASSERT_TRUE(host.saveMemo(w));
+    const QPoint start = w.pos();
+    sendMouse(w, QEvent::MouseButtonPress, QPoint(60, 10), Qt::LeftButton);
+    sendMouse(w, QEvent::MouseMove, QPoint(90, 30), Qt::LeftButton);
+    sendMouse(w, QEvent::MouseButtonRelease, QPoint(90, 30), Qt::NoButton);
+    EXPECT_EQ(w.pos(), start + QPoint(30, 20));
+    EXPECT_TRUE(w.isModified());
+    const QSize size = w.size();
+    sendMouse(w, QEvent::MouseButtonPress, QPoint(w.width() - 1, w.height() - 1), Qt::LeftButton);
+    sendMouse(w, QEvent::MouseMove, QPoint(w.width() + 19, w.height() + 9), Qt::LeftButton);
+    sendMouse(w, QEvent::MouseButtonRelease, QPoint(0, 0), Qt::NoButton);
+    EXPECT_EQ(w.size(), size + QSize(20, 10));
+    EXPECT_EQ(w.pos(), start + QPoint(30, 20));
+}
+
+TEST_F(MemoWindowTest, IconModeKeepsTheRectangleAndRestoresIt) {
+    MemoWindow& w = host.newMemo();
+    w.setIconified(true);
+    EXPECT_EQ(w.size(), QSize(kIconSize, kIconSize));
+    EXPECT_EQ(w.pos(), QPoint(100 + 300 - 38, 100));
+    EXPECT_EQ(hitTest(w.frameShape(), 5, 5), Zone::Caption);
+    ASSERT_TRUE(host.saveMemo(w));
+    const dm::memo::Memo m = host.readBack(w);
+    EXPECT_EQ(m.header.iconified, 1);
+    EXPECT_EQ(m.header.width, 300);
+    w.setIconified(false);
+    EXPECT_EQ(w.geometry(), QRect(100, 100, 300, 200));
+    EXPECT_TRUE(w.editor()->isVisible());
+}
+
+TEST_F(MemoWindowTest, DateAndTimeInsertAsOneUndoStep) {
+    host.values.dateFormat = 0;
+    MemoWindow& w = host.newMemo();
+    w.setText(QStringLiteral("회의 "));
+    w.editor()->moveCursor(QTextCursor::End);
+    QKeyEvent ctrlD(QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier);
+    QApplication::sendEvent(w.editor(), &ctrlD);
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    EXPECT_EQ(w.text(), QStringLiteral("회의 ") + QString::fromStdString(dm::settings::formatDate(0, tm)));
+    w.editor()->undo();
+    EXPECT_EQ(w.text(), QStringLiteral("회의 "));
+}
+
+TEST_F(MemoWindowTest, PrintingPutsTheHeaderLinesAboveTheBody) {
+    MemoWindow& w = host.newMemo();
+    w.setText(QStringLiteral("본문 첫 줄"));
+    const std::unique_ptr<QTextDocument> doc = w.printDocument();
+    const QString text = doc->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("내 메모(deskmemo) ,\n\n\t인쇄시간 : "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\t생성시간 : ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\t최종편집 : ")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("*********************************************\n\n\n본문 첫 줄")));
+    const QTextCharFormat title = doc->begin().begin().fragment().charFormat();
+    EXPECT_EQ(title.fontPointSize(), 12);
+    EXPECT_TRUE(title.fontItalic() && title.fontUnderline() && title.fontWeight() == QFont::Bold);
+    const QTextCharFormat times = doc->findBlockByNumber(2).begin().fragment().charFormat();
+    EXPECT_EQ(times.fontPointSize(), 10);
+    EXPECT_EQ(times.fontWeight(), QFont::Bold);
+    EXPECT_FALSE(times.fontItalic());
+    EXPECT_EQ(w.text(), QStringLiteral("본문 첫 줄")); // the memo itself is untouched
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = QString::fromStdString((home / "memo.pdf").string());
+    printer.setOutputFileName(pdf);
+    ASSERT_TRUE(w.printTo(printer));
+    EXPECT_EQ(printer.docName(), QStringLiteral("deskmemo 인쇄"));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF"));
+}
+
+TEST_F(MemoWindowTest, TitleOfAReceivedMemoAndSenderInformation) {
+    MemoWindow& w = host.newMemo();
+    w.memo().header.kind = dm::memo::ReceivedMemo;
+    w.memo().sender = {"10.1.2.3", "minj", dm::cp949::fromUtf8("김민"), "m@x"};
+    EXPECT_TRUE(w.titleText().startsWith(QStringLiteral("'김민'이 보낸 메모, ")));
+    EXPECT_EQ(w.kindLabel(), QStringLiteral("김민이 보낸 메모"));
+    w.showSenderInfo();
+    EXPECT_EQ(prompter.texts().back(),
+              "이 메모를 보낸 사람의 정보는 다음과 같습니다.\n\n이름 : 김민\nID : minj\nIP : 10.1.2.3\nE-Mail : m@x");
+}

@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+// The desktop memo window: a borderless, coloured tool window (no taskbar entry) with a title
+// strip, the body and an optional status line. It is the memo store's open memo: it keeps the
+// memo's records up to date with every change and saves through its host (the main frame).
+#pragma once
+
+#include "memo/openmemo.h"
+#include "shell/memowindow/memorules.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+
+class QMenu;
+class QPrinter;
+class QTextDocument;
+class QTextEdit;
+
+namespace dm::settings {
+struct Settings;
+}
+
+namespace dm::memowindow {
+
+class MemoWindow;
+
+// What the memo window asks of the program it lives in.
+enum class MemoCommand {
+    NewMemo, OpenChat, MemoManager, Alarm, Send, Reply, Forward, StartCircular, PassCircular, CircularStatus,
+    AddToAddressBook, ChatWithSender, Discard,
+};
+
+class MemoHost {
+public:
+    virtual ~MemoHost() = default;
+    // The live settings; the window may turn UseKey on (after asking).
+    virtual settings::Settings& memoSettings() = 0;
+    virtual int colourDepth() const { return 32; }
+    // This desktop's own address (received circulars from it are "회람 결과").
+    virtual std::string ownAddress() const { return {}; }
+    // Whether whole-window opacity is available (a compositing window manager).
+    virtual bool layeredWindows() const { return true; }
+    // The save procedure of the memo store; false after a shown failure (the memo stays dirty).
+    virtual bool saveMemo(MemoWindow& window) = 0;
+    // Reads a body that loading left in the file (an iconified memo being restored).
+    virtual bool loadDeferredBody(MemoWindow&) { return true; }
+    // Commands carried out by other modules (sending, the memo manager, discarding ...).
+    virtual void memoCommand(MemoWindow&, MemoCommand) {}
+};
+
+class MemoWindow : public QWidget, public memo::OpenMemo {
+    Q_OBJECT
+public:
+    MemoWindow(memo::BodyKind kind, MemoHost& host);
+    ~MemoWindow() override;
+
+    MemoHost& host() const { return m_host; }
+
+    // ---- Body ------------------------------------------------------------------------------
+    QString text() const;
+    void setText(const QString& text); // as if typed: the memo becomes changed
+    QTextEdit* editor() const { return m_edit; }
+    void insertDateOrTime(bool time); // Ctrl+D / Ctrl+T, one undo step
+    void convertHanEng();             // F4
+
+    // ---- Appearance ------------------------------------------------------------------------
+    uint32_t colour(int kind) const; // COLORREF of a colour kind for this memo
+    QColor fillColour() const;
+    void setColourCode(uint32_t code);
+    void setDesktopColour(uint32_t colorRef); // "바탕 화면 색": desktopColour set, a free colour
+    bool titleShown() const;
+    QString titleText() const;
+    QString kindLabel() const;
+    // The memo's line in the memo manager: "(보안 상태 메모)", "(그림입니다)" or its first lines.
+    QString summary() const;
+    FrameShape frameShape() const;
+
+    // ---- States ----------------------------------------------------------------------------
+    void setStacking(Stacking stacking);
+    Stacking stacking() const;
+    void setIconified(bool iconified);
+    bool isIconified() const { return memo().header.iconified != 0; }
+    void showMemo(); // shows the window and clears `hidden`
+    void hideMemo(); // hides the window and sets `hidden`
+    void setTransparent(bool on);
+    void setAlpha(int alpha); // 10..245
+    void setLocked(bool locked);
+    void setReadOnly(bool readOnly);
+    void setStatusLineShown(bool shown);
+    void toggleSecure();
+    bool isSecure() const { return memo().header.flags & memo::kFlagSecure; }
+    void toggleSyncChoice(uint32_t choice);
+    // The user's ID changed: a memo in secure state is released (with the message).
+    void idChanged();
+    int secureTriesLeft() const { return m_secure.triesLeft(); }
+    // The "암호 확인" dialog; tests replace it.
+    void setPasswordAsker(SecureGate::PasswordAsker asker) { m_askPassword = std::move(asker); }
+
+    // ---- Saving and files ------------------------------------------------------------------
+    // The shell's tick: stamps changes, counts down and saves when due.
+    void tick();
+    void setSending(bool sending) { m_sending = sending; }
+    bool importFile(const std::filesystem::path& path);
+    bool exportFile(const std::filesystem::path& path);
+    void saveNow();
+
+    // ---- Printing --------------------------------------------------------------------------
+    // The document as printed: the header lines, then the body.
+    std::unique_ptr<QTextDocument> printDocument() const;
+    // Prints to `printer` (job title set here); false in secure state or when cancelled.
+    bool printTo(QPrinter& printer);
+    void print(); // with the print dialog
+
+    // ---- Menus -----------------------------------------------------------------------------
+    // The title strip's menu, built fresh with its enabling (caller owns it).
+    QMenu* createContextMenu();
+    QMenu* createBodyMenu();
+    void showSenderInfo();
+    // Placement of a memo with no geometry, for the host (new memos, memos loaded without it).
+    void placeAt(const Rect& r);
+
+    // memo::OpenMemo
+    bool isModified() const override;
+    void setModified(bool modified) override;
+    void prepareWrite() override;
+    void memoRead() override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void contextMenuEvent(QContextMenuEvent*) override;
+    void changeEvent(QEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void markDirty();
+    void applyColour();
+    void applyWindowFlags();
+    void applyOpacity();
+    void layoutBody();
+    void clickZone(Zone zone, QPoint globalPos);
+    void beginDrag(Zone zone, QPoint globalPos);
+    void chooseCustomColour();
+    void chooseAlpha();
+    void exportDialog();
+    void importDialog();
+    QRect storedRect() const;
+    QRect screenArea() const;
+    void addCommandActions(QMenu* menu);
+
+    MemoHost& m_host;
+    QTextEdit* m_edit = nullptr;
+    SecureGate m_secure;
+    SecureGate::PasswordAsker m_askPassword;
+    AutoSave m_autoSave;
+    bool m_sending = false;
+    bool m_active = false;
+    bool m_loading = false;
+    // A drag by hand where the window system cannot move or size the window itself.
+    Zone m_dragZone = Zone::Body;
+    QPoint m_dragStart;
+    QRect m_dragGeometry;
+};
+
+} // namespace dm::memowindow
