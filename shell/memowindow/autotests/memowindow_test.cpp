@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "shell/memowindow/memowindow.h"
+#include "shell/memowindow/placement.h"
 
 #include "memo/memofile.h"
 #include "memo/memostore.h"
@@ -386,4 +387,19 @@ TEST_F(MemoWindowTest, TitleOfAReceivedMemoAndSenderInformation) {
     w.showSenderInfo();
     EXPECT_EQ(prompter.texts().back(),
               "이 메모를 보낸 사람의 정보는 다음과 같습니다.\n\n이름 : 김민\nID : minj\nIP : 10.1.2.3\nE-Mail : m@x");
+}
+
+TEST_F(MemoWindowTest, NewMemosCascadeOnThePrimaryScreen) {
+    const QRect screen = memoScreen();
+    Cascade cascade;
+    const Rect first = newMemoRect(cascade, false, 300, 200);
+    EXPECT_EQ(first, (Rect{screen.left() + screen.width() - 350, screen.top() + screen.height() - 230, 300, 200}));
+    const Rect second = newMemoRect(cascade, false, 300, 200);
+    EXPECT_EQ(second.left, first.left - 8);
+    EXPECT_EQ(second.top, first.top - 8);
+    MemoWindow& w = host.newMemo();
+    placeMemo(w, second, true);
+    EXPECT_EQ(w.geometry(), QRect(second.left, second.top, 300, 200));
+    EXPECT_EQ(w.memo().header.left, second.left);
+    EXPECT_EQ(w.memo().header.height, 200);
 }

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+// Where new memo windows appear: the cascade or the mouse pointer on the primary screen, and
+// the growing rectangle that leads the eye from the pointer to a new memo.
+#pragma once
+
+#include "shell/memowindow/memorules.h"
+
+#include <QRect>
+
+namespace dm::memowindow {
+
+class MemoWindow;
+
+// The screen memo windows are placed on: the primary screen's geometry.
+QRect memoScreen();
+
+// The rectangle of a new memo of `width` x `height`: the next cascade position, or centred on
+// the mouse pointer and pushed inside the screen.
+Rect newMemoRect(Cascade& cascade, bool atPointer, int width, int height);
+
+// Gives a memo without geometry (new, or loaded with width or height 0) its size and place;
+// with `animate`, a rectangle grows from the pointer to it first. Does not show the window.
+void placeMemo(MemoWindow& window, const Rect& r, bool animate);
+
+} // namespace dm::memowindow
