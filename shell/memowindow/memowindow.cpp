@@ -511,18 +511,25 @@ void MemoWindow::paintEvent(QPaintEvent*) {
         p.drawLine(7, 12, 14, 12);
         const int r = width();
         auto iconRect = [&](int inset) { return QRect(r - inset + 2, 4, 13, 13); };
-        auto drawGlyph = [&](int inset, const QString& glyph, bool on) {
+        // A state that is on shows a lit box; one that is off a faded outline.
+        auto drawGlyph = [&](int inset, const QString& glyph, bool on, bool button = false) {
             const QRect box = iconRect(inset);
-            if (on) p.fillRect(box, fill.lighter(115));
-            p.setPen(titleInk);
+            QColor pen = titleInk;
+            if (on) {
+                p.fillRect(box, light);
+                pen = ink;
+            } else if (!button) {
+                pen.setAlpha(120);
+            }
+            p.setPen(pen);
             p.drawRect(box.adjusted(0, 0, -1, -1));
             p.drawText(box, Qt::AlignCenter, glyph);
         };
         QFont small = font();
         small.setPixelSize(10);
         p.setFont(small);
-        drawGlyph(kIconClose, QStringLiteral("×"), false);
-        drawGlyph(kIconIconify, QStringLiteral("_"), false);
+        drawGlyph(kIconClose, QStringLiteral("x"), false, true);
+        drawGlyph(kIconIconify, QStringLiteral("ㅁ"), false, true);
         const Stacking st = stacking();
         drawGlyph(kIconStacking, st == Stacking::Top ? QStringLiteral("▲") : st == Stacking::Bottom ? QStringLiteral("▼") : QStringLiteral("-"),
                   st != Stacking::Normal);
