@@ -48,6 +48,7 @@ public:
         return failSaves ? false : store.saveMemo(w);
     }
     void memoCommand(MemoWindow&, MemoCommand c) override { commands.push_back(c); }
+    bool loadDeferredBody(MemoWindow& w) override { return store.loadDeferredBody(w); }
 
     size_t count() const override { return windows.size(); }
     dm::memo::OpenMemo& memoAt(size_t i) override { return *windows.at(i); }
@@ -402,4 +403,38 @@ TEST_F(MemoWindowTest, NewMemosCascadeOnThePrimaryScreen) {
     EXPECT_EQ(w.geometry(), QRect(second.left, second.top, 300, 200));
     EXPECT_EQ(w.memo().header.left, second.left);
     EXPECT_EQ(w.memo().header.height, 200);
+}
+
+TEST_F(MemoWindowTest, RestoringAnIconifiedMemoReadsItsDeferredBody) {
+    MemoWindow& w = host.newMemo();
+    w.setText(QStringLiteral("아이콘 속 본문"));
+    w.setIconified(true);
+    ASSERT_TRUE(host.saveMemo(w));
+
+    TestHost other(home.path());
+    auto& loaded = static_cast<MemoWindow&>(other.createMemo(BodyKind::Text));
+    ASSERT_TRUE(other.store.readMemo(loaded, w.path(), true));
+    ASSERT_TRUE(loaded.memo().bodyDeferred);
+    loaded.memoRead();
+    EXPECT_EQ(loaded.size(), QSize(kIconSize, kIconSize));
+    EXPECT_FALSE(loaded.isModified());
+    ASSERT_TRUE(other.saveMemo(loaded)); // a body never read is not written over
+    loaded.setIconified(false);
+    EXPECT_FALSE(loaded.memo().bodyDeferred);
+    EXPECT_EQ(loaded.text(), QStringLiteral("아이콘 속 본문"));
+    EXPECT_EQ(loaded.geometry(), QRect(100, 100, 300, 200));
+}
+
+TEST_F(MemoWindowTest, BodyFilesOutAndIn) {
+    MemoWindow& w = host.newMemo();
+    w.setText(QStringLiteral("첫 줄\n둘째 줄"));
+    const std::filesystem::path txt = home / "body.txt";
+    ASSERT_TRUE(w.exportFile(txt));
+    MemoWindow& other = host.newMemo();
+    ASSERT_TRUE(other.importFile(txt));
+    EXPECT_EQ(other.text(), QStringLiteral("첫 줄\n둘째 줄"));
+    EXPECT_TRUE(other.isModified());
+    EXPECT_FALSE(other.importFile(home / "missing.rtf"));
+    EXPECT_EQ(prompter.prompts().size(), 1u);
+    EXPECT_EQ(other.text(), QStringLiteral("첫 줄\n둘째 줄"));
 }
