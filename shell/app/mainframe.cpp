@@ -7,12 +7,9 @@
 #include "shell/app/memowindow.h"
 #include "shell/app/restart.h"
 #include "shell/app/trayicon.h"
+#include "shell/memowindow/placement.h"
 
-#include <QCursor>
-#include <QDateTime>
-#include <QGuiApplication>
 #include <QProcess>
-#include <QScreen>
 #include <QSysInfo>
 
 namespace dm::app {
@@ -75,7 +72,7 @@ void MainFrame::create() {
 memo::OpenMemo& MainFrame::memoAt(size_t index) { return *m_memos.at(index); }
 
 memo::OpenMemo& MainFrame::createMemo(memo::BodyKind kind) {
-    auto* window = new MemoWindow(kind, m_context.colourDepth);
+    auto* window = new MemoWindow(kind, *this);
     m_memos.push_back(window);
     return *window;
 }
@@ -83,6 +80,10 @@ memo::OpenMemo& MainFrame::createMemo(memo::BodyKind kind) {
 void MainFrame::showLoadedMemo(memo::OpenMemo& memo, bool) {
     auto& window = static_cast<MemoWindow&>(memo);
     window.memoRead();
+    const memo::MemoHeader& h = memo.memo().header;
+    if (h.width == 0 || h.height == 0)
+        window.placeAt(m_cascade.next(memowindow::memoScreen().width(), memowindow::memoScreen().height(),
+                                      m_settings.initMemoWidth, m_settings.initMemoHeight));
     if (!memo.memo().state.hidden) window.show();
 }
 
@@ -97,17 +98,9 @@ MemoWindow* MainFrame::newTextMemo(bool atMouse) {
     if (!made) return nullptr; // the limit of open memos; the store has said so
     auto* window = static_cast<MemoWindow*>(made);
     window->memoRead();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    window->resize(m_settings.initMemoWidth, m_settings.initMemoHeight);
-    if (atMouse) {
-        QRect r = window->geometry();
-        r.moveCenter(QCursor::pos());
-        window->move(r.topLeft());
-    } else {
-        const int step = 24 * (m_cascade++ % 10);
-        window->move(area.left() + 40 + step, area.top() + 40 + step);
-    }
+    const memowindow::Rect r =
+        memowindow::newMemoRect(m_cascade, atMouse, m_settings.initMemoWidth, m_settings.initMemoHeight);
+    memowindow::placeMemo(*window, r, m_settings.animation);
     window->showMemo();
     window->activateWindow();
     m_sound.play(SoundEvent::NewMemo);
@@ -132,9 +125,7 @@ void MainFrame::identityCheck() {
 void MainFrame::tick() {
     if (qt::ModalCounter::count() > 0) return;
     ++m_ticksRun;
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (MemoWindow* w : std::vector<MemoWindow*>(m_memos))
-        if (w->saveIsDue(now)) m_memoStore.saveMemo(*w);
+    for (MemoWindow* w : std::vector<MemoWindow*>(m_memos)) w->tick();
     // The recycle bin's size check joins here with the recycle bin module.
 }
 
@@ -196,6 +187,12 @@ void MainFrame::execute(Command command) {
     case Command::Help:
     case Command::Settings: notYetAvailable(); break;
     }
+}
+
+void MainFrame::memoCommand(MemoWindow&, memowindow::MemoCommand command) {
+    if (m_shutDown) return;
+    if (command == memowindow::MemoCommand::NewMemo) newTextMemo(false);
+    else notYetAvailable(); // sending, circulars, chat, the memo manager, alarms and discarding join here
 }
 
 void MainFrame::runAgain() { m_tray->readd(); }

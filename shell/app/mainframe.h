@@ -8,6 +8,7 @@
 #include "memo/memostore.h"
 #include "memo/openmemo.h"
 #include "shell/app/commands.h"
+#include "shell/app/memowindow.h"
 #include "shell/app/soundevents.h"
 #include "shell/settings/settings.h"
 
@@ -24,7 +25,6 @@ class Store;
 
 namespace dm::app {
 
-class MemoWindow;
 class TrayIcon;
 
 // What start-up determined before the main frame is created.
@@ -39,7 +39,7 @@ struct FrameContext {
     std::vector<std::string> programArgs;
 };
 
-class MainFrame : public QWidget, public memo::MemoList {
+class MainFrame : public QWidget, public memo::MemoList, public memowindow::MemoHost {
     Q_OBJECT
 public:
     static constexpr int kTickMs = 10000;
@@ -83,6 +83,14 @@ public:
     void showLoadedMemo(memo::OpenMemo& memo, bool reloading) override;
     void closeMemo(memo::OpenMemo& memo) override;
 
+    // memowindow::MemoHost
+    settings::Settings& memoSettings() override { return m_settings; }
+    int colourDepth() const override { return m_context.colourDepth; }
+    std::string ownAddress() const override { return m_context.ownAddress; }
+    bool saveMemo(MemoWindow& window) override { return m_memoStore.saveMemo(window); }
+    bool loadDeferredBody(MemoWindow& window) override { return m_memoStore.loadDeferredBody(window); }
+    void memoCommand(MemoWindow& window, memowindow::MemoCommand command) override;
+
 public slots:
     // Device synchronisation changed memo files: compare and reload the shown folder.
     void reloadShownFolder();
@@ -111,7 +119,7 @@ private:
     bool m_networking = false;
     bool m_shutDown = false;
     int m_ticksRun = 0;
-    int m_cascade = 0;
+    memowindow::Cascade m_cascade;
 };
 
 } // namespace dm::app
