@@ -2,6 +2,8 @@
 // The memo window's menus (the title strip's and the body's) and printing.
 #include "shell/memowindow/memowindow.h"
 
+#include "shell/memowindow/colorref.h"
+
 #include "platform/cp949.h"
 #include "platform/oledate.h"
 #include "platform/prompter.h"
@@ -32,8 +34,6 @@
 namespace dm::memowindow {
 namespace {
 
-QColor fromColorRef(uint32_t ref) { return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
-uint32_t toColorRef(const QColor& c) { return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16; }
 
 QAction* addItem(QMenu* menu, const char* text, bool enabled, auto&& slot) {
     QAction* a = menu->addAction(QString::fromUtf8(text));

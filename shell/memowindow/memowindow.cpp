@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shell/memowindow/memowindow.h"
 
+#include "shell/memowindow/colorref.h"
+
 #include "platform/cp949.h"
 #include "platform/oledate.h"
 #include "platform/prompter.h"
@@ -32,7 +34,6 @@
 namespace dm::memowindow {
 namespace {
 
-QColor fromColorRef(uint32_t ref) { return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
 QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
 std::string partyText(const std::string& cp949) { return cp949::toUtf8(cp949); }
 
@@ -222,7 +223,7 @@ void MemoWindow::setIconified(bool iconified) {
     memo::MemoHeader& h = memo().header;
     const QRect screenRect = screenArea();
     if (iconified) {
-        prepareWrite(); // keep the body and the rectangle as they are now
+        rememberGeometry();
         const IconPlacement p = iconPlacement({x(), y(), width(), height()}, screenRect.right() + 1, screenRect.bottom() + 1);
         h.left = p.memo.left;
         h.top = p.memo.top;
@@ -252,6 +253,7 @@ void MemoWindow::showMemo() {
 }
 
 void MemoWindow::hideMemo() {
+    rememberGeometry(); // a hidden window no longer tells where it was
     if (!memo().state.hidden) {
         memo().state.hidden = 1;
         markDirty();
@@ -415,16 +417,20 @@ void MemoWindow::setModified(bool modified) {
     if (bodyKind() == memo::BodyKind::Text) m_edit->document()->setModified(modified);
 }
 
-void MemoWindow::prepareWrite() {
+void MemoWindow::rememberGeometry() {
     memo::MemoHeader& h = memo().header;
-    if (!isIconified() && width() > 0 && isVisible()) {
-        h.left = x();
-        h.top = y();
-        h.width = width();
-        h.height = height();
-    }
+    if (isIconified() || !isVisible()) return;
+    h.left = x();
+    h.top = y();
+    h.width = width();
+    h.height = height();
+}
+
+void MemoWindow::prepareWrite() {
+    rememberGeometry();
     if (bodyKind() != memo::BodyKind::Text || memo().bodyDeferred) return;
     memo().body = richtext::saveRtf(*m_edit->document());
+    if (isIconified()) return;
     const QTextCursor c = m_edit->textCursor();
     memo().state.selStart = c.selectionStart();
     memo().state.selEnd = c.selectionEnd();
@@ -589,7 +595,9 @@ void MemoWindow::closeEvent(QCloseEvent* event) {
 void MemoWindow::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
     const QPoint pos = e->position().toPoint();
-    const Zone zone = hitTest(frameShape(), pos.x(), pos.y());
+    Zone zone = hitTest(frameShape(), pos.x(), pos.y());
+    // Buttons that are not drawn do nothing: the strip of a memo without its title is caption.
+    if (!titleShown() && pos.y() < kTitleHeight && !isSizingZone(zone)) zone = Zone::Caption;
     if (zone == Zone::Caption || isSizingZone(zone)) beginDrag(zone, e->globalPosition().toPoint());
     else clickZone(zone, e->globalPosition().toPoint());
 }

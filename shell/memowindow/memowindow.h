@@ -142,6 +142,7 @@ protected:
 
 private:
     void markDirty();
+    void rememberGeometry(); // the shown rectangle into the header
     void applyColour();
     void applyWindowFlags();
     void applyOpacity();

@@ -288,6 +288,14 @@ TEST_F(MemoWindowTest, MenuEnablingByKindLockAndTransparency) {
     EXPECT_FALSE(findAction(after.get(), discard)->isEnabled());
     EXPECT_TRUE(findAction(after.get(), alpha)->isEnabled());
     // A locked memo ignores the close button too; an unlocked one asks the host to discard it.
+    // Without its title strip (inactive, ShowTitle off) the strip is all caption.
+    w.setLocked(false);
+    ASSERT_FALSE(w.titleShown());
+    sendMouse(w, QEvent::MouseButtonPress, QPoint(w.width() - 10, 10), Qt::LeftButton);
+    sendMouse(w, QEvent::MouseButtonRelease, QPoint(w.width() - 10, 10), Qt::NoButton);
+    EXPECT_TRUE(host.commands.empty());
+    host.values.showTitle = true;
+    w.setLocked(true);
     sendMouse(w, QEvent::MouseButtonPress, QPoint(w.width() - 10, 10), Qt::LeftButton);
     EXPECT_TRUE(host.commands.empty());
     w.setLocked(false);
