@@ -328,6 +328,14 @@ void MemoWindow::toggleSecure() {
     update();
 }
 
+void MemoWindow::arrivedSecureIfWanted() {
+    if (!m_host.memoSettings().useKeyRec || isSecure()) return;
+    memo().header.flags |= memo::kFlagSecure;
+    m_edit->hide();
+    markDirty();
+    update();
+}
+
 void MemoWindow::idChanged() {
     if (!isSecure()) return;
     {

@@ -93,6 +93,8 @@ public:
     void toggleSecure();
     bool isSecure() const { return memo().header.flags & memo::kFlagSecure; }
     void toggleSyncChoice(uint32_t choice);
+    // A received memo that has just arrived starts in secure state when UseKeyRec is on.
+    void arrivedSecureIfWanted();
     // The user's ID changed: a memo in secure state is released (with the message).
     void idChanged();
     int secureTriesLeft() const { return m_secure.triesLeft(); }

@@ -249,6 +249,14 @@ TEST_F(MemoWindowTest, NoPasswordStoredLeavesSecureStateWithoutAsking) {
     EXPECT_FALSE(w.isSecure());
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(prompter.texts().empty());
+
+    // Arriving memos start secure only with UseKeyRec.
+    w.arrivedSecureIfWanted();
+    EXPECT_FALSE(w.isSecure());
+    host.values.useKeyRec = true;
+    w.arrivedSecureIfWanted();
+    EXPECT_TRUE(w.isSecure());
+    EXPECT_TRUE(prompter.texts().empty());
 }
 
 TEST_F(MemoWindowTest, MenuEnablingByKindLockAndTransparency) {
