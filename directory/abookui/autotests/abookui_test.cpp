@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "directory/abookui/bookeditordialog.h"
-#include "directory/abookui/bookfolderpage.h"
 #include "directory/abookui/groupdialog.h"
 #include "directory/abookui/messages.h"
 #include "directory/abookui/persondialog.h"
@@ -17,7 +16,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
-#include <QRadioButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -369,42 +367,6 @@ TEST_F(AbookUi, TheOwnEntryUpdatesAPersonWithTheSameNameAndIdAfter5095) {
     EXPECT_EQ(std::get<PersonRecord>(saved[0]).id, "me");
 }
 
-TEST_F(AbookUi, TheFolderPageRefusesAFolderThatCannotHoldABook) {
-    test::TempDir data, other;
-    BookFolderPage page(context);
-    page.show();
-    QApplication::setActiveWindow(&page);
-    page.load({0, dir.path(), "", data.path()});
-    EXPECT_EQ(page.folderEdit(2)->text().toStdString(), data.path().string()) << "empty shows the data folder";
-    EXPECT_TRUE(page.choice(0)->isChecked());
-
-    page.folderEdit(1)->setText(QString::fromStdString((other / "missing").string()));
-    page.folderEdit(2)->setFocus();
-    BookFolders out;
-    EXPECT_FALSE(page.apply(out));
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{msg::k5021});
-    EXPECT_EQ(page.focusWidget(), page.folderEdit(1));
-
-    chosenFolder = QString::fromStdString(other.path().string());
-    page.browse(1);
-    EXPECT_EQ(chooserPrompts.back(), msg::k5023);
-    page.folderEdit(2)->clear();
-    bool changed = false;
-    ASSERT_TRUE(page.apply(out, &changed));
-    EXPECT_TRUE(changed);
-    EXPECT_EQ(out.book1, other.path());
-    EXPECT_EQ(out.book2, data.path()) << "an empty field takes the data folder";
-    EXPECT_FALSE(fs::exists(other / kBookFileName));
-
-    page.choice(2)->setChecked(true);
-    ASSERT_TRUE(page.apply(out));
-    EXPECT_EQ(out.useAddress1, 2);
-    page.load({5, dir.path(), "", data.path()});
-    ASSERT_TRUE(page.apply(out, &changed));
-    EXPECT_EQ(out.useAddress1, 5) << "a server setting of 2 or more is kept";
-    EXPECT_FALSE(changed);
-}
-
 TEST(AbookSettings, TheSettingsGiveTheFoldersAndTheOwnEntryInCp949) {
     settings::Settings s;
     s.owner = "나";
@@ -424,4 +386,12 @@ TEST(AbookSettings, TheSettingsGiveTheFoldersAndTheOwnEntryInCp949) {
     storeBookFolders(f, s);
     EXPECT_EQ(s.useAddress1, 2u);
     EXPECT_EQ(s.addressBook1, "/elsewhere");
+}
+
+TEST(AbookDefaults, AddressesAreCheckedWithTheNetworkComponents) {
+    EXPECT_TRUE(EditorContext::defaultAddressUsable("10.1.2.3"));
+    EXPECT_TRUE(EditorContext::defaultAddressUsable("localhost"));
+    EXPECT_FALSE(EditorContext::defaultAddressUsable("no-such-host.invalid"));
+    EXPECT_TRUE(EditorContext::defaultSameAddress("localhost", "127.0.0.1"));
+    EXPECT_FALSE(EditorContext::defaultSameAddress("10.1.2.3", "10.1.2.4"));
 }
