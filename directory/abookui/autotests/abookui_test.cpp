@@ -9,12 +9,14 @@
 #include "platform/atomicfile.h"
 #include "platform/cp949.h"
 #include "platform/prompter.h"
+#include "platform/qt/modalcounter.h"
 #include "testsupport/tempdir.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProcess>
 #include <QTreeWidget>
 
@@ -394,4 +396,27 @@ TEST(AbookDefaults, AddressesAreCheckedWithTheNetworkComponents) {
     EXPECT_FALSE(EditorContext::defaultAddressUsable("no-such-host.invalid"));
     EXPECT_TRUE(EditorContext::defaultSameAddress("localhost", "127.0.0.1"));
     EXPECT_FALSE(EditorContext::defaultSameAddress("10.1.2.3", "10.1.2.4"));
+}
+
+TEST_F(AbookUi, AtStartUpTheOwnEntryDialogOpensWithoutBlockingAndSavesWhenAnswered) {
+    writeBook(dir.path(), {person("kim", "kim", "10.0.0.7")});
+    std::optional<bool> saved;
+    PersonDialog* dialog = startOwnEntryCheck(dir.path(), context, true, nullptr, [&](bool s) { saved = s; });
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(qt::ModalCounter::count(), 1) << "an open dialog for the one-dialog rule";
+    EXPECT_TRUE(fs::exists(dir / kWorkingCopyName)) << "the book is being edited";
+    EXPECT_EQ(dialog->nameEdit()->text(), "나");
+    QPointer<PersonDialog> watch(dialog);
+    dialog->accept();
+    EXPECT_EQ(saved, std::optional<bool>(true));
+    EXPECT_EQ(qt::ModalCounter::count(), 0);
+    EXPECT_FALSE(fs::exists(dir / kWorkingCopyName));
+    EXPECT_EQ(savedRecords(dir.path()).size(), 2u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull()) << "the dialog goes away once answered";
+
+    // Present now: nothing opens.
+    EXPECT_EQ(startOwnEntryCheck(dir.path(), context, true), nullptr);
+    EXPECT_TRUE(prompter.texts().empty());
 }
