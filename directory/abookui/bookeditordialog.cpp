@@ -2,9 +2,9 @@
 #include "directory/abookui/bookeditordialog.h"
 
 #include "directory/abookui/groupdialog.h"
+#include "directory/abookui/cp949text.h"
 #include "directory/abookui/messages.h"
 #include "directory/abookui/persondialog.h"
-#include "platform/cp949.h"
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 
@@ -18,8 +18,6 @@
 namespace dm::abookui {
 
 namespace {
-
-QString fromCp949(const std::string& s) { return QString::fromStdString(cp949::toUtf8(s)); }
 
 QTreeWidget* makeList(const QStringList& columns, const QList<int>& widths, QWidget* parent) {
     auto* list = new QTreeWidget(parent);
