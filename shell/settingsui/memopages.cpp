@@ -199,7 +199,10 @@ SecurityPage::SecurityPage(SettingsDialog& dialog) : SettingsPage(dialog, QStrin
     m_new = makeField({}, "NewPassword", 64, this);
     m_confirm = makeField({}, "ConfirmPassword", 64, this);
     for (QLineEdit* e : {m_old, m_new, m_confirm}) e->setEchoMode(QLineEdit::Password);
+    // While a password is stored the old-password box starts with a placeholder of fixed length,
+    // so that the box shows something without telling the password's length.
     m_old->setEnabled(!s().passKey.empty());
+    if (!s().passKey.empty()) m_old->setText(QString::fromLatin1(kOldPasswordPlaceholder));
     auto* form = new QFormLayout(this);
     form->addRow(m_useKey);
     form->addRow(m_useKeyRec);
@@ -212,23 +215,26 @@ bool SecurityPage::commit() {
     s().useKey = m_useKey->isChecked();
     s().useKeyRec = m_useKeyRec->isChecked();
     const std::string newPassword = m_new->text().toStdString();
-    if (newPassword.empty() && m_confirm->text().isEmpty()) return true;
+    const bool oldTouched = !s().passKey.empty() && m_old->text() != QString::fromLatin1(kOldPasswordPlaceholder);
+    // The password changes only with the feature on and something typed into the three boxes.
+    if (!s().useKey || (!oldTouched && newPassword.empty() && m_confirm->text().isEmpty())) return true;
     // The scrambler works on the bytes the desktop stores: CP949.
     const std::string id = cp949::fromUtf8(s().id);
     if (!s().passKey.empty()) {
         std::string oldKey;
         CfxEncrypt(id, cp949::fromUtf8(m_old->text().toStdString()), oldKey);
         if (oldKey != s().passKey) {
-            showMessage("이전 암호가 일치하지 않습니다.", PromptIcon::Warning);
+            showMessage("이전의 암호가 확인되지 않습니다. 다시 입력 바랍니다.", PromptIcon::Warning);
             m_old->setFocus();
             return false;
         }
     }
     if (newPassword != m_confirm->text().toStdString()) {
-        showMessage("새 암호와 암호 확인이 일치하지 않습니다.", PromptIcon::Warning);
+        showMessage("입력한 두개의 새 암호가 서로 다릅니다. 다시 입력 바랍니다.", PromptIcon::Warning);
         m_confirm->setFocus();
         return false;
     }
+    if (newPassword.empty()) return true; // the old password checked, no new one: unchanged
     CfxEncrypt(id, cp949::fromUtf8(newPassword), s().passKey);
     m_passKeyChanged = true;
     return true;

@@ -104,6 +104,8 @@ private:
 };
 
 // "보안"
+inline constexpr const char* kOldPasswordPlaceholder = "tulipsarefresh";
+
 class SecurityPage : public SettingsPage {
 public:
     explicit SecurityPage(SettingsDialog& dialog);

@@ -154,8 +154,9 @@ TEST_F(SettingsDialogTest, PasswordChangeChecksOldAndConfirmation) {
     CfxEncrypt("kimcs", "old1", start.passKey);
     struct Case { const char* old; const char* fresh; const char* confirm; const char* message; };
     const Case cases[] = {
-        {"wrong", "new1", "new1", "이전 암호가 일치하지 않습니다."},
-        {"old1", "new1", "new2", "새 암호와 암호 확인이 일치하지 않습니다."},
+        {"wrong", "new1", "new1", "이전의 암호가 확인되지 않습니다. 다시 입력 바랍니다."},
+        {"tulipsarefresh", "new1", "new1", "이전의 암호가 확인되지 않습니다. 다시 입력 바랍니다."}, // placeholder left
+        {"old1", "new1", "new2", "입력한 두개의 새 암호가 서로 다릅니다. 다시 입력 바랍니다."},
         {"old1", "new1", "new1", nullptr},
     };
     for (const Case& c : cases) {
@@ -180,6 +181,28 @@ TEST_F(SettingsDialogTest, PasswordChangeChecksOldAndConfirmation) {
             EXPECT_TRUE(s.useKey);
         }
     }
+}
+
+TEST_F(SettingsDialogTest, StoredPasswordShowsThePlaceholderAndUntouchedBoxesChangeNothing) {
+    settings::Settings start = loaded();
+    CfxEncrypt("kimcs", "old1", start.passKey);
+    for (bool useKey : {true, false}) {
+        scripted.clear();
+        SettingsDialog d(start, ctx);
+        EXPECT_EQ(control<QLineEdit>(d, "OldPassword")->text(), "tulipsarefresh");
+        control<QCheckBox>(d, "UseKey")->setChecked(useKey);
+        if (!useKey) { // with the feature off the boxes are not looked at
+            control<QLineEdit>(d, "NewPassword")->setText("new1");
+            control<QLineEdit>(d, "ConfirmPassword")->setText("other");
+        }
+        clickOk(d);
+        EXPECT_EQ(d.result(), QDialog::Accepted) << useKey;
+        EXPECT_TRUE(scripted.texts().empty()) << useKey;
+        EXPECT_EQ(d.settings().passKey, start.passKey) << useKey;
+    }
+    // Without a stored password the box starts empty.
+    SettingsDialog fresh(loaded(), ctx);
+    EXPECT_TRUE(control<QLineEdit>(fresh, "OldPassword")->text().isEmpty());
 }
 
 TEST_F(SettingsDialogTest, StartupSwitchCreatesAndRemovesTheEntry) {
