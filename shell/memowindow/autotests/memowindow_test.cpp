@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "shell/memowindow/memowindow.h"
+#include "shell/memowindow/passworddialog.h"
 #include "shell/memowindow/placement.h"
 
 #include "memo/memofile.h"
@@ -15,6 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMouseEvent>
@@ -453,4 +459,37 @@ TEST_F(MemoWindowTest, BodyFilesOutAndIn) {
     EXPECT_FALSE(other.importFile(home / "missing.rtf"));
     EXPECT_EQ(prompter.prompts().size(), 1u);
     EXPECT_EQ(other.text(), QStringLiteral("첫 줄\n둘째 줄"));
+}
+
+TEST_F(MemoWindowTest, PasswordAndOpacityDialogs) {
+    // Answers whichever dialog opens next: `fill` works on it, then it is accepted or rejected.
+    auto answer = [](std::function<void(QDialog&)> fill, bool accept) {
+        QTimer::singleShot(0, [fill, accept] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            fill(*d);
+            accept ? d->accept() : d->reject();
+        });
+    };
+    answer([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("암호 확인"));
+        auto* edit = d.findChild<QLineEdit*>();
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        edit->setText(QStringLiteral("비밀"));
+    }, true);
+    EXPECT_EQ(askPassword(nullptr), std::optional<std::string>("비밀"));
+    answer([](QDialog&) {}, false);
+    EXPECT_EQ(askPassword(nullptr), std::nullopt);
+
+    answer([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("투명도 변경"));
+        auto* slider = d.findChild<QSlider*>();
+        EXPECT_EQ(slider->minimum(), 10);
+        EXPECT_EQ(slider->maximum(), 245);
+        EXPECT_EQ(slider->value(), 128);
+        d.findChild<QSpinBox*>()->setValue(300); // the edit box keeps to the range too
+        EXPECT_EQ(slider->value(), 245);
+        slider->setValue(60);
+    }, true);
+    EXPECT_EQ(askAlpha(nullptr, 128), 60);
 }
