@@ -493,3 +493,27 @@ TEST_F(MemoWindowTest, PasswordAndOpacityDialogs) {
     }, true);
     EXPECT_EQ(askAlpha(nullptr, 128), 60);
 }
+
+TEST_F(MemoWindowTest, BodyMenuFollowsReadOnlyAndF4GoesToTheConverter) {
+    MemoWindow& w = host.newMemo();
+    const QStringList wanted = {QStringLiteral("전체선택(&A)\tCtrl+A"), QStringLiteral("날짜 입력(&D)\tCtrl+D"),
+                                QStringLiteral("시간 입력(&T)\tCtrl+T"), QStringLiteral("한/영 오타 변환(&H)\tF4")};
+    std::unique_ptr<QMenu> menu(w.createBodyMenu());
+    for (const QString& text : wanted) {
+        ASSERT_NE(findAction(menu.get(), text), nullptr) << text.toStdString();
+        EXPECT_TRUE(findAction(menu.get(), text)->isEnabled()) << text.toStdString();
+    }
+    w.setReadOnly(true);
+    std::unique_ptr<QMenu> readOnly(w.createBodyMenu());
+    EXPECT_TRUE(findAction(readOnly.get(), wanted[0])->isEnabled()); // selecting still works
+    EXPECT_FALSE(findAction(readOnly.get(), wanted[1])->isEnabled());
+    EXPECT_FALSE(findAction(readOnly.get(), wanted[3])->isEnabled());
+    QKeyEvent ctrlT(QEvent::KeyPress, Qt::Key_T, Qt::ControlModifier);
+    QApplication::sendEvent(w.editor(), &ctrlT);
+    EXPECT_TRUE(w.text().isEmpty()); // nothing goes into a read-only body
+
+    w.setReadOnly(false);
+    QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+    QApplication::sendEvent(w.editor(), &f4);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"한영 오타 변환할 내용이 없습니다."});
+}
