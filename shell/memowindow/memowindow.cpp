@@ -173,9 +173,23 @@ QString MemoWindow::kindLabel() const {
     return qs(memowindow::kindLabel(memo().header.kindByte(), partyText(memo().sender.name), self));
 }
 
+namespace {
+std::optional<QString> summaryWithoutBody(const memo::Memo& m) {
+    if (m.header.flags & memo::kFlagSecure) return QStringLiteral("(보안 상태 메모)");
+    if (m.bodyKind == memo::BodyKind::Ink) return QStringLiteral("(그림입니다)");
+    return std::nullopt;
+}
+} // namespace
+
+QString memoSummary(const memo::Memo& m) {
+    if (std::optional<QString> s = summaryWithoutBody(m)) return *s;
+    QTextDocument doc;
+    if (!m.bodyDeferred) richtext::loadRtf(doc, m.body);
+    return richtext::summaryLines(doc).join(QLatin1Char('\n'));
+}
+
 QString MemoWindow::summary() const {
-    if (isSecure()) return QStringLiteral("(보안 상태 메모)");
-    if (bodyKind() == memo::BodyKind::Ink) return QStringLiteral("(그림입니다)");
+    if (std::optional<QString> s = summaryWithoutBody(memo())) return *s;
     return richtext::summaryLines(*m_edit->document()).join(QLatin1Char('\n'));
 }
 

@@ -51,6 +51,10 @@ public:
     virtual void memoCommand(MemoWindow&, MemoCommand) {}
 };
 
+// The line of a memo in the memo manager's list, for memos that are not open: "(보안 상태 메모)",
+// "(그림입니다)" or the body's first lines (a deferred body counts as empty).
+QString memoSummary(const memo::Memo& memo);
+
 class MemoWindow : public QWidget, public memo::OpenMemo {
     Q_OBJECT
 public:

@@ -517,3 +517,17 @@ TEST_F(MemoWindowTest, BodyMenuFollowsReadOnlyAndF4GoesToTheConverter) {
     QApplication::sendEvent(w.editor(), &f4);
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"한영 오타 변환할 내용이 없습니다."});
 }
+
+TEST_F(MemoWindowTest, SummaryOfAMemoThatIsNotOpen) {
+    MemoWindow& w = host.newMemo();
+    w.setText(QStringLiteral("\n  \n첫 줄   \n") + QString(70, QLatin1Char('x')) + QStringLiteral("\n셋\n넷\n다섯"));
+    w.prepareWrite();
+    dm::memo::Memo m = w.memo();
+    EXPECT_EQ(memoSummary(m), QStringLiteral("첫 줄\n") + QString(64, QLatin1Char('x')) + QStringLiteral("...\n셋\n넷"));
+    EXPECT_EQ(memoSummary(m), w.summary());
+    m.header.flags |= dm::memo::kFlagSecure;
+    EXPECT_EQ(memoSummary(m), QStringLiteral("(보안 상태 메모)"));
+    m.header.flags &= ~dm::memo::kFlagSecure;
+    m.bodyKind = BodyKind::Ink;
+    EXPECT_EQ(memoSummary(m), QStringLiteral("(그림입니다)"));
+}
