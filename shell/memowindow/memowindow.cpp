@@ -12,6 +12,7 @@
 #include "shell/memowindow/passworddialog.h"
 #include "shell/settings/datetimeformat.h"
 #include "shell/settings/settings.h"
+#include "support/cfxfont.h"
 #include "support/cfxinput.h"
 
 #include <QApplication>
@@ -93,6 +94,8 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
         m_edit->setPlainText(QStringLiteral("(그림입니다)"));
         m_edit->setReadOnly(true);
     }
+    m_edit->document()->setDefaultFont(CfxLogFontToQFont(host.memoSettings().font));
+    applyTypingDefaults();
     m_edit->document()->setModified(false);
     connect(m_edit->document(), &QTextDocument::contentsChanged, this, [this] {
         if (!m_loading && m_edit->document()->isModified()) memo().header.changed = 1;
@@ -368,6 +371,16 @@ void MemoWindow::toggleSyncChoice(uint32_t choice) {
     update(0, 0, width(), kTitleHeight);
 }
 
+void MemoWindow::applyTypingDefaults() {
+    // Text typed into an empty memo takes the memo font and text colour of the settings.
+    if (bodyKind() != memo::BodyKind::Text) return;
+    const settings::Settings& s = m_host.memoSettings();
+    QTextCharFormat f;
+    f.setFont(CfxLogFontToQFont(s.font));
+    f.setForeground(fromColorRef(s.defTextColor));
+    m_edit->setCurrentCharFormat(f);
+}
+
 void MemoWindow::markDirty() { OpenMemo::setModified(true); }
 
 // ---- Saving and files --------------------------------------------------------------------
@@ -463,6 +476,7 @@ void MemoWindow::memoRead() {
     const memo::Memo& m = memo();
     if (bodyKind() == memo::BodyKind::Text && !m.bodyDeferred) {
         richtext::loadRtf(*m_edit->document(), m.body);
+        if (richtext::isBodyEmpty(*m_edit->document())) applyTypingDefaults();
         QTextCursor c = m_edit->textCursor();
         richtext::restoreSelection(c, {m.state.selStart, m.state.selEnd});
         m_edit->setTextCursor(c);

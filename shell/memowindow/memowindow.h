@@ -148,6 +148,7 @@ protected:
 
 private:
     void markDirty();
+    void applyTypingDefaults();
     void rememberGeometry(); // the shown rectangle into the header
     void applyColour();
     void applyWindowFlags();

@@ -11,6 +11,7 @@
 #include "shell/settings/settings.h"
 #include "support/autotests/qtapp.h"
 #include "support/cfxencrypt.h"
+#include "support/cfxfont.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -530,4 +531,20 @@ TEST_F(MemoWindowTest, SummaryOfAMemoThatIsNotOpen) {
     m.header.flags &= ~dm::memo::kFlagSecure;
     m.bodyKind = BodyKind::Ink;
     EXPECT_EQ(memoSummary(m), QStringLiteral("(그림입니다)"));
+}
+
+TEST_F(MemoWindowTest, NewTextTakesTheMemoFontAndTextColour) {
+    host.values.font.height = -20;
+    host.values.font.weight = 700;
+    host.values.defTextColor = 0x0000c0; // dark red
+    MemoWindow& w = host.newMemo();
+    for (const char* key : {"a", "b"}) { // typed
+        QKeyEvent press(QEvent::KeyPress, key[0] == 'a' ? Qt::Key_A : Qt::Key_B, Qt::NoModifier, QString::fromLatin1(key));
+        QApplication::sendEvent(w.editor(), &press);
+    }
+    const QTextCharFormat f = w.editor()->document()->begin().begin().fragment().charFormat();
+    EXPECT_EQ(w.text(), QStringLiteral("ab"));
+    EXPECT_EQ(f.foreground().color(), QColor(0xc0, 0, 0));
+    EXPECT_EQ(w.editor()->document()->defaultFont(), CfxLogFontToQFont(host.values.font));
+    EXPECT_TRUE(w.editor()->document()->defaultFont().bold());
 }
