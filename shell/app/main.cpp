@@ -5,6 +5,7 @@
 #include "shell/app/commandline.h"
 #include "shell/app/instanceservice.h"
 #include "shell/app/program.h"
+#include "shell/memowindow/placement.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         return code;
     }
 
+    dm::memowindow::preferXWayland(); // memo positions and stacking need X11
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("deskmemo"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -11,6 +11,12 @@ namespace dm::memowindow {
 
 class MemoWindow;
 
+// Memo windows place themselves and keep their stacking, which Wayland does not let clients
+// do. Call before the application object exists: on a Wayland session with XWayland at hand
+// (DISPLAY set) and no platform chosen (QT_QPA_PLATFORM unset), chooses "xcb". Returns true
+// when it did.
+bool preferXWayland();
+
 // The screen memo windows are placed on: the primary screen's geometry.
 QRect memoScreen();
 
