@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: MIT
+#include "memo/memofile.h"
+
+#include "memo/messages.h"
+#include "platform/atomicfile.h"
+#include "platform/cp949.h"
+#include "platform/le.h"
+#include "platform/prompter.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+using namespace dm;
+using namespace dm::memo;
+
+namespace {
+
+Memo receivedMemo() {
+    Memo m = newMemo(BodyKind::Text, {});
+    m.header.kind = ReceivedMemo;
+    m.header.left = 40;
+    m.header.width = 250;
+    m.sender = {"10.1.2.3", "lee", cp949::fromUtf8("이순신"), "lee@example.com"};
+    m.recipients = {{kReceiptReceived, "10.1.2.4", "park", "Park"}, {0, "10.1.2.5", "choi", "Choi"}};
+    m.state.locked = 1;
+    m.state.alarmTime = 46001.5;
+    m.state.alpha = 200;
+    m.parties = {{"10.1.2.4", "park", "Park", "p@example.com"}};
+    m.body = "{\\rtf1\\ansi\\ansicpg949 hello}";
+    return m;
+}
+
+std::string headerBytes(const MemoHeader& h) {
+    std::string raw(kHeaderSize, '\0');
+    encodeHeader(h, reinterpret_cast<uint8_t*>(raw.data()));
+    return raw;
+}
+
+std::string stateBytes(const MemoState& s, size_t size) {
+    std::string raw(std::max(size, kStateSize), '\0');
+    encodeState(s, reinterpret_cast<uint8_t*>(raw.data()));
+    le::putI32(raw.data() + 4, int32_t(size));
+    raw.resize(size);
+    return raw;
+}
+
+Memo parse(std::string_view bytes, ParseOptions options = {}) {
+    Memo m;
+    ReadResult r = parseMemo(bytes, options, m);
+    EXPECT_TRUE(r.ok()) << r.problem;
+    return m;
+}
+
+} // namespace
+
+TEST(MemoFile, RoundTripKeepsEveryRecordAndTheBody) {
+    Memo m = receivedMemo();
+    std::string bytes = serializeMemo(m);
+    EXPECT_EQ(bytes.substr(0, kMagicSize), textMagicV11());
+    EXPECT_EQ(bytes.size(), kMagicSize + kHeaderSize + kPartySize + 2 * kRecipientStateSize + kStateSize + kPartySize +
+                                m.body.size());
+    Memo back = parse(bytes);
+    m.header.recipientCount = 2;
+    m.state.partyCount = 1;
+    EXPECT_EQ(back, m);
+
+    Memo ink = newMemo(BodyKind::Ink, {});
+    ink.body = std::string("\x02\0\0\0", 4) + std::string(36, '\x01');
+    std::string inkBytes = serializeMemo(ink);
+    EXPECT_EQ(inkBytes.substr(0, kMagicSize), inkMagic());
+    EXPECT_EQ(le::getU32(inkBytes.data() + inkBytes.size() - 44), 40u); // L before the block
+    EXPECT_EQ(parse(inkBytes).body, ink.body);
+}
+
+TEST(MemoFile, OwnMemoHasNoSenderRecord) {
+    Memo m = newMemo(BodyKind::Text, {});
+    m.recipients = {{0, "a", "b", "c"}};
+    m.body = "x";
+    std::string bytes = serializeMemo(m);
+    ASSERT_EQ(bytes.size(), kMagicSize + kHeaderSize + kRecipientStateSize + kStateSize + 1);
+    EXPECT_EQ(bytes[kMagicSize + kHeaderSize + 1], 'a'); // the recipient follows the header directly
+    Memo back = parse(bytes);
+    EXPECT_EQ(back.recipients.size(), 1u);
+    EXPECT_EQ(back.body, "x");
+}
+
+TEST(MemoFile, Version10LoadsLockedOnlyAndIsWrittenBackAs11) {
+    MemoHeader h;
+    h.flags = kFlagStatusLine;
+    // The 1.0 state record: 'S', three zero bytes, `locked`.
+    std::string v10 = std::string(textMagicV10()) + headerBytes(h) + std::string("S\0\0\0\1\0\0\0", 8) + "{\\rtf1 old}";
+    Memo m = parse(v10);
+    EXPECT_EQ(m.version, FileVersion::V10);
+    EXPECT_EQ(m.state.locked, 1);
+    EXPECT_EQ(m.state.alpha, 128);
+    EXPECT_TRUE(m.parties.empty());
+    EXPECT_EQ(m.body, "{\\rtf1 old}");
+    std::string again = serializeMemo(m);
+    EXPECT_EQ(again.substr(0, kMagicSize), textMagicV11());
+    EXPECT_EQ(parse(again).state.locked, 1);
+
+    // Without its state record a 1.0 body starts right after the header.
+    EXPECT_EQ(parse(std::string(textMagicV10()) + headerBytes(h) + "{\\rtf1 x}").body, "{\\rtf1 x}");
+}
+
+TEST(MemoFile, StateRecordSizesAndAbsence) {
+    MemoHeader h;
+    std::string head = std::string(textMagicV11()) + headerBytes(h);
+    MemoState s;
+    s.locked = 1;
+    s.alpha = 100;
+    s.selEnd = 9;
+
+    // A larger record from a newer writer: the first 60 bytes count, the body follows the whole record.
+    std::string rec72 = stateBytes(s, 72);
+    rec72.replace(60, 12, "NEWERFIELDS!");
+    Memo m = parse(head + rec72 + "BODY");
+    EXPECT_EQ(m.state.locked, 1);
+    EXPECT_EQ(m.state.selEnd, 9);
+    EXPECT_EQ(m.state.size, 60);
+    EXPECT_EQ(m.body, "BODY");
+
+    struct Case {
+        const char* name;
+        std::string afterHeader;
+        std::string expectedBody;
+    } cases[] = {
+        {"absent", "{\\rtf1 a}", "{\\rtf1 a}"},
+        {"size beyond the file", stateBytes(s, 60).substr(0, 4) + std::string("\xFF\xFF\xFF\x7F", 4) + "zz",
+         stateBytes(s, 60).substr(0, 4) + std::string("\xFF\xFF\xFF\x7F", 4) + "zz"},
+        {"negative size", stateBytes(s, 60).substr(0, 4) + std::string("\xF0\xFF\xFF\xFF", 4),
+         stateBytes(s, 60).substr(0, 4) + std::string("\xF0\xFF\xFF\xFF", 4)},
+        {"truncated record", stateBytes(s, 60).substr(0, 30), stateBytes(s, 60).substr(0, 30)},
+    };
+    for (const Case& c : cases) {
+        Memo d = parse(head + c.afterHeader);
+        EXPECT_EQ(d.state.locked, 0) << c.name;
+        EXPECT_EQ(d.state.alpha, 128) << c.name;
+        EXPECT_EQ(d.body, c.expectedBody) << c.name;
+    }
+}
+
+TEST(MemoFile, OpacityIsNormalisedForTheDisplay) {
+    struct Case {
+        int32_t stored;
+        bool layered;
+        int32_t expected;
+    } cases[] = {{5, true, 128}, {250, true, 128}, {9, true, 128}, {10, true, 10}, {245, true, 245},
+                 {246, true, 128}, {100, false, 255}};
+    for (const Case& c : cases) {
+        Memo m = newMemo(BodyKind::Text, {});
+        m.state.alpha = c.stored;
+        ParseOptions options;
+        options.settings.layeredWindows = c.layered;
+        EXPECT_EQ(parse(serializeMemo(m), options).state.alpha, c.expected) << c.stored << " " << c.layered;
+    }
+}
+
+TEST(MemoFile, BadInputIsRejectedWithoutTrustingCounts) {
+    Memo good = receivedMemo();
+    std::string bytes = serializeMemo(good);
+    const size_t recipientCountAt = kMagicSize + header_offset::recipientCount;
+    const size_t stateAt = kMagicSize + kHeaderSize + kPartySize + 2 * kRecipientStateSize;
+    auto patched = [&](size_t at, int32_t value) {
+        std::string b = bytes;
+        le::putI32(b.data() + at, value);
+        return b;
+    };
+    Memo ink = newMemo(BodyKind::Ink, {});
+    ink.body = "0123456789";
+    std::string inkBytes = serializeMemo(ink);
+    std::string inkNoLength = inkBytes.substr(0, inkBytes.size() - 14);
+    std::string inkShort = inkBytes.substr(0, inkBytes.size() - 1);
+    std::string foreign = bytes;
+    foreign[3] ^= 1;
+
+    struct Case {
+        const char* name;
+        std::string input;
+    } cases[] = {
+        {"empty", ""},
+        {"truncated magic", bytes.substr(0, 16)},
+        {"foreign magic", foreign},
+        {"truncated header", bytes.substr(0, kMagicSize + 79)},
+        {"truncated sender", bytes.substr(0, kMagicSize + kHeaderSize + 100)},
+        {"recipient count huge", patched(recipientCountAt, 0x7FFFFFFF)},
+        {"recipient count negative", patched(recipientCountAt, -1)},
+        {"recipient count one too many", patched(recipientCountAt, 3 + int32_t(bytes.size() / kRecipientStateSize))},
+        {"party count huge", patched(stateAt + state_offset::partyCount, 0x7FFFFFFF)},
+        {"party count negative", patched(stateAt + state_offset::partyCount, int32_t(0x80000000))},
+        {"ink length missing", inkNoLength},
+        {"ink block short", inkShort},
+    };
+    for (const Case& c : cases) {
+        Memo m;
+        ReadResult r = parseMemo(c.input, {}, m);
+        EXPECT_EQ(r.status, ReadStatus::BadFile) << c.name;
+        EXPECT_FALSE(r.problem.empty()) << c.name;
+    }
+    Memo m;
+    ParseOptions expectText, expectInk;
+    expectText.expectedKind = BodyKind::Text;
+    expectInk.expectedKind = BodyKind::Ink;
+    EXPECT_EQ(parseMemo(inkBytes, expectText, m).status, ReadStatus::BadFile);
+    EXPECT_EQ(parseMemo(bytes, expectInk, m).status, ReadStatus::BadFile);
+}
+
+TEST(MemoFile, IconifiedBodyIsDeferredOnlyWhenAllowed) {
+    test::TempDir dir;
+    Memo m = receivedMemo();
+    m.header.iconified = 1;
+    auto path = dir / "DRP1.DRD";
+    ASSERT_EQ(writeMemoFile(path, m), WriteStatus::Ok);
+
+    Memo deferred;
+    ASSERT_TRUE(readMemoFile(path, BodyKind::Text, {}, true, deferred).ok());
+    EXPECT_TRUE(deferred.bodyDeferred);
+    EXPECT_TRUE(deferred.body.empty());
+    EXPECT_EQ(deferred.sender, m.sender);
+    deferred.header.left = 99; // records in memory survive the body's late read
+    ASSERT_TRUE(readDeferredBody(path, {}, deferred).ok());
+    EXPECT_FALSE(deferred.bodyDeferred);
+    EXPECT_EQ(deferred.body, m.body);
+    EXPECT_EQ(deferred.header.left, 99);
+
+    Memo whole;
+    ASSERT_TRUE(readMemoFile(path, BodyKind::Text, {}, false, whole).ok());
+    EXPECT_EQ(whole.body, m.body);
+}
+
+TEST(MemoFile, ReadFailuresAreShownAndABadFileResetsTheMemo) {
+    test::TempDir dir;
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(prompter);
+    Memo m = receivedMemo();
+    const Memo before = m;
+
+    EXPECT_EQ(readMemoFile(dir / "missing.DRD", BodyKind::Text, {}, false, m).status, ReadStatus::CannotOpen);
+    EXPECT_EQ(m, before);
+
+    auto bad = dir / "DRP2.DRD";
+    ASSERT_TRUE(writeFileAtomically(bad, std::string(textMagicV11()) + "short"));
+    MemoSettings settings;
+    settings.defaultColour = 4;
+    EXPECT_EQ(readMemoFile(bad, BodyKind::Text, settings, false, m).status, ReadStatus::BadFile);
+    EXPECT_NE(m.header.id, before.header.id);
+    EXPECT_FALSE(m.header.id.isNull());
+    EXPECT_EQ(m.header.kind, OwnMemo);
+    EXPECT_EQ(m.header.colour, 4u);
+    EXPECT_TRUE(m.body.empty());
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{text::kCannotOpen, text::kBadFile}));
+    EXPECT_EQ(prompter.prompts().back().icon, PromptIcon::Stop);
+}
+
+TEST(MemoFile, WriteFailureIsShownAndKeepsTheOldFile) {
+    test::TempDir dir;
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(prompter);
+    EXPECT_EQ(writeMemoFile(dir / "nofolder" / "DRP1.DRD", receivedMemo()), WriteStatus::CannotCreate);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{text::kCannotCreate});
+}
+
+TEST(MemoFile, NewMemoTakesTheCallersDefaults) {
+    MemoSettings s;
+    s.defaultColour = kColourIsRgb | 0xABCDEF;
+    s.defaultOpacity = 90;
+    s.transparentNewMemos = true;
+    s.syncNewMemos = true;
+    Memo m = newMemo(BodyKind::Ink, s);
+    EXPECT_EQ(m.header.colour, s.defaultColour);
+    EXPECT_EQ(m.header.flags, kFlagStatusLine | kFlagTransparent | kFlagSyncBySettings);
+    EXPECT_EQ(m.state.alpha, 90);
+    EXPECT_EQ(m.header.created, m.header.modified);
+    EXPECT_GT(m.header.created, 40000.0);
+    s.layeredWindows = false;
+    EXPECT_EQ(newMemo(BodyKind::Text, s).state.alpha, 255);
+}

@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: MIT
+#include "memo/messages.h"
+#include "platform/fileutil.h"
+#include "storefixture.h"
+
+#include <regex>
+#include <set>
+
+using namespace dm;
+using namespace dm::memo;
+namespace fs = std::filesystem;
+
+namespace {
+class MemoStoreTest : public memo::test::StoreFixture {};
+
+void setOlder(const fs::path& path) {
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::seconds(10));
+}
+} // namespace
+
+TEST_F(MemoStoreTest, PrepareMakesTheDataRootAndRecycleBin) {
+    EXPECT_EQ(store.dataRoot(), home / "DeskTop");
+    EXPECT_TRUE(fs::is_directory(home / "DeskTop" / "RECYCLED"));
+    EXPECT_EQ(store.folderPath(""), store.dataRoot());
+    EXPECT_EQ(store.folderPath("Work"), store.dataRoot() / "Work");
+    EXPECT_TRUE(MemoStore::isRecycleBin("recycled"));
+}
+
+TEST_F(MemoStoreTest, NewNamesAreUniqueAndLeaveNoTemporaryFiles) {
+    std::set<std::string> names;
+    const std::regex text("DRP[0-9A-F]{1,4}\\.DRD"), ink("DRD[0-9A-F]{1,4}\\.DRD");
+    for (int i = 0; i < 40; ++i) {
+        fs::path p = saveNew("", i % 2 ? BodyKind::Ink : BodyKind::Text, "b");
+        std::string name = p.filename().string();
+        EXPECT_TRUE(std::regex_match(name, i % 2 ? ink : text)) << name;
+        EXPECT_TRUE(names.insert(name).second) << name;
+        EXPECT_EQ(p.parent_path(), store.dataRoot());
+    }
+    EXPECT_TRUE(listMatchingFiles(store.dataRoot(), "*.TMP").empty());
+
+    EXPECT_FALSE(store.takeRecycleBinChanged());
+    saveNew("Recycled", BodyKind::Text, "x");
+    EXPECT_TRUE(store.takeRecycleBinChanged());
+    EXPECT_FALSE(store.takeRecycleBinChanged());
+}
+
+TEST_F(MemoStoreTest, SaveWritesOnlyWhenDirtyAndStampsModified) {
+    OpenMemo* memo = store.createMemo(list, BodyKind::Text);
+    memo->memo().header.modified = 1.0;
+    ASSERT_TRUE(store.saveMemo(*memo)); // no file yet: named and written although clean
+    const fs::path path = memo->path();
+    EXPECT_EQ(memo->memo().header.modified, 1.0); // stamped only for a change
+    EXPECT_EQ(readBack(path).header.id, memo->memo().header.id);
+
+    // Clean: nothing is written, even over a file changed behind our back.
+    ASSERT_TRUE(writeFileAtomically(path, "changed elsewhere"));
+    memo->memo().header.modified = 2.0;
+    ASSERT_TRUE(store.saveMemo(*memo));
+    std::string bytes;
+    ASSERT_TRUE(readWholeFile(path, bytes));
+    EXPECT_EQ(bytes, "changed elsewhere");
+    EXPECT_EQ(memo->memo().header.modified, 2.0);
+
+    // `changed` alone stamps `modified` and clears itself, but writes nothing.
+    memo->memo().header.changed = 1;
+    ASSERT_TRUE(store.saveMemo(*memo));
+    EXPECT_EQ(memo->memo().header.changed, 0);
+    EXPECT_GT(memo->memo().header.modified, 40000.0);
+    ASSERT_TRUE(readWholeFile(path, bytes));
+    EXPECT_EQ(bytes, "changed elsewhere");
+
+    // Dirty: written, the mark cleared, the file time taken.
+    memo->memo().body = "{\\rtf1 new}";
+    memo->setModified(true);
+    setOlder(path);
+    ASSERT_TRUE(store.saveMemo(*memo));
+    EXPECT_FALSE(memo->isModified());
+    EXPECT_EQ(readBack(path).body, "{\\rtf1 new}");
+    EXPECT_EQ(memo->fileTime(), fs::last_write_time(path));
+    EXPECT_TRUE(prompter.prompts().empty());
+}
+
+TEST_F(MemoStoreTest, ADeferredBodyCountsAsCleanUntilRead) {
+    OpenMemo* memo = store.createMemo(list, BodyKind::Text);
+    memo->memo().header.iconified = 1;
+    memo->memo().body = "{\\rtf1 kept}";
+    ASSERT_TRUE(store.saveMemo(*memo));
+    const fs::path path = memo->path();
+    std::string before;
+    ASSERT_TRUE(readWholeFile(path, before));
+    list.closeMemo(*memo);
+
+    store.loadShownFolder(list);
+    ASSERT_EQ(list.count(), 1u);
+    OpenMemo& loaded = list.memoAt(0);
+    EXPECT_TRUE(loaded.memo().bodyDeferred);
+    loaded.memo().header.left = 500;
+    loaded.setModified(true);
+    ASSERT_TRUE(store.saveMemo(loaded));
+    std::string after;
+    ASSERT_TRUE(readWholeFile(path, after));
+    EXPECT_EQ(after, before);
+
+    ASSERT_TRUE(store.loadDeferredBody(loaded));
+    EXPECT_EQ(loaded.memo().body, "{\\rtf1 kept}");
+    loaded.setModified(true);
+    ASSERT_TRUE(store.saveMemo(loaded));
+    EXPECT_EQ(readBack(path).header.left, 500);
+    EXPECT_EQ(readBack(path).body, "{\\rtf1 kept}");
+}
+
+TEST_F(MemoStoreTest, FailedSaveIsShownAndLeavesTheMemoDirty) {
+    fs::create_directory(store.folderPath("Gone"));
+    OpenMemo* memo = store.createMemo(list, BodyKind::Text);
+    ASSERT_TRUE(store.saveMemo(*memo, "Gone"));
+    fs::remove_all(store.folderPath("Gone"));
+    memo->setModified(true);
+    EXPECT_FALSE(store.saveMemo(*memo));
+    EXPECT_TRUE(memo->isModified());
+    OpenMemo* unnamed = store.createMemo(list, BodyKind::Ink);
+    EXPECT_FALSE(store.saveMemo(*unnamed, "Gone"));
+    EXPECT_TRUE(unnamed->path().empty());
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{text::kCannotCreate, text::kCannotCreate}));
+}
+
+TEST_F(MemoStoreTest, At512OpenMemosOneMoreIsRefused) {
+    for (size_t i = 0; i < kMaxOpenMemos; ++i) ASSERT_NE(store.openSlot(list, BodyKind::Text), nullptr);
+    EXPECT_EQ(store.createMemo(list, BodyKind::Text), nullptr);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"더이상 메모를 만들 수 없습니다. \n\n최대 512 까지입니다."});
+    EXPECT_EQ(store.openSlot(list, BodyKind::Text, SlotMode::Silent), nullptr); // a memo from the network
+    EXPECT_EQ(prompter.prompts().size(), 1u);
+    EXPECT_EQ(list.count(), kMaxOpenMemos);
+}
+
+TEST_F(MemoStoreTest, StartUpRecoversInterruptedSavesAndLoadsTextThenInk) {
+    saveNew("", BodyKind::Ink, "ink-1");
+    saveNew("", BodyKind::Text, "text-1");
+    const fs::path root = store.dataRoot();
+    Memo recovered = newMemo(BodyKind::Text, {});
+    recovered.body = "recovered";
+    ASSERT_TRUE(writeFileAtomically(root / "DRP1A2B.TMP", serializeMemo(recovered)));
+    ASSERT_TRUE(writeFileAtomically(root / "DRD77.TMP", ""));
+    ASSERT_TRUE(writeFileAtomically(root / "DRP5.DRD", "not a memo"));
+    ASSERT_TRUE(writeFileAtomically(root / ".DRP6.DRD", serializeMemo(recovered))); // hidden
+    fs::create_directory(root / "DRP7.DRD");
+
+    store.loadShownFolder(list);
+    EXPECT_TRUE(fs::exists(root / "DRP1A2B.DRD"));
+    EXPECT_FALSE(fs::exists(root / "DRP1A2B.TMP"));
+    EXPECT_FALSE(fs::exists(root / "DRD77.TMP"));
+    EXPECT_TRUE(fs::exists(root / "DRP5.DRD")); // a bad file stays on disk, without a slot
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{text::kBadFile});
+    ASSERT_EQ(list.count(), 3u);
+    std::multiset<std::string> texts{list.memoAt(0).memo().body, list.memoAt(1).memo().body};
+    EXPECT_EQ(texts, (std::multiset<std::string>{"recovered", "text-1"}));
+    EXPECT_EQ(list.memoAt(2).memo().body, "ink-1");
+    EXPECT_EQ(list.memoAt(2).bodyKind(), BodyKind::Ink);
+    for (size_t i = 0; i < list.count(); ++i) EXPECT_FALSE(list.memoAt(i).isModified());
+}
+
+TEST_F(MemoStoreTest, RecoveryNeverOverwritesAMemo) {
+    fs::path existing = saveNew("", BodyKind::Text, "original");
+    fs::path temp = fs::path(existing).replace_extension(".TMP");
+    ASSERT_TRUE(writeFileAtomically(temp, "stray"));
+    store.recoverInterruptedSaves("");
+    EXPECT_EQ(readBack(existing).body, "original");
+}
+
+TEST_F(MemoStoreTest, LoadingBeyondTheLimitShowsTheMessageForEachRefusedMemo) {
+    for (int i = 0; i < 3; ++i) saveNew("", BodyKind::Text, "m");
+    for (size_t i = 0; i + 1 < kMaxOpenMemos; ++i) store.openSlot(list, BodyKind::Text);
+    store.loadShownFolder(list);
+    EXPECT_EQ(list.count(), kMaxOpenMemos);
+    EXPECT_EQ(prompter.prompts().size(), 2u);
+}
+
+TEST_F(MemoStoreTest, ReloadFollowsTheFilesOnDisk) {
+    fs::path gone = saveNew("", BodyKind::Text, "gone");
+    fs::path newer = saveNew("", BodyKind::Text, "old text");
+    fs::path same = saveNew("", BodyKind::Text, "same");
+    store.loadShownFolder(list);
+    ASSERT_EQ(list.count(), 3u);
+    for (size_t i = 0; i < list.count(); ++i)
+        if (list.memoAt(i).path() == same) list.memoAt(i).memo().body = "unsaved edit";
+
+    fs::remove(gone);
+    Memo changed = readBack(newer);
+    changed.body = "new text";
+    ASSERT_TRUE(writeFileAtomically(newer, serializeMemo(changed)));
+    fs::last_write_time(newer, fs::last_write_time(newer) + std::chrono::seconds(5));
+    saveNew("", BodyKind::Text, "arrived text");
+    saveNew("", BodyKind::Ink, "arrived ink");
+
+    store.reloadShownFolder(list);
+    std::vector<std::string> bodies = bodiesInList();
+    ASSERT_EQ(bodies.size(), 4u);
+    EXPECT_EQ(std::multiset<std::string>(bodies.begin(), bodies.begin() + 2),
+              (std::multiset<std::string>{"new text", "unsaved edit"}));
+    EXPECT_EQ(bodies[2], "arrived ink"); // a reload takes ink memos first
+    EXPECT_EQ(bodies[3], "arrived text");
+}
+
+TEST_F(MemoStoreTest, ShownFolderFallsBackToTheRootWhenItCannotBeEntered) {
+    fs::create_directory(store.folderPath("Work"));
+    struct Case {
+        const char* setting;
+        const char* shown;
+    } cases[] = {{"Work", "Work"}, {"Gone", ""}, {"", ""}, {"../DeskTop", ""}, {"..", ""}};
+    for (const Case& c : cases) {
+        store.chooseShownFolder(c.setting);
+        EXPECT_EQ(store.shownFolder(), c.shown) << c.setting;
+    }
+}
+
+TEST_F(MemoStoreTest, ShowingAnotherFolderSwapsTheOpenMemos) {
+    fs::create_directory(store.folderPath("Work"));
+    saveNew("Work", BodyKind::Text, "work memo");
+    saveNew("", BodyKind::Text, "root memo", true);
+    list.memoAt(0).memo().body = "root memo, edited";
+    list.memoAt(0).setModified(true);
+    fs::path rootMemo = list.memoAt(0).path();
+
+    store.showFolder(list, "Work", true);
+    EXPECT_EQ(store.shownFolder(), "Work");
+    EXPECT_EQ(bodiesInList(), std::vector<std::string>{"work memo"});
+    EXPECT_EQ(readBack(rootMemo).body, "root memo, edited");
+}

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+#include "memo/memofile.h"
+
+#include "memo/messages.h"
+#include "platform/atomicfile.h"
+#include "platform/le.h"
+#include "platform/prompter.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace dm::memo {
+namespace {
+
+ReadResult bad(std::string problem) { return {ReadStatus::BadFile, std::move(problem)}; }
+
+// Reads `count` records of `size` bytes, refusing counts the remaining bytes cannot hold.
+template <typename T, typename Decode>
+bool readRecords(le::ByteReader& r, int32_t count, size_t size, Decode decode, std::vector<T>& out) {
+    if (count < 0 || size_t(count) > r.remaining() / size) return false;
+    out.clear();
+    out.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        out.push_back(decode(r.current()));
+        r.skip(size);
+    }
+    return true;
+}
+
+// The 8-byte state record of version 1.0 carries only `locked`.
+void readStateV10(le::ByteReader& r, MemoState& s) {
+    if (r.remaining() >= kStateSizeV10 && r.current()[0] == kStateTag) {
+        s.locked = le::getI32(r.current() + 4);
+        r.skip(kStateSizeV10);
+    }
+}
+
+// The state record of version 1.1 (and of ink files): any size from its size word; only the
+// first 60 bytes are kept. A record that is not all there counts as absent.
+void readStateV11(le::ByteReader& r, MemoState& s) {
+    if (r.remaining() < 8 || r.current()[0] != kStateTag) return;
+    int32_t size = le::getI32(r.current() + state_offset::size);
+    if (size < 8 || size_t(size) > r.remaining()) return;
+    decodeState(r.current(), size_t(size), s);
+    r.skip(size_t(size));
+    s.tag = kStateTag;
+    s.size = int32_t(kStateSize);
+}
+
+} // namespace
+
+ReadResult parseMemo(std::string_view bytes, const ParseOptions& options, Memo& out) {
+    le::ByteReader r(bytes);
+    std::string_view magic = bytes.substr(0, kMagicSize);
+    if (magic.size() < kMagicSize) return bad("truncated magic");
+    if (magic == textMagicV11()) {
+        out.bodyKind = BodyKind::Text;
+        out.version = FileVersion::V11;
+    } else if (magic == textMagicV10()) {
+        out.bodyKind = BodyKind::Text;
+        out.version = FileVersion::V10;
+    } else if (magic == inkMagic()) {
+        out.bodyKind = BodyKind::Ink;
+        out.version = FileVersion::V11; // ink files always carry the full state record
+    } else {
+        return bad("not a memo file (foreign magic)");
+    }
+    if (options.expectedKind && *options.expectedKind != out.bodyKind)
+        return bad(out.bodyKind == BodyKind::Ink ? "an ink memo where a text memo was expected"
+                                                 : "a text memo where an ink memo was expected");
+    r.skip(kMagicSize);
+
+    if (r.remaining() < kHeaderSize) return bad("truncated header");
+    out.header = decodeHeader(r.current());
+    r.skip(kHeaderSize);
+    out.sender = {};
+    if (out.header.hasSender()) {
+        if (r.remaining() < kPartySize) return bad("truncated sender record");
+        out.sender = decodeParty(r.current());
+        r.skip(kPartySize);
+    }
+    if (!readRecords(r, out.header.recipientCount, kRecipientStateSize, decodeRecipientState, out.recipients))
+        return bad("recipient count " + std::to_string(out.header.recipientCount) + " does not fit the file");
+
+    out.state = MemoState{};
+    out.state.alpha = defaultAlpha(options.settings);
+    out.parties.clear();
+    if (out.version == FileVersion::V10) {
+        readStateV10(r, out.state);
+    } else {
+        readStateV11(r, out.state);
+        if (!readRecords(r, out.state.partyCount, kPartySize, decodeParty, out.parties))
+            return bad("party count " + std::to_string(out.state.partyCount) + " does not fit the file");
+    }
+    if (!options.settings.layeredWindows)
+        out.state.alpha = 255;
+    else if (out.state.alpha < 10 || out.state.alpha > 245)
+        out.state.alpha = 128;
+
+    out.body.clear();
+    out.bodyDeferred = options.allowDeferredBody && out.header.iconified != 0;
+    if (out.bodyDeferred) return {};
+    if (out.bodyKind == BodyKind::Text) {
+        out.body.assign(reinterpret_cast<const char*>(r.current()), r.remaining());
+        return {};
+    }
+    uint32_t length = 0;
+    if (!r.readU32(length)) return bad("missing ink block length");
+    if (!r.readBytes(out.body, length))
+        return bad("ink block of " + std::to_string(length) + " bytes does not fit the file");
+    return {};
+}
+
+std::string serializeMemo(const Memo& memo) {
+    MemoHeader header = memo.header;
+    header.recipientCount = int32_t(memo.recipients.size());
+    MemoState state = memo.state;
+    state.tag = kStateTag;
+    state.size = int32_t(kStateSize);
+    state.partyCount = int32_t(memo.parties.size());
+
+    std::string out(magicFor(memo.bodyKind));
+    size_t fixed = kHeaderSize + (header.hasSender() ? kPartySize : 0) + memo.recipients.size() * kRecipientStateSize +
+                   kStateSize + memo.parties.size() * kPartySize;
+    size_t at = out.size();
+    out.resize(at + fixed);
+    auto* p = reinterpret_cast<uint8_t*>(out.data()) + at;
+    encodeHeader(header, p);
+    p += kHeaderSize;
+    if (header.hasSender()) {
+        encodeParty(memo.sender, p);
+        p += kPartySize;
+    }
+    for (const RecipientState& rs : memo.recipients) {
+        encodeRecipientState(rs, p);
+        p += kRecipientStateSize;
+    }
+    encodeState(state, p);
+    p += kStateSize;
+    for (const MemoParty& party : memo.parties) {
+        encodeParty(party, p);
+        p += kPartySize;
+    }
+    if (memo.bodyKind == BodyKind::Ink) le::appendU32(out, uint32_t(memo.body.size()));
+    out += memo.body;
+    return out;
+}
+
+namespace {
+ReadResult readFileBytes(const std::filesystem::path& path, std::string& bytes) {
+    if (!readWholeFile(path, bytes)) {
+        showError(text::kCannotOpen);
+        return {ReadStatus::CannotOpen, std::string("cannot open: ") + std::strerror(errno)};
+    }
+    return {};
+}
+
+ReadResult failBadFile(ReadResult result, BodyKind kind, const MemoSettings& settings, Memo& memo) {
+    memo = newMemo(kind, settings);
+    showError(text::kBadFile);
+    return result;
+}
+} // namespace
+
+ReadResult readMemoFile(const std::filesystem::path& path, BodyKind kind, const MemoSettings& settings,
+                        bool allowDeferredBody, Memo& memo) {
+    std::string bytes;
+    if (ReadResult opened = readFileBytes(path, bytes); !opened.ok()) return opened;
+    Memo parsed;
+    ReadResult result = parseMemo(bytes, {kind, allowDeferredBody, settings}, parsed);
+    if (!result.ok()) return failBadFile(std::move(result), kind, settings, memo);
+    memo = std::move(parsed);
+    return result;
+}
+
+ReadResult readDeferredBody(const std::filesystem::path& path, const MemoSettings& settings, Memo& memo) {
+    std::string bytes;
+    if (ReadResult opened = readFileBytes(path, bytes); !opened.ok()) return opened;
+    Memo parsed;
+    ReadResult result = parseMemo(bytes, {memo.bodyKind, false, settings}, parsed);
+    if (!result.ok()) return failBadFile(std::move(result), memo.bodyKind, settings, memo);
+    memo.body = std::move(parsed.body);
+    memo.bodyDeferred = false;
+    return result;
+}
+
+WriteStatus writeMemoFile(const std::filesystem::path& path, const Memo& memo) {
+    AtomicFile file(path);
+    if (!file.open()) {
+        showError(text::kCannotCreate);
+        return WriteStatus::CannotCreate;
+    }
+    if (!file.write(serializeMemo(memo)) || !file.commit()) {
+        showError(text::kWriteFailed);
+        return WriteStatus::WriteFailed;
+    }
+    return WriteStatus::Ok;
+}
+
+} // namespace dm::memo

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+// Reading and writing memo files (".DRD"): the magic, the fixed records, then the body. A text
+// memo's body is the rich-text stream to the end of the file; an ink memo's body is a 4-byte
+// length followed by that many bytes of ink block. Writes replace the file crash-safely.
+#pragma once
+
+#include "memo/memo.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dm::memo {
+
+enum class ReadStatus { Ok, CannotOpen, BadFile };
+
+struct ReadResult {
+    ReadStatus status = ReadStatus::Ok;
+    std::string problem; // for logs and tools: "truncated header", "recipient count 9 exceeds the file" ...
+    bool ok() const { return status == ReadStatus::Ok; }
+};
+
+struct ParseOptions {
+    std::optional<BodyKind> expectedKind; // nullopt: whichever kind the magic names
+    bool allowDeferredBody = false;       // leave the body of an iconified memo unread
+    MemoSettings settings;                // layered windows and the default opacity
+};
+
+// Parses a whole memo file image into `out`. Shows nothing. Counts and sizes read from the file
+// are checked against the bytes really there before anything is allocated. On failure `out` is
+// left in an unspecified state.
+ReadResult parseMemo(std::string_view bytes, const ParseOptions& options, Memo& out);
+
+// The file image of `memo`: version 1.1 for text, the ink magic for ink, the sender record only
+// for kinds that have one, and the record counts taken from the lists (not from the header).
+std::string serializeMemo(const Memo& memo);
+
+// Reads a memo file of the given body kind. Failures are shown through dm::prompter():
+// CannotOpen ("파일을 불러오기를 할 수 없습니다.") leaves `memo` unchanged; BadFile ("파일을 읽는중에
+// 오류가 났습니다. 초기화 합니다.") resets `memo` to a new memo with a fresh id.
+ReadResult readMemoFile(const std::filesystem::path& path, BodyKind kind, const MemoSettings& settings,
+                        bool allowDeferredBody, Memo& memo);
+
+// Reads the body that an earlier read with deferral left in the file; the records in memory are
+// kept. Failures are shown and treated as readMemoFile does.
+ReadResult readDeferredBody(const std::filesystem::path& path, const MemoSettings& settings, Memo& memo);
+
+enum class WriteStatus { Ok, CannotCreate, WriteFailed };
+
+// Writes `memo` as the whole content of `path`: a temporary file in the same folder, flushed and
+// renamed over the old file, so a crash or a full disk leaves the old or the new file, never a
+// partial one. Failures are shown ("파일로 저장할 수 없습니다. ..." when the folder cannot take
+// the file, "파일을 저장할 수 없습니다.\n..." on a write error); the old file stays untouched.
+WriteStatus writeMemoFile(const std::filesystem::path& path, const Memo& memo);
+
+} // namespace dm::memo

@@ -1,0 +1,249 @@
+// SPDX-License-Identifier: MIT
+#include "memo/memostore.h"
+
+#include "memo/messages.h"
+#include "platform/fileutil.h"
+#include "platform/oledate.h"
+#include "platform/prompter.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <set>
+#include <utility>
+#include <stdio.h>
+
+namespace fs = std::filesystem;
+
+namespace dm::memo {
+namespace {
+
+const char* prefixOf(BodyKind kind) { return kind == BodyKind::Ink ? "DRD" : "DRP"; }
+
+fs::file_time_type lastWriteTime(const fs::path& path) {
+    std::error_code ec;
+    fs::file_time_type t = fs::last_write_time(path, ec);
+    return ec ? fs::file_time_type{} : t;
+}
+
+// rename() that never replaces an existing file.
+bool renameNoReplace(const fs::path& from, const fs::path& to) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+// Temporary files of a save that was killed before its rename (see AtomicFile): the old memo
+// file is still whole, so they carry nothing worth keeping. Only old ones go, in case another
+// process (the sync service) is saving at this moment.
+void removeStaleSaveTemps(const fs::path& dir) {
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (!matchesPattern(name, ".DR*.DRD.??????") || !it->is_regular_file(typeError)) continue;
+        if (now - lastWriteTime(it->path()) > std::chrono::minutes(10)) fs::remove(it->path(), typeError);
+    }
+}
+
+} // namespace
+
+std::optional<fs::path> nameNewMemoFileIn(const fs::path& dir, BodyKind kind) {
+    std::vector<fs::path> temps;
+    std::optional<fs::path> result;
+    for (;;) {
+        std::optional<fs::path> temp = createUniqueTempFile(dir, prefixOf(kind));
+        if (!temp) break;
+        temps.push_back(*temp);
+        fs::path candidate = fs::path(*temp).replace_extension(".DRD");
+        std::error_code ec;
+        if (!fs::exists(candidate, ec) && !ec) {
+            result = candidate;
+            break;
+        }
+    }
+    for (const fs::path& t : temps) {
+        std::error_code ec;
+        fs::remove(t, ec);
+    }
+    return result;
+}
+
+MemoStore::MemoStore(fs::path appHome, MemoSettings settings)
+    : m_dataRoot(std::move(appHome) / kDataRootName), m_settings(settings) {}
+
+bool MemoStore::prepare() {
+    std::error_code ec;
+    fs::create_directories(m_dataRoot, ec);
+    if (!fs::is_directory(m_dataRoot, ec)) return false;
+    fs::create_directory(folderPath(kRecycleBinName), ec);
+    return true;
+}
+
+fs::path MemoStore::folderPath(std::string_view folderName) const {
+    if (folderName.empty()) return m_dataRoot;
+    fs::path exact = m_dataRoot / fs::path(std::string(folderName));
+    std::error_code ec;
+    if (fs::exists(exact, ec)) return exact;
+    // Folder names ignore case, as on the desktops that share these folders.
+    for (fs::directory_iterator it(m_dataRoot, ec), end; !ec && it != end; it.increment(ec))
+        if (equalsIgnoreCase(it->path().filename().string(), folderName)) return it->path();
+    return exact;
+}
+
+bool MemoStore::isRecycleBin(std::string_view folderName) { return equalsIgnoreCase(folderName, kRecycleBinName); }
+
+void MemoStore::chooseShownFolder(std::string_view dataFolderCur) {
+    m_shownFolder.clear();
+    // Only a direct subfolder of the data root can be shown: the setting is outside input.
+    if (dataFolderCur.empty() || dataFolderCur.find('/') != std::string_view::npos || dataFolderCur == "." ||
+        dataFolderCur == "..")
+        return;
+    std::error_code ec;
+    fs::directory_iterator probe(folderPath(dataFolderCur), ec); // "trying to enter the folder"
+    if (!ec) m_shownFolder = dataFolderCur;
+}
+
+bool MemoStore::takeRecycleBinChanged() { return std::exchange(m_recycleBinChanged, false); }
+
+std::optional<fs::path> MemoStore::nameNewMemoFile(std::string_view folderName, BodyKind kind) {
+    if (isRecycleBin(folderName)) m_recycleBinChanged = true;
+    return nameNewMemoFileIn(folderPath(folderName), kind);
+}
+
+OpenMemo* MemoStore::openSlot(MemoList& list, BodyKind kind, SlotMode mode) {
+    if (list.count() >= kMaxOpenMemos) {
+        if (mode == SlotMode::WithMessage)
+            showError(text::fillIn(text::kTooManyMemos, std::to_string(kMaxOpenMemos)));
+        return nullptr;
+    }
+    return &list.createMemo(kind);
+}
+
+OpenMemo* MemoStore::createMemo(MemoList& list, BodyKind kind, SlotMode mode) {
+    OpenMemo* memo = openSlot(list, kind, mode);
+    if (memo) memo->memo() = newMemo(kind, m_settings);
+    return memo;
+}
+
+bool MemoStore::readMemo(OpenMemo& memo, const fs::path& path, bool allowDeferredBody) {
+    if (!readMemoFile(path, memo.bodyKind(), m_settings, allowDeferredBody, memo.memo()).ok()) return false;
+    memo.setPath(path);
+    memo.setFileTime(lastWriteTime(path));
+    memo.setModified(false);
+    memo.memoRead();
+    return true;
+}
+
+bool MemoStore::loadDeferredBody(OpenMemo& memo) {
+    if (!memo.memo().bodyDeferred) return true;
+    bool ok = readDeferredBody(memo.path(), m_settings, memo.memo()).ok();
+    memo.memoRead();
+    return ok;
+}
+
+bool MemoStore::saveMemo(OpenMemo& memo) { return saveMemo(memo, m_shownFolder); }
+
+bool MemoStore::saveMemo(OpenMemo& memo, std::string_view folderForNewFile) {
+    Memo& m = memo.memo();
+    bool dirty = !m.bodyDeferred && memo.isModified();
+    if (m.header.changed || dirty) {
+        m.header.changed = 0;
+        m.header.modified = ole::now();
+    }
+    if (memo.path().empty()) {
+        std::optional<fs::path> path = nameNewMemoFile(folderForNewFile, memo.bodyKind());
+        if (!path) {
+            showError(text::kCannotCreate);
+            return false;
+        }
+        memo.setPath(*path);
+        dirty = true;
+    }
+    if (!dirty) return true;
+    memo.prepareWrite();
+    if (writeMemoFile(memo.path(), m) != WriteStatus::Ok) return false;
+    memo.setModified(false);
+    memo.setFileTime(lastWriteTime(memo.path()));
+    return true;
+}
+
+void MemoStore::recoverInterruptedSaves(std::string_view folderName) {
+    const fs::path dir = folderPath(folderName);
+    for (const std::string& name : listMatchingFiles(dir, "DR*.TMP")) {
+        fs::path path = dir / name;
+        std::error_code ec;
+        auto size = fs::file_size(path, ec);
+        if (ec) continue;
+        if (size == 0)
+            fs::remove(path, ec);
+        else
+            renameNoReplace(path, fs::path(path).replace_extension(".DRD")); // never over a memo
+    }
+    removeStaleSaveTemps(dir);
+}
+
+bool MemoStore::loadMemoFile(MemoList& list, const fs::path& path, BodyKind kind, bool reloading) {
+    OpenMemo* memo = openSlot(list, kind);
+    if (!memo) return false;
+    if (!readMemo(*memo, path, true)) {
+        list.closeMemo(*memo);
+        return false;
+    }
+    list.showLoadedMemo(*memo, reloading);
+    return true;
+}
+
+void MemoStore::loadFolderFiles(MemoList& list, bool reloading) {
+    const fs::path dir = folderPath(m_shownFolder);
+    std::set<fs::path> open;
+    for (size_t i = 0; i < list.count(); ++i) open.insert(list.memoAt(i).path().lexically_normal());
+    std::vector<std::string> text, ink; // DRP*.DRD and DRD*.DRD, from one listing of the folder
+    for (std::string& name : listMatchingFiles(dir, "DR*.DRD")) {
+        if (matchesPattern(name, "DRP*"))
+            text.push_back(std::move(name));
+        else if (matchesPattern(name, "DRD*"))
+            ink.push_back(std::move(name));
+    }
+    auto loadAll = [&](const std::vector<std::string>& names, BodyKind kind) {
+        for (const std::string& name : names) {
+            fs::path path = dir / name;
+            if (!open.count(path.lexically_normal())) loadMemoFile(list, path, kind, reloading);
+        }
+    };
+    // Start-up takes text memos first; a reload takes ink memos first, as the desktop always has.
+    if (reloading) loadAll(ink, BodyKind::Ink);
+    loadAll(text, BodyKind::Text);
+    if (!reloading) loadAll(ink, BodyKind::Ink);
+}
+
+void MemoStore::loadShownFolder(MemoList& list) {
+    recoverInterruptedSaves(m_shownFolder);
+    loadFolderFiles(list, false);
+}
+
+void MemoStore::reloadShownFolder(MemoList& list) {
+    std::vector<OpenMemo*> memos;
+    for (size_t i = 0; i < list.count(); ++i) memos.push_back(&list.memoAt(i));
+    for (OpenMemo* memo : memos) {
+        if (memo->path().empty()) continue; // never saved: nothing on disk to compare with
+        std::error_code ec;
+        fs::file_time_type t = fs::last_write_time(memo->path(), ec);
+        if (ec) {
+            if (!fs::exists(memo->path(), ec) && !ec) list.closeMemo(*memo);
+        } else if (t > memo->fileTime() && !readMemo(*memo, memo->path(), memo->memo().bodyDeferred)) {
+            list.closeMemo(*memo); // a file that no longer reads is left on disk, as at start-up
+        }
+    }
+    loadFolderFiles(list, true);
+}
+
+void MemoStore::showFolder(MemoList& list, std::string_view folderName, bool saveFirst) {
+    while (list.count() > 0) {
+        OpenMemo& memo = list.memoAt(list.count() - 1);
+        if (saveFirst) saveMemo(memo);
+        list.closeMemo(memo);
+    }
+    m_shownFolder = folderName;
+    loadShownFolder(list);
+}
+
+} // namespace dm::memo

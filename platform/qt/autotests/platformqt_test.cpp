@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#include "platform/qt/dbusnames.h"
+#include "platform/qt/modalcounter.h"
+#include "testsupport/tempdir.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+bool validBusName(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_-][A-Za-z0-9_-]*(\\.[A-Za-z_-][A-Za-z0-9_-]*)+$"));
+    return name.size() <= 255 && re.match(name).hasMatch();
+}
+
+TEST(DbusNames, OneNamePerFolderWhateverItsSpelling) {
+    dm::test::TempDir dir;
+    std::filesystem::create_directories(dir / "a/DeskTop");
+    std::filesystem::create_directories(dir / "b/DeskTop");
+    std::filesystem::create_directory_symlink(dir / "a", dir / "link");
+    const QString a = dm::qt::instanceServiceName(dir / "a/DeskTop");
+    EXPECT_TRUE(validBusName(a)) << a.toStdString();
+    EXPECT_EQ(a, dm::qt::instanceServiceName(dir.path() / "a/DeskTop/"));
+    EXPECT_EQ(a, dm::qt::instanceServiceName(dir.path() / "b/../a/./DeskTop"));
+    EXPECT_EQ(a, dm::qt::instanceServiceName(dir.path() / "link/DeskTop"));
+    EXPECT_NE(a, dm::qt::instanceServiceName(dir / "b/DeskTop"));
+    // A folder that does not exist yet still gets a stable, valid name.
+    EXPECT_EQ(dm::qt::instanceServiceName(dir / "c/DeskTop"), dm::qt::instanceServiceName(dir / "c/DeskTop"));
+    EXPECT_TRUE(validBusName(dm::qt::instanceServiceName("relative/한글 폴더")));
+}
+
+TEST(ModalCounter, CountsNestedScopesAndNeverGoesNegative) {
+    ASSERT_EQ(dm::qt::ModalCounter::count(), 0);
+    {
+        dm::qt::ModalScope outer;
+        {
+            dm::qt::ModalScope inner;
+            EXPECT_EQ(dm::qt::ModalCounter::count(), 2);
+        }
+        EXPECT_EQ(dm::qt::ModalCounter::count(), 1);
+    }
+    dm::qt::ModalCounter::lower();
+    EXPECT_EQ(dm::qt::ModalCounter::count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+// Names on the session bus. Each running desktop program owns a bus name derived from its data
+// folder, so programs for different data folders run side by side and a request reaches the
+// instance of the folder it names.
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+
+namespace dm::qt {
+
+// "org.vantrel.deskmemo.Home_" + 16 hex digits of a SHA-256 over the folder's absolute, normal
+// path (symbolic links resolved when the folder exists). Equal folders give equal names.
+QString instanceServiceName(const std::filesystem::path& dataRoot);
+
+inline constexpr const char* kInstancePath = "/deskmemo";
+inline constexpr const char* kInstanceInterface = "org.vantrel.deskmemo.Instance";
+// Device synchronisation announces changed memo files with this signal (any object path).
+inline constexpr const char* kSyncInterface = "org.vantrel.deskmemo.Sync";
+inline constexpr const char* kSyncUpdateSignal = "ActSyncUpdate";
+
+} // namespace dm::qt

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+// The real program as separate processes on a private session bus: single instance per data
+// folder, requests forwarded from the command line, termination signals, the restart helper.
+#include "platform/registry.h"
+#include "platform/qt/dbusnames.h"
+#include "shell/app/autotests/apptestsupport.h"
+#include "shell/app/instancelock.h"
+#include "shell/app/restart.h"
+#include "shell/settings/settings.h"
+#include "shell/app/soundevents.h"
+#include "testsupport/tempdir.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+using dm::test::spinUntil;
+
+// A private session bus for one test, ended with the test.
+class PrivateBus {
+public:
+    PrivateBus() {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!m_daemon.waitForStarted(10000)) return;
+        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(10000)) {
+        }
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus() {
+        QDBusConnection::disconnectFromBus(QStringLiteral("test"));
+        m_daemon.terminate();
+        m_daemon.waitForFinished(5000);
+    }
+    const QString& address() const { return m_address; }
+    QDBusConnection connection() { return QDBusConnection::connectToBus(m_address, QStringLiteral("test")); }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dm::test::qtApp();
+        ASSERT_FALSE(m_bus.address().isEmpty()) << "dbus-daemon did not start";
+        m_env = QProcessEnvironment::systemEnvironment();
+        m_env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
+        m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_env.insert(QStringLiteral("VANTREL_REGISTRY"), QString::fromStdString((m_dir / "registry").string()));
+        m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((m_dir / "config").string()));
+        m_env.remove(QStringLiteral("DESKMEMO_HOME"));
+        // A known user and registered sound events: the program starts without asking anything.
+        dm::reg::Store registry(m_dir / "registry");
+        registry.setString(dm::reg::Hive::CurrentUser, dm::settings::kKeyPath, "Owner", "tester");
+        registry.setString(dm::reg::Hive::CurrentUser, dm::settings::kKeyPath, "ID", "tester");
+        dm::app::registerSoundEvents(registry);
+    }
+
+    std::filesystem::path home() const { return m_dir / "home"; }
+    std::filesystem::path dataRoot() const { return home() / "DeskTop"; }
+
+    void launch(QProcess& p, QStringList args) {
+        p.setProcessEnvironment(m_env);
+        p.start(QStringLiteral(DESKMEMO_EXE), QStringList{QStringLiteral("--home"), QString::fromStdString(home().string())} + args);
+        ASSERT_TRUE(p.waitForStarted(10000));
+    }
+    // Runs a short-lived deskmemo to its end; returns its exit code.
+    int runToEnd(QStringList args, QString* err = nullptr) {
+        QProcess p;
+        launch(p, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        if (err) *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    bool instanceOnBus() {
+        return m_bus.connection().interface()->isServiceRegistered(dm::qt::instanceServiceName(dataRoot())).value();
+    }
+    uint trayAdditions() {
+        QDBusInterface iface(dm::qt::instanceServiceName(dataRoot()), QString::fromLatin1(dm::qt::kInstancePath),
+                             QString::fromLatin1(dm::qt::kInstanceInterface), m_bus.connection());
+        return iface.property("TrayIconAdditions").toUInt();
+    }
+    void startInstance(QProcess& first) {
+        launch(first, {});
+        ASSERT_TRUE(spinUntil([&] { return instanceOnBus(); }, 60000)) << first.readAllStandardError().toStdString();
+    }
+
+    dm::test::TempDir m_dir;
+    PrivateBus m_bus;
+    QProcessEnvironment m_env;
+};
+
+TEST_F(ProcessTest, SecondStartEndsAtOnceAndTheFirstReaddsItsIcon) {
+    QProcess first;
+    startInstance(first);
+    EXPECT_TRUE(dm::app::InstanceLock::isHeld(dataRoot() / "lockfile"));
+    EXPECT_EQ(trayAdditions(), 1u);
+
+    EXPECT_EQ(runToEnd({}), 0);
+    EXPECT_TRUE(spinUntil([&] { return trayAdditions() == 2u; }, 10000));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    QString err;
+    EXPECT_EQ(runToEnd({QStringLiteral("--new")}, &err), 0) << err.toStdString();
+    EXPECT_EQ(runToEnd({QStringLiteral("--quit")}, &err), 0) << err.toStdString();
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_FALSE(dm::app::InstanceLock::isHeld(dataRoot() / "lockfile"));
+}
+
+TEST_F(ProcessTest, RequestWithoutARunningInstanceFails) {
+    for (const char* request : {"--quit", "--new", "--new-at-mouse", "--broadcast"}) {
+        QString err;
+        EXPECT_EQ(runToEnd({QString::fromLatin1(request)}, &err), 1) << request;
+        EXPECT_TRUE(err.startsWith(QStringLiteral("deskmemo: no deskmemo is running for "))) << err.toStdString();
+        EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+    }
+}
+
+TEST_F(ProcessTest, TerminationSignalEndsLikeTheExitCommand) {
+    dm::reg::Store(m_dir / "registry").setDword(dm::reg::Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", 1);
+    QProcess first;
+    startInstance(first);
+    // The absent mode toggled through the menu would be written at the end; here the shut-down
+    // writes the settings it holds, so change the file underneath and see it rewritten.
+    dm::reg::Store(m_dir / "registry").setDword(dm::reg::Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", 0);
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    uint32_t sleep = 0;
+    dm::reg::Store(m_dir / "registry").getDword(dm::reg::Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", sleep);
+    EXPECT_EQ(sleep, 1u);
+}
+
+TEST(RestartHelper, CarriedInTheProgramAndWaitsForTheLock) {
+    dm::test::qtApp();
+    QFile built(QStringLiteral(RESTART_HELPER_EXE));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    EXPECT_EQ(dm::app::restartHelperImage(), built.readAll().toStdString());
+
+    dm::test::TempDir dir;
+    dm::app::InstanceLock lock;
+    ASSERT_EQ(lock.acquire(dir / "lockfile"), dm::app::InstanceLock::Result::Acquired);
+    const std::filesystem::path marker = dir / "restarted";
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    ASSERT_TRUE(dm::app::startRestartHelper(dir.path(), dir / "lockfile", "/bin/sh",
+                                            {"-c", "echo \"$0\" > \"$1\"", "again", marker.string()}));
+    EXPECT_TRUE(std::filesystem::exists(dir / dm::app::kRestartHelperName));
+    dm::test::spin(1200); // several polls while the lock is held
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    lock.release();
+    ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(marker) && std::filesystem::file_size(marker) > 0; }, 30000));
+    std::string text;
+    QFile m(QString::fromStdString(marker.string()));
+    ASSERT_TRUE(m.open(QIODevice::ReadOnly));
+    EXPECT_EQ(m.readAll().trimmed(), QByteArray("again"));
+}
+
+} // namespace

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+#include "shell/app/instanceservice.h"
+
+#include "platform/qt/dbusnames.h"
+#include "shell/app/mainframe.h"
+#include "shell/app/trayicon.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QTimer>
+
+namespace dm::app {
+
+InstanceService::InstanceService(MainFrame& frame) : QObject(&frame), m_frame(frame) {}
+
+bool InstanceService::publish(const std::filesystem::path& dataRoot) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    if (!bus.registerObject(QString::fromLatin1(qt::kInstancePath), this,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties))
+        return false;
+    bus.connect(QString(), QString(), QString::fromLatin1(qt::kSyncInterface), QString::fromLatin1(qt::kSyncUpdateSignal),
+                &m_frame, SLOT(reloadShownFolder()));
+    return bus.registerService(qt::instanceServiceName(dataRoot));
+}
+
+uint InstanceService::trayIconAdditions() const { return static_cast<uint>(m_frame.trayIcon().additions()); }
+
+void InstanceService::RunAgain() {
+    QTimer::singleShot(0, &m_frame, &MainFrame::runAgain);
+}
+
+void InstanceService::ExtApi(int code) {
+    QTimer::singleShot(0, &m_frame, [this, code] { m_frame.externalApi(code); });
+}
+
+void InstanceService::SendBroadcastFile() {
+    QTimer::singleShot(0, &m_frame, &MainFrame::broadcastFile);
+}
+
+void InstanceService::Quit() {
+    QTimer::singleShot(0, &m_frame, &MainFrame::exitProgram);
+}
+
+namespace {
+
+QDBusMessage callFor(const std::filesystem::path& dataRoot, const char* method) {
+    return QDBusMessage::createMethodCall(qt::instanceServiceName(dataRoot), QString::fromLatin1(qt::kInstancePath),
+                                          QString::fromLatin1(qt::kInstanceInterface), QString::fromLatin1(method));
+}
+
+} // namespace
+
+int forwardRequest(Request request, const std::filesystem::path& dataRoot, std::string& error) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        error = "no session bus, so no running deskmemo can be reached";
+        return 1;
+    }
+    QDBusMessage call;
+    switch (request) {
+    case Request::NewMemo: call = callFor(dataRoot, "ExtApi"); call << 1001; break;
+    case Request::NewMemoAtMouse: call = callFor(dataRoot, "ExtApi"); call << 1002; break;
+    case Request::Broadcast: call = callFor(dataRoot, "SendBroadcastFile"); break;
+    case Request::Quit: call = callFor(dataRoot, "Quit"); break;
+    case Request::None: error = "nothing to forward"; return 1;
+    }
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+    if (reply.type() == QDBusMessage::ReplyMessage) return 0;
+    if (reply.errorName() == QDBusError::errorString(QDBusError::ServiceUnknown) ||
+        reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        error = "no deskmemo is running for " + dataRoot.string();
+    else
+        error = "the running deskmemo did not answer: " + reply.errorMessage().toStdString();
+    return 1;
+}
+
+void sendRunAgain(const std::filesystem::path& dataRoot) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) bus.call(callFor(dataRoot, "RunAgain"), QDBus::Block, 5000);
+}
+
+} // namespace dm::app

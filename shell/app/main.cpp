@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+// deskmemo: the desktop memo program. With --new, --new-at-mouse, --broadcast or --quit it
+// forwards the request to the instance running for its data folder instead.
+#include "platform/fileutil.h"
+#include "shell/app/commandline.h"
+#include "shell/app/instanceservice.h"
+#include "shell/app/program.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const dm::app::CommandLine line = dm::app::parseCommandLine(args);
+    const std::filesystem::path dataRoot = dm::resolveAppHome(args) / "DeskTop";
+
+    if (line.request != dm::app::Request::None) {
+        QCoreApplication app(argc, argv);
+        std::string error;
+        const int code = dm::app::forwardRequest(line.request, dataRoot, error);
+        if (code != 0) std::fprintf(stderr, "deskmemo: %s\n", error.c_str());
+        return code;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("deskmemo"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    dm::app::Program program;
+    switch (program.start(args, QCoreApplication::applicationFilePath().toStdString())) {
+    case dm::app::Program::Outcome::Running: return app.exec();
+    case dm::app::Program::Outcome::AnotherRuns: return 0;
+    case dm::app::Program::Outcome::Failed: return 1;
+    }
+    return 1;
+}

@@ -1,0 +1,245 @@
+// SPDX-License-Identifier: MIT
+#include "shell/app/mainframe.h"
+
+#include "platform/prompter.h"
+#include "platform/qt/modalcounter.h"
+#include "platform/registry.h"
+#include "shell/app/memowindow.h"
+#include "shell/app/restart.h"
+#include "shell/app/trayicon.h"
+
+#include <QCursor>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QSysInfo>
+
+namespace dm::app {
+namespace {
+constexpr const char* kSyncManagerKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WCESMGR.EXE";
+}
+
+MainFrame::MainFrame(FrameContext context, reg::Store& registry, settings::Settings values,
+                     std::unique_ptr<SoundBackend> sound)
+    : m_context(std::move(context)), m_registry(registry), m_settings(std::move(values)),
+      m_memoStore(m_context.appHome), m_soundBackend(std::move(sound)), m_sound(registry, *m_soundBackend) {
+    setWindowTitle(QStringLiteral("deskmemo"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    m_tray = new TrayIcon(this);
+    connect(m_tray, &TrayIcon::commandRequested, this, &MainFrame::execute);
+    m_tray->setMenuStateProvider([this] {
+        TrayMenuState s;
+        s.absent = m_settings.sleep;
+        s.serverUse = m_settings.serverUse;
+        s.loggedOn = false; // the directory server client reports its logon here once it exists
+        s.syncInstalled = !syncManagerPath().empty();
+        return s;
+    });
+    m_tick.setInterval(kTickMs);
+    connect(&m_tick, &QTimer::timeout, this, &MainFrame::tick);
+}
+
+MainFrame::~MainFrame() {
+    shutdown();
+}
+
+std::filesystem::path MainFrame::shownFolder() const { return m_memoStore.folderPath(m_memoStore.shownFolder()); }
+
+void MainFrame::create() {
+    std::error_code ec;
+    std::filesystem::remove(m_context.appHome / kRestartHelperName, ec); // left by a restart
+
+    memo::MemoSettings memoSettings;
+    memoSettings.defaultColour = m_settings.defMemoColorIndex;
+    memoSettings.defaultOpacity = m_settings.transparency;
+    memoSettings.transparentNewMemos = m_settings.makeTransparent;
+    memoSettings.syncNewMemos = !syncManagerPath().empty();
+    m_memoStore.setSettings(memoSettings);
+    m_memoStore.prepare();
+    m_memoStore.chooseShownFolder(m_settings.dataFolderCur);
+    m_settings.dataFolderCur = m_memoStore.shownFolder();
+
+    m_tray->setPort(m_context.port);
+    m_tray->setAbsent(m_settings.sleep);
+    // A missing tray host is no reason to stop: the icon appears when a host starts.
+    m_tray->add();
+
+    registerSoundEvents(m_registry);
+    m_sound.setEnabled(m_settings.sound);
+    m_memoStore.loadShownFolder(*this);
+    QTimer::singleShot(0, this, &MainFrame::identityCheck);
+    m_tick.start();
+}
+
+memo::OpenMemo& MainFrame::memoAt(size_t index) { return *m_memos.at(index); }
+
+memo::OpenMemo& MainFrame::createMemo(memo::BodyKind kind) {
+    auto* window = new MemoWindow(kind, m_context.colourDepth);
+    m_memos.push_back(window);
+    return *window;
+}
+
+void MainFrame::showLoadedMemo(memo::OpenMemo& memo, bool) {
+    auto& window = static_cast<MemoWindow&>(memo);
+    window.memoRead();
+    if (!memo.memo().state.hidden) window.show();
+}
+
+void MainFrame::closeMemo(memo::OpenMemo& memo) {
+    auto* window = static_cast<MemoWindow*>(&memo);
+    std::erase(m_memos, window);
+    delete window;
+}
+
+MemoWindow* MainFrame::newTextMemo(bool atMouse) {
+    memo::OpenMemo* made = m_memoStore.createMemo(*this, memo::BodyKind::Text);
+    if (!made) return nullptr; // the limit of open memos; the store has said so
+    auto* window = static_cast<MemoWindow*>(made);
+    window->memoRead();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    window->resize(m_settings.initMemoWidth, m_settings.initMemoHeight);
+    if (atMouse) {
+        QRect r = window->geometry();
+        r.moveCenter(QCursor::pos());
+        window->move(r.topLeft());
+    } else {
+        const int step = 24 * (m_cascade++ % 10);
+        window->move(area.left() + 40 + step, area.top() + 40 + step);
+    }
+    window->showMemo();
+    window->activateWindow();
+    m_sound.play(SoundEvent::NewMemo);
+    return window;
+}
+
+void MainFrame::identityCheck() {
+    const bool known = !m_settings.owner.empty() && !m_settings.id.empty();
+    if (known) {
+        // Peer messaging and the directory logon start here once those modules exist.
+        m_networking = m_context.networkAvailable && m_settings.useNetwork;
+    } else {
+        QString host = QSysInfo::machineHostName();
+        const std::string name = host.isEmpty() ? std::string("(미지정)") : host.toStdString();
+        m_settings.owner = name;
+        m_settings.id = name;
+        m_networking = false;
+        if (m_memos.empty()) QTimer::singleShot(0, this, [this] { execute(Command::NewTextMemo); });
+    }
+}
+
+void MainFrame::tick() {
+    if (qt::ModalCounter::count() > 0) return;
+    ++m_ticksRun;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (MemoWindow* w : std::vector<MemoWindow*>(m_memos))
+        if (w->saveIsDue(now)) m_memoStore.saveMemo(*w);
+    // The recycle bin's size check joins here with the recycle bin module.
+}
+
+void MainFrame::saveAllMemos() {
+    for (MemoWindow* w : std::vector<MemoWindow*>(m_memos)) m_memoStore.saveMemo(*w);
+}
+
+void MainFrame::showAllMemos() {
+    for (MemoWindow* w : m_memos) w->showMemo();
+}
+
+void MainFrame::hideAllMemos() {
+    if (qt::ModalCounter::count() > 0) return;
+    for (MemoWindow* w : m_memos) w->hideMemo();
+}
+
+void MainFrame::setAbsent(bool absent) {
+    m_settings.sleep = absent;
+    m_tray->setAbsent(absent);
+}
+
+std::string MainFrame::syncManagerPath() const {
+    std::string path;
+    if (m_registry.getString(reg::Hive::LocalMachine, kSyncManagerKey, "", path) != reg::Result::Ok) return {};
+    return path;
+}
+
+void MainFrame::runSyncManager(const char* argument, bool visible) {
+    const std::string path = syncManagerPath();
+    if (path.empty()) return;
+    if (visible) saveAllMemos();
+    QProcess::startDetached(QString::fromStdString(path), {QString::fromLatin1(argument)});
+}
+
+void MainFrame::notYetAvailable() { showMessage("아직 사용할 수 없는 기능입니다."); }
+
+void MainFrame::execute(Command command) {
+    if (m_shutDown) return;
+    switch (command) {
+    case Command::NewTextMemo: newTextMemo(false); break;
+    case Command::NewMemoAtMouse: newTextMemo(true); break;
+    case Command::ShowAllMemos: showAllMemos(); break;
+    case Command::HideAllMemos: hideAllMemos(); break;
+    case Command::ToggleAbsent: setAbsent(!m_settings.sleep); break;
+    case Command::SyncStart: runSyncManager("/syncnow", true); break;
+    case Command::SyncStop: runSyncManager("/quit", false); break;
+    case Command::About: showMessage("deskmemo for Linux"); break;
+    case Command::Exit: exitProgram(); break;
+    case Command::NewInkMemo:
+    case Command::MemoManager:
+    case Command::DiscardAllMemos:
+    case Command::OpenChat:
+    case Command::AddressBook:
+    case Command::UserStatus:
+    case Command::ServerLogon:
+    case Command::ServerRefresh:
+    case Command::PrinterSetup:
+    case Command::FormatBar:
+    case Command::Help:
+    case Command::Settings: notYetAvailable(); break;
+    }
+}
+
+void MainFrame::runAgain() { m_tray->readd(); }
+
+void MainFrame::externalApi(int code) {
+    if (code != 1001 && code != 1002) return;
+    newTextMemo(code == 1002);
+}
+
+void MainFrame::broadcastFile() {
+    if (!m_context.networkAvailable) return;
+    // Sending the memo a broadcast file describes comes with the memo sending module.
+    notYetAvailable();
+}
+
+void MainFrame::reloadShownFolder() {
+    if (!m_shutDown) m_memoStore.reloadShownFolder(*this);
+}
+
+void MainFrame::exitProgram() {
+    shutdown();
+    emit finished();
+}
+
+bool MainFrame::restartProgram() {
+    if (!startRestartHelper(m_context.appHome, m_context.dataRoot / "lockfile", m_context.programPath,
+                            m_context.programArgs))
+        return false;
+    exitProgram();
+    return true;
+}
+
+void MainFrame::shutdown() {
+    if (m_shutDown) return;
+    m_shutDown = true;
+    m_tick.stop();
+    m_tray->stopTimers();
+    saveAllMemos();
+    for (MemoWindow* w : m_memos) delete w; // closes the window; the memo file stays
+    m_memos.clear();
+    m_settings.dataFolderCur = m_memoStore.shownFolder();
+    settings::save(m_registry, m_settings);
+    m_tray->remove();
+    m_sound.stop();
+}
+
+} // namespace dm::app

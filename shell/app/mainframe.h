@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: MIT
+// The main frame: never shown, it owns the tray icon, the open memo windows (it is the memo
+// store's list of open memos), the settings, the sound player and the program-wide timers, and
+// carries out the commands of the tray menu, the memo windows and other programs (run-again,
+// the external API, the broadcast file, quit).
+#pragma once
+
+#include "memo/memostore.h"
+#include "memo/openmemo.h"
+#include "shell/app/commands.h"
+#include "shell/app/soundevents.h"
+#include "shell/settings/settings.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace dm::reg {
+class Store;
+}
+
+namespace dm::app {
+
+class MemoWindow;
+class TrayIcon;
+
+// What start-up determined before the main frame is created.
+struct FrameContext {
+    std::filesystem::path appHome;  // the program folder
+    std::filesystem::path dataRoot; // appHome / "DeskTop"
+    int port = 9710;
+    std::string ownAddress;
+    bool networkAvailable = true;
+    int colourDepth = 32;
+    std::filesystem::path programPath; // the running executable, for the restart helper
+    std::vector<std::string> programArgs;
+};
+
+class MainFrame : public QWidget, public memo::MemoList {
+    Q_OBJECT
+public:
+    static constexpr int kTickMs = 10000;
+
+    MainFrame(FrameContext context, reg::Store& registry, settings::Settings values,
+              std::unique_ptr<SoundBackend> sound);
+    ~MainFrame() override;
+
+    // The main frame's creation steps: tray icon, sound events, memos, identity check, tick.
+    void create();
+
+    const FrameContext& context() const { return m_context; }
+    const settings::Settings& settings() const { return m_settings; }
+    TrayIcon& trayIcon() { return *m_tray; }
+    memo::MemoStore& memoStore() { return m_memoStore; }
+    const std::vector<MemoWindow*>& memoWindows() const { return m_memos; }
+    bool networking() const { return m_networking; }
+    std::filesystem::path shownFolder() const;
+    int ticksRun() const { return m_ticksRun; }
+    bool shutDown() const { return m_shutDown; }
+
+    void execute(Command command);
+    MemoWindow* newTextMemo(bool atMouse);
+    void runAgain();            // a second start for this data folder
+    void externalApi(int code); // 1001 new memo in cascade, 1002 at the mouse, else nothing
+    void broadcastFile();       // send the memo the broadcast file describes
+    void tick();                // the 10-second tick
+    void identityCheck();
+    // Ends the program as "종료(X)" does: the shut-down order, then finished().
+    void exitProgram();
+    // Writes out the restart helper, starts it and ends the program; false when it could not
+    // be started (the program then keeps running).
+    bool restartProgram();
+    // The shut-down order without ending the event loop (safe to call twice).
+    void shutdown();
+
+    // memo::MemoList
+    size_t count() const override { return m_memos.size(); }
+    memo::OpenMemo& memoAt(size_t index) override;
+    memo::OpenMemo& createMemo(memo::BodyKind kind) override;
+    void showLoadedMemo(memo::OpenMemo& memo, bool reloading) override;
+    void closeMemo(memo::OpenMemo& memo) override;
+
+public slots:
+    // Device synchronisation changed memo files: compare and reload the shown folder.
+    void reloadShownFolder();
+
+signals:
+    void finished(); // the shut-down is done and the event loop should end
+
+private:
+    void saveAllMemos();
+    void showAllMemos();
+    void hideAllMemos();
+    void setAbsent(bool absent);
+    void runSyncManager(const char* argument, bool visible);
+    std::string syncManagerPath() const;
+    void notYetAvailable();
+
+    FrameContext m_context;
+    reg::Store& m_registry;
+    settings::Settings m_settings;
+    memo::MemoStore m_memoStore;
+    std::unique_ptr<SoundBackend> m_soundBackend;
+    SoundPlayer m_sound;
+    TrayIcon* m_tray = nullptr;
+    std::vector<MemoWindow*> m_memos;
+    QTimer m_tick;
+    bool m_networking = false;
+    bool m_shutDown = false;
+    int m_ticksRun = 0;
+    int m_cascade = 0;
+};
+
+} // namespace dm::app

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+#include "shell/app/program.h"
+
+#include "platform/fileutil.h"
+#include "platform/prompter.h"
+#include "platform/qt/qtprompter.h"
+#include "shell/app/commandline.h"
+#include "shell/app/instanceservice.h"
+#include "shell/app/mainframe.h"
+#include "shell/app/qtsound.h"
+#include "shell/settings/settings.h"
+#include "shell/app/unixsignals.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QNetworkInterface>
+#include <QScreen>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+
+namespace dm::app {
+
+Program::Program() = default;
+
+Program::~Program() {
+    if (m_frame) m_frame->shutdown();
+    m_frame.reset();
+    if (m_prompter) setPrompter(nullptr);
+}
+
+std::string firstOwnIPv4() {
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString().toStdString();
+    return {};
+}
+
+namespace {
+
+std::string logonName() {
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name) return pw->pw_name;
+    const char* user = std::getenv("USER");
+    return user ? user : "";
+}
+
+// What the settings' defaults and bounds depend on: the user, the data root and the screen.
+settings::Environment environmentFor(const std::filesystem::path& dataRoot) {
+    settings::Environment env;
+    env.logonName = logonName();
+    env.dataRoot = dataRoot.string();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect all = screen->virtualGeometry();
+        env.screenLeft = all.left();
+        env.screenTop = all.top();
+        env.screenWidth = all.width();
+        env.screenHeight = all.height();
+        env.colourDepth = screen->depth();
+        env.defaultFontHeight = -qRound(10 * screen->logicalDotsPerInchY() / 72.0);
+    }
+    env.defaultFontFace = QGuiApplication::font().family().toStdString();
+    return env;
+}
+
+} // namespace
+
+Program::Outcome Program::start(const std::vector<std::string>& args, const std::filesystem::path& programPath) {
+    return start(args, programPath, Options{});
+}
+
+Program::Outcome Program::start(const std::vector<std::string>& args, const std::filesystem::path& programPath,
+                                Options options) {
+    if (options.installPrompter) {
+        m_prompter = std::make_unique<qt::QtPrompter>(QStringLiteral("deskmemo"));
+        setPrompter(m_prompter.get());
+    }
+    const CommandLine line = parseCommandLine(args);
+    m_appHome = resolveAppHome(args);
+    m_dataRoot = m_appHome / "DeskTop";
+
+    // One instance per data folder: the lock file in the data root, held for the whole run.
+    std::error_code ec;
+    std::filesystem::create_directories(m_dataRoot, ec);
+    switch (m_lock.acquire(m_dataRoot / "lockfile")) {
+    case InstanceLock::Result::Acquired: break;
+    case InstanceLock::Result::HeldElsewhere: sendRunAgain(m_dataRoot); return Outcome::AnotherRuns;
+    case InstanceLock::Result::Failed:
+        // Ending without a word would leave the user guessing why nothing starts.
+        showError("데이터 폴더를 사용할 수 없습니다.\n" + m_dataRoot.string());
+        return Outcome::Failed;
+    }
+
+    // Dates and times are formatted in Korean (오전/오후); the random generator is seeded.
+    QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    std::setlocale(LC_TIME, "ko_KR.UTF-8");
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    std::filesystem::create_directories(m_dataRoot / "RECYCLED", ec);
+    std::filesystem::create_directories(m_appHome / "AdvImg", ec);
+
+    m_registry = std::make_unique<reg::Store>(reg::Store::defaultFolder());
+    const settings::Settings values = settings::load(*m_registry, environmentFor(m_dataRoot));
+
+    FrameContext context;
+    context.appHome = m_appHome;
+    context.dataRoot = m_dataRoot;
+    context.port = line.port != 0 ? line.port : static_cast<int>(values.listeningPort());
+    context.ownAddress = line.address.empty() ? firstOwnIPv4() : line.address;
+    context.programPath = programPath;
+    context.programArgs = args;
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) context.colourDepth = screen->depth();
+    m_frame = std::make_unique<MainFrame>(std::move(context), *m_registry, values,
+                                          options.sound ? std::move(options.sound) : std::make_unique<QtSoundBackend>());
+    m_frame->create();
+
+    auto* service = new InstanceService(*m_frame);
+    m_busPublished = service->publish(m_dataRoot);
+
+    if (options.endEventLoop)
+        QObject::connect(m_frame.get(), &MainFrame::finished, qApp, [] { QCoreApplication::exit(0); });
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // The end of the desktop session ends the program as its exit command does.
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, m_frame.get(), &MainFrame::exitProgram);
+    }
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_frame.get(), &MainFrame::shutdown);
+    if (options.handleSignals) {
+        m_signals = std::make_unique<TerminationSignals>();
+        QObject::connect(m_signals.get(), &TerminationSignals::terminationRequested, m_frame.get(),
+                         &MainFrame::exitProgram);
+    }
+    return Outcome::Running;
+}
+
+} // namespace dm::app

@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: MIT
+// INI text of any shape: parsing never fails, and what it yields survives a write/read cycle.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "shell/settings/inifile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using dm::settings::IniDocument;
+    IniDocument doc = IniDocument::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    (void)doc.intValue("background", "watercount", 0);
+    std::string once = doc.serialize();
+    if (IniDocument::parse(once).serialize() != once) std::abort();
+    return 0;
+}

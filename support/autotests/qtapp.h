@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+// One QApplication for a GUI test executable (offscreen platform), created on first use and
+// destroyed when the test program's environment is torn down, before static destructors run
+// (Qt's own globals may be gone by then).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+namespace dm::test {
+
+class QtAppEnvironment : public ::testing::Environment {
+public:
+    static QApplication& app() {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        if (!s_app) s_app = new QApplication(argc, argv);
+        return *s_app;
+    }
+    void TearDown() override {
+        delete s_app;
+        s_app = nullptr;
+    }
+
+private:
+    static inline QApplication* s_app = nullptr;
+};
+
+inline ::testing::Environment* const g_qtAppEnvironment = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+inline QApplication& qtApp() { return QtAppEnvironment::app(); }
+
+} // namespace dm::test

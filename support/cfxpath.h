@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+// Program-path helpers. The program folder of the design is the app home here, so the program
+// passes a path inside the app home (for example appHome / "deskmemo") as its executable path.
+#pragma once
+
+#include <string>
+
+// Remembers the folder of `exePath` with a trailing '/', and that folder's "Users" sub-folder.
+void CfxSetGlobalValues(const std::string& exePath);
+// The folder given to CfxSetGlobalValues with a trailing '/'; empty before the first call.
+std::string CfxGetExePath();
+// The "Users" folder below it, with a trailing '/'; empty before the first call.
+std::string CfxGetUsersPath();
