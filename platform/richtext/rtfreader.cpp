@@ -501,10 +501,7 @@ void Reader::pictureWord(const Token& t) {
 
 void Reader::pictureHex(std::string_view digits) {
     for (char c : digits) {
-        int v = -1;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        int v = hexDigitValue(c);
         if (v < 0) continue;
         if (m_pictNibble < 0) {
             m_pictNibble = v;

@@ -9,6 +9,9 @@
 
 namespace dm::richtext {
 
+// The value of a hexadecimal digit, or -1.
+int hexDigitValue(char c);
+
 enum class TokenKind {
     GroupStart, // '{'
     GroupEnd,   // '}'

@@ -2,6 +2,7 @@
 // memotool text / export / import: a text memo's body as plain text, and the body exported to
 // or imported from ".txt" (CP949) and ".rtf"/".doc" files.
 #include "command.h"
+#include "memoload.h"
 
 #include "memo/memostore.h"
 #include "platform/atomicfile.h"
@@ -19,16 +20,7 @@ namespace {
 
 // Reads a text memo, or explains on stderr why not.
 bool loadTextMemo(const std::string& path, Memo& memo, int& exitCode) {
-    std::string bytes;
-    if (!dm::readWholeFile(path, bytes)) {
-        exitCode = memotool::fail(path + ": cannot read the file");
-        return false;
-    }
-    ReadResult r = parseMemo(bytes, {}, memo);
-    if (!r.ok()) {
-        exitCode = memotool::fail(path + ": bad memo file: " + r.problem);
-        return false;
-    }
+    if (!memotool::loadMemo(path, memo, exitCode)) return false;
     if (memo.bodyKind != BodyKind::Text) {
         exitCode = memotool::fail(path + ": an ink memo has no text");
         return false;
