@@ -467,10 +467,13 @@ void Reader::commitFontEntry() {
     int codePage = m_entryCodePage ? m_entryCodePage : codePageOfCharset(m_entryCharset);
     Font font;
     font.codePage = codePage;
-    std::u16string name = decodeCodePage(m_entryName, codePage ? codePage : m_ansiCodePage);
+    // Face names of symbol character sets are plain text of the document's code page.
+    bool symbols = codePage == kCodePageSymbol;
+    std::u16string name = decodeCodePage(m_entryName, codePage && !symbols ? codePage : m_ansiCodePage);
     while (!name.empty() && name.front() == ' ') name.erase(0, 1);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     font.name = cp949::utf16ToUtf8(name);
+    if (symbols && font.name == "Symbol") font.codePage = kCodePageSymbolFont;
     if (m_entryFont >= 0) m_fonts[m_entryFont] = std::move(font);
     m_entryOpen = false;
     m_entryFont = -1;
