@@ -31,6 +31,7 @@ struct State {
     int font = -1; // font number of "\fN"; -1 = none chosen yet
     int uc = 1;    // fallback units after "\uN"
     bool dbch = false; // "\dbch": "\ab", "\ai", "\afs" format the double-byte text
+    bool hidden = false; // "\v": hidden text, not shown and not kept
 };
 
 struct Font {
@@ -284,7 +285,9 @@ void Reader::textWord(const Token& t) {
     }
     else if (w == "line") appendChars(std::u16string(1, kLineSeparator));
     else if (w == "tab" || w == "cell") appendChars(u"\t");
+    else if (w == "v") top().hidden = on;
     else if (w == "plain") {
+        top().hidden = false;
         c = CharFormat();
         c.halfPoints = 24;
         selectFont(m_defaultFont);
@@ -409,6 +412,10 @@ void Reader::flushBytes() {
 }
 
 void Reader::appendChars(std::u16string_view chars) {
+    if (top().hidden) {
+        m_highSurrogate = 0;
+        return;
+    }
     std::u16string clean;
     if (m_highSurrogate) {
         clean += kReplacement; // a high surrogate that no low one followed

@@ -62,6 +62,7 @@ TEST(RtfReader, TextDecoding) {
         {"a{\\*\\unknowndest text}b", "ab"},
         {"a{\\*\\x \\bin5 }}}}}}b", "ab"},                    // \bin payload inside a skipped group
         {"a\\unknownword b", "ab"},
+        {"a\\v hidden\\tab\\v0 b{\\v c}d\\v e\\plain f", "abdf"}, // hidden text is not content
         {"a{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}}", "alink"},
         {"\\ldblquote x\\rdblquote \\~\\emdash", "\xE2\x80\x9Cx\xE2\x80\x9D\xC2\xA0\xE2\x80\x94"},
     };
