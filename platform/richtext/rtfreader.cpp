@@ -2,6 +2,7 @@
 #include "platform/richtext/rtfreader.h"
 
 #include "platform/cp949.h"
+#include "platform/hex.h"
 #include "platform/richtext/codepage.h"
 #include "platform/richtext/rtftokenizer.h"
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/richtext/rtftokenizer.h"
 
+#include "platform/hex.h"
+
 namespace dm::richtext {
 namespace {
 
@@ -8,13 +10,6 @@ bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
-
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 Token RtfTokenizer::next() {
     while (!atEnd() && (m_in[m_pos] == '\r' || m_in[m_pos] == '\n')) ++m_pos;

@@ -9,9 +9,6 @@
 
 namespace dm::richtext {
 
-// The value of a hexadecimal digit, or -1.
-int hexDigitValue(char c);
-
 enum class TokenKind {
     GroupStart, // '{'
     GroupEnd,   // '}'
