@@ -6,17 +6,7 @@ tool=$1
 fixtures=${DM_TEST_DATA:-.}/platform/richtext/testdata
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-check() { # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if ! "$@"; then
-    echo "FAIL: $what"
-    failures=$((failures + 1))
-  fi
-}
-same() { [ "$1" == "$2" ]; }
+source "$(dirname "${BASH_SOURCE[0]}")/testlib.sh"
 
 memo=$("$tool" new "$work")
 check "a new memo has an empty text" same "$("$tool" text "$memo")" ""
