@@ -51,6 +51,7 @@ void MainFrame::create() {
     std::filesystem::remove(m_context.appHome / kRestartHelperName, ec); // left by a restart
 
     memo::MemoSettings memoSettings;
+    memoSettings.layeredWindows = memowindow::windowOpacityAvailable();
     memoSettings.defaultColour = m_settings.defMemoColorIndex;
     memoSettings.defaultOpacity = m_settings.transparency;
     memoSettings.transparentNewMemos = m_settings.makeTransparent;
@@ -216,6 +217,8 @@ void MainFrame::execute(Command command) {
     case Command::Settings: notYetAvailable(); break;
     }
 }
+
+bool MainFrame::layeredWindows() const { return memowindow::windowOpacityAvailable(); }
 
 void MainFrame::memoCommand(MemoWindow&, memowindow::MemoCommand command) {
     if (m_shutDown) return;

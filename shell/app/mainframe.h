@@ -101,6 +101,7 @@ public:
     settings::Settings& memoSettings() override { return m_settings; }
     int colourDepth() const override { return m_context.colourDepth; }
     std::string ownAddress() const override { return m_context.ownAddress; }
+    bool layeredWindows() const override;
     bool saveMemo(MemoWindow& window) override { return m_memoStore.saveMemo(window); }
     bool loadDeferredBody(MemoWindow& window) override { return m_memoStore.loadDeferredBody(window); }
     void memoCommand(MemoWindow& window, memowindow::MemoCommand command) override;

@@ -4,11 +4,16 @@
 #include "shell/memowindow/memowindow.h"
 
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QRubberBand>
 #include <QScreen>
 #include <QThread>
+
+#include <cstdlib>
+
+#ifdef DM_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace dm::memowindow {
 
@@ -18,6 +23,33 @@ bool preferXWayland() {
         return false;
     qputenv("QT_QPA_PLATFORM", "xcb");
     return true;
+}
+
+bool windowOpacityAvailable() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+#if defined(DM_HAVE_XCB) && QT_CONFIG(xcb)
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return false;
+    xcb_connection_t* c = x11->connection();
+    // The screen number is what follows the '.' of the display name (":0.1"), else 0.
+    const QByteArray display = qgetenv("DISPLAY");
+    const int dot = display.lastIndexOf('.');
+    const int colon = display.lastIndexOf(':');
+    const QByteArray screen = dot > colon ? display.mid(dot + 1) : QByteArray("0");
+    const QByteArray name = "_NET_WM_CM_S" + screen;
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(name.size()), name.constData()), nullptr);
+    if (!atom) return false;
+    const bool known = atom->atom != XCB_ATOM_NONE;
+    xcb_get_selection_owner_reply_t* owner =
+        known ? xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr) : nullptr;
+    const bool composited = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    std::free(atom);
+    return composited;
+#else
+    return true; // cannot ask: let the window manager decide
+#endif
 }
 
 QRect memoScreen() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Where new memo windows appear: the cascade or the mouse pointer on the primary screen, and
-// the growing rectangle that leads the eye from the pointer to a new memo.
+// the growing rectangle that leads the eye from the pointer to a new memo; what the window
+// system allows (XWayland on Wayland sessions, translucency with a compositor).
 #pragma once
 
 #include "shell/memowindow/memorules.h"
@@ -16,6 +17,10 @@ class MemoWindow;
 // (DISPLAY set) and no platform chosen (QT_QPA_PLATFORM unset), chooses "xcb". Returns true
 // when it did.
 bool preferXWayland();
+
+// Whether whole-window opacity shows: on X11 only while a compositing manager runs (it owns
+// the _NET_WM_CM_S<screen> selection); never on other window systems. Needs the application.
+bool windowOpacityAvailable();
 
 // The screen memo windows are placed on: the primary screen's geometry.
 QRect memoScreen();
