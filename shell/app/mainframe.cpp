@@ -51,7 +51,6 @@ void MainFrame::create() {
     std::filesystem::remove(m_context.appHome / kRestartHelperName, ec); // left by a restart
 
     memo::MemoSettings memoSettings;
-    memoSettings.layeredWindows = memowindow::windowOpacityAvailable();
     memoSettings.defaultColour = m_settings.defMemoColorIndex;
     memoSettings.defaultOpacity = m_settings.transparency;
     memoSettings.transparentNewMemos = m_settings.makeTransparent;
