@@ -219,7 +219,7 @@ void MainFrame::execute(Command command) {
 
 bool MainFrame::layeredWindows() const { return memowindow::windowOpacityAvailable(); }
 
-void MainFrame::memoCommand(MemoWindow&, memowindow::MemoCommand command) {
+void MainFrame::memoCommand(memowindow::MemoWindow&, memowindow::MemoCommand command) {
     if (m_shutDown) return;
     if (command == memowindow::MemoCommand::NewMemo) newTextMemo(false);
     else notYetAvailable(); // sending, circulars, chat, the memo manager, alarms and discarding join here

@@ -31,6 +31,7 @@ class PersonDialog;
 
 namespace dm::app {
 
+class MemoWindow;
 class TrayIcon;
 
 // What start-up determined before the main frame is created.
@@ -102,9 +103,9 @@ public:
     int colourDepth() const override { return m_context.colourDepth; }
     std::string ownAddress() const override { return m_context.ownAddress; }
     bool layeredWindows() const override;
-    bool saveMemo(MemoWindow& window) override { return m_memoStore.saveMemo(window); }
-    bool loadDeferredBody(MemoWindow& window) override { return m_memoStore.loadDeferredBody(window); }
-    void memoCommand(MemoWindow& window, memowindow::MemoCommand command) override;
+    bool saveMemo(memowindow::MemoWindow& window) override { return m_memoStore.saveMemo(window); }
+    bool loadDeferredBody(memowindow::MemoWindow& window) override { return m_memoStore.loadDeferredBody(window); }
+    void memoCommand(memowindow::MemoWindow& window, memowindow::MemoCommand command) override;
 
 public slots:
     // Device synchronisation changed memo files: compare and reload the shown folder.

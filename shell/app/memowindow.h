@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The program's memo windows are the desktop memo windows of shell/memowindow; the main frame
-// is their host.
+// is their host. A class of its own (not an alias) so that the program's headers can declare it
+// ahead.
 #pragma once
 
 #include "shell/memowindow/memowindow.h"
 
 namespace dm::app {
-using MemoWindow = memowindow::MemoWindow;
-}
+
+class MemoWindow : public memowindow::MemoWindow {
+public:
+    using memowindow::MemoWindow::MemoWindow;
+};
+
+} // namespace dm::app
