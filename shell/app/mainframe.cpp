@@ -10,9 +10,12 @@
 #include "shell/app/memowindow.h"
 #include "shell/app/restart.h"
 #include "shell/app/trayicon.h"
-#include "shell/memowindow/placement.h"
 
+#include <QCursor>
+#include <QDateTime>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QSysInfo>
 
 namespace dm::app {

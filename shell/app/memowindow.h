@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shell/memowindow/memowindow.h"
+#include "shell/memowindow/placement.h"
 
 namespace dm::app {
 
