@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     dm::app::Program program;
     switch (program.start(args, QCoreApplication::applicationFilePath().toStdString())) {
     case dm::app::Program::Outcome::Running: return app.exec();
-    case dm::app::Program::Outcome::AnotherRuns: return 0;
+    case dm::app::Program::Outcome::AnotherRuns:
+    case dm::app::Program::Outcome::Ended: return 0;
     case dm::app::Program::Outcome::Failed: return 1;
     }
     return 1;

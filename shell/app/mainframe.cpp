@@ -66,6 +66,7 @@ void MainFrame::create() {
     m_tray->add();
 
     registerSoundEvents(m_registry);
+    if (m_shutDown) return; // ended while the first-start notice was open
     m_sound.setEnabled(m_settings.sound);
     m_memoStore.loadShownFolder(*this);
     QTimer::singleShot(0, this, &MainFrame::identityCheck);

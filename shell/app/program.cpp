@@ -116,8 +116,8 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     if (const QScreen* screen = QGuiApplication::primaryScreen()) context.colourDepth = screen->depth();
     m_frame = std::make_unique<MainFrame>(std::move(context), *m_registry, values,
                                           options.sound ? std::move(options.sound) : std::make_unique<QtSoundBackend>());
-    m_frame->create();
-
+    // On the bus before the first message box can hold start-up up: a second start or a
+    // request from the command line reaches this instance from now on.
     auto* service = new InstanceService(*m_frame);
     m_busPublished = service->publish(m_dataRoot);
 
@@ -133,7 +133,8 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
         QObject::connect(m_signals.get(), &TerminationSignals::terminationRequested, m_frame.get(),
                          &MainFrame::exitProgram);
     }
-    return Outcome::Running;
+    m_frame->create();
+    return m_frame->shutDown() ? Outcome::Ended : Outcome::Running;
 }
 
 } // namespace dm::app
