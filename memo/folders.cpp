@@ -50,7 +50,11 @@ std::vector<std::string> MemoStore::memoFolders() const {
 std::optional<std::string> MemoStore::createFolder() {
     for (int i = 0; i <= 99; ++i) {
         std::string name = text::kNewFolder;
-        if (i > 0) name += "(" + std::to_string(i) + ")";
+        if (i > 0) {
+            name += '(';
+            name += std::to_string(i);
+            name += ')';
+        }
         std::error_code ec;
         if (fs::create_directory(folderPath(name), ec)) return name;
     }
@@ -154,6 +158,26 @@ bool MemoStore::copyMemoToFolder(OpenMemo& memo, std::string_view folderName) {
     memo.setPath(oldPath);
     memo.setFileTime(oldTime);
     return ok;
+}
+
+std::optional<fs::path> MemoStore::writeCopyOfFile(const fs::path& file, std::string_view folderName) {
+    const BodyKind kind = matchesPattern(file.filename().string(), "DRD*") ? BodyKind::Ink : BodyKind::Text;
+    OpenMemo memo(kind);
+    if (!readMemo(memo, file, false)) return std::nullopt;
+    memo.setPath({});
+    if (!saveMemo(memo, folderName)) return std::nullopt;
+    return memo.path();
+}
+
+std::optional<fs::path> MemoStore::moveMemoFileToFolder(const fs::path& file, std::string_view folderName) {
+    std::optional<fs::path> moved = writeCopyOfFile(file, folderName);
+    std::error_code ec;
+    if (moved) fs::remove(file, ec);
+    return moved;
+}
+
+std::optional<fs::path> MemoStore::copyMemoFileToFolder(const fs::path& file, std::string_view folderName) {
+    return writeCopyOfFile(file, folderName);
 }
 
 } // namespace dm::memo

@@ -196,15 +196,23 @@ void MemoStore::loadFolderFiles(MemoList& list, bool reloading) {
     const fs::path dir = folderPath(m_shownFolder);
     std::set<fs::path> open;
     for (size_t i = 0; i < list.count(); ++i) open.insert(list.memoAt(i).path().lexically_normal());
-    // A reload takes ink memos first, as the desktop always has.
-    const std::pair<BodyKind, const char*> startUpOrder[] = {{BodyKind::Text, "DRP*.DRD"}, {BodyKind::Ink, "DRD*.DRD"}};
-    const std::pair<BodyKind, const char*> reloadOrder[] = {{BodyKind::Ink, "DRD*.DRD"}, {BodyKind::Text, "DRP*.DRD"}};
-    for (const auto& [kind, pattern] : reloading ? reloadOrder : startUpOrder) {
-        for (const std::string& name : listMatchingFiles(dir, pattern)) {
+    std::vector<std::string> text, ink; // DRP*.DRD and DRD*.DRD, from one listing of the folder
+    for (std::string& name : listMatchingFiles(dir, "DR*.DRD")) {
+        if (matchesPattern(name, "DRP*"))
+            text.push_back(std::move(name));
+        else if (matchesPattern(name, "DRD*"))
+            ink.push_back(std::move(name));
+    }
+    auto loadAll = [&](const std::vector<std::string>& names, BodyKind kind) {
+        for (const std::string& name : names) {
             fs::path path = dir / name;
             if (!open.count(path.lexically_normal())) loadMemoFile(list, path, kind, reloading);
         }
-    }
+    };
+    // Start-up takes text memos first; a reload takes ink memos first, as the desktop always has.
+    if (reloading) loadAll(ink, BodyKind::Ink);
+    loadAll(text, BodyKind::Text);
+    if (!reloading) loadAll(ink, BodyKind::Ink);
 }
 
 void MemoStore::loadShownFolder(MemoList& list) {

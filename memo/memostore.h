@@ -107,11 +107,19 @@ public:
     bool moveMemoToFolder(MemoList& list, OpenMemo& memo, std::string_view folderName);
     // Saves the memo in place and writes a copy of it into another folder; it stays where it is.
     bool copyMemoToFolder(OpenMemo& memo, std::string_view folderName);
+    // The same for a memo file that is not open (the memo manager's lists of other folders, the
+    // recycle bin). The body kind follows the name (DRD: ink). Returns the new file, or nullopt
+    // after a shown failure with the old file untouched.
+    std::optional<std::filesystem::path> moveMemoFileToFolder(const std::filesystem::path& file,
+                                                              std::string_view folderName);
+    std::optional<std::filesystem::path> copyMemoFileToFolder(const std::filesystem::path& file,
+                                                              std::string_view folderName);
 
 private:
     bool loadMemoFile(MemoList& list, const std::filesystem::path& path, BodyKind kind, bool reloading);
     void loadFolderFiles(MemoList& list, bool reloading);
     bool deleteFolderContents(const std::filesystem::path& dir);
+    std::optional<std::filesystem::path> writeCopyOfFile(const std::filesystem::path& file, std::string_view folderName);
 
     std::filesystem::path m_dataRoot;
     MemoSettings m_settings;

@@ -3,15 +3,15 @@
 #include "device/memoutil/internal.h"
 #include "device/memoutil/memoutil.h"
 #include "platform/cp949.h"
+#include "platform/guid.h"
 #include "platform/device/deviceroot.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
-#include <random>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,11 +25,14 @@ bool copyToPathBuffer(std::u16string_view text, char16_t* out) {
     return n == text.size();
 }
 
-std::u16string baseName(std::u16string_view path) {
+std::u16string_view fileNamePart(std::u16string_view path) {
     size_t slash = path.find_last_of(u"\\/");
-    std::u16string_view name = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
-    size_t dot = name.rfind(u'.');
-    return std::u16string(dot == std::u16string_view::npos ? name : name.substr(0, dot));
+    return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::u16string baseName(std::u16string_view path) {
+    std::u16string_view name = fileNamePart(path);
+    return std::u16string(name.substr(0, name.rfind(u'.')));
 }
 
 namespace {
@@ -72,40 +75,40 @@ int CfxCeFileExist(const char16_t* path) {
     return path && ::stat(dm::device::hostPath(path).c_str(), &st) == 0 ? 1 : 0;
 }
 
+namespace {
+constexpr auto npos = std::u16string_view::npos;
+
+// Copies a part of a path into `out`; no part copies an empty string and gives 0.
+int copyPart(std::optional<std::u16string_view> part, char16_t* out) {
+    bool fits = copyToPathBuffer(part.value_or(u""), out);
+    return part && fits ? 1 : 0;
+}
+} // namespace
+
 int CfxCeGetFileName(const char16_t* path, char16_t* out) {
     std::u16string_view text = view(path);
     size_t dot = text.rfind(u'.');
-    bool fits = copyToPathBuffer(dot == std::u16string_view::npos ? text : text.substr(0, dot), out);
-    return fits && dot != std::u16string_view::npos ? 1 : 0;
+    bool fits = copyToPathBuffer(text.substr(0, dot), out); // the whole path when there is no "."
+    return fits && dot != npos ? 1 : 0;
 }
 
 int CfxCeGetFNameExt(const char16_t* path, char16_t* out) {
-    std::u16string_view text = view(path);
-    size_t slash = text.find_last_of(u"\\/");
-    return copyToPathBuffer(slash == std::u16string_view::npos ? text : text.substr(slash + 1), out) ? 1 : 0;
+    return copyPart(fileNamePart(view(path)), out);
 }
 
 int CfxCeGetFileExt(const char16_t* path, char16_t* out) {
     std::u16string_view text = view(path);
     size_t dot = text.rfind(u'.');
-    if (dot == std::u16string_view::npos) {
-        copyToPathBuffer(u"", out);
-        return 0;
-    }
-    std::u16string ext(text.substr(dot));
+    std::u16string ext(dot == npos ? u"" : text.substr(dot));
     for (char16_t& c : ext)
         if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
-    return copyToPathBuffer(ext, out) ? 1 : 0;
+    return copyPart(dot == npos ? std::nullopt : std::optional<std::u16string_view>(ext), out);
 }
 
 int CfxCeGetFileFolder(const char16_t* path, char16_t* out) {
     std::u16string_view text = view(path);
     size_t slash = text.find_last_of(u"\\/");
-    if (slash == std::u16string_view::npos) {
-        copyToPathBuffer(u"", out);
-        return 0;
-    }
-    return copyToPathBuffer(text.substr(0, slash + 1), out) ? 1 : 0;
+    return copyPart(slash == npos ? std::nullopt : std::optional(text.substr(0, slash + 1)), out);
 }
 
 void CfxCeAppendSlash(char16_t* path) {
@@ -129,9 +132,8 @@ char* CfxCeGetMultiByte(const char16_t* text) {
 
 void CfxCeCreateGuid(uint8_t (&guid)[16]) {
     // A strong random source: identities made on two devices in the same second must differ.
-    if (getrandom(guid, sizeof guid, 0) == ssize_t(sizeof guid)) return;
-    std::random_device random;
-    for (uint8_t& b : guid) b = uint8_t(random());
+    dm::Guid fresh = dm::Guid::create();
+    std::copy(fresh.bytes.begin(), fresh.bytes.end(), guid);
 }
 
 void CfxCeGetPlatformInfo(int& platform, int& majorVersion) {

@@ -13,6 +13,8 @@ inline std::u16string_view view(const char16_t* text) { return text ? std::u16st
 // Copies `text` into a VMCE_MAX_PATH buffer; false (with the text cut) when it does not fit.
 bool copyToPathBuffer(std::u16string_view text, char16_t* out);
 
+// What follows the last "\\" or "/" (the whole path when there is none).
+std::u16string_view fileNamePart(std::u16string_view path);
 // The base name of any path: the file name without folder and without its last extension.
 std::u16string baseName(std::u16string_view path);
 

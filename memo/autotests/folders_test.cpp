@@ -149,3 +149,24 @@ TEST_F(FoldersTest, MoveAndCopyCarryABodyThatWasNeverRead) {
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(readBack(store.folderPath("Work") / moved[0]).body, "ink block");
 }
+
+TEST_F(FoldersTest, MemoFilesThatAreNotOpenMoveAndCopyToo) {
+    fs::path ink = saveNew("RECYCLED", BodyKind::Ink, "picture");
+    fs::path text = saveNew("RECYCLED", BodyKind::Text, "words");
+    std::optional<fs::path> restored = store.moveMemoFileToFolder(ink, "");
+    ASSERT_TRUE(restored);
+    EXPECT_FALSE(fs::exists(ink));
+    EXPECT_EQ(restored->parent_path(), store.dataRoot());
+    EXPECT_TRUE(restored->filename().string().starts_with("DRD"));
+    EXPECT_EQ(readBack(*restored).body, "picture");
+
+    std::optional<fs::path> copy = store.copyMemoFileToFolder(text, "");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(readBack(*copy).body, "words");
+    EXPECT_EQ(readBack(text).body, "words");
+
+    // A file that does not read as a memo stays where it is.
+    ASSERT_TRUE(writeFileAtomically(store.folderPath("RECYCLED") / "DRP99.DRD", "junk"));
+    EXPECT_FALSE(store.moveMemoFileToFolder(store.folderPath("RECYCLED") / "DRP99.DRD", ""));
+    EXPECT_TRUE(fs::exists(store.folderPath("RECYCLED") / "DRP99.DRD"));
+}

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <map>
 
 namespace dm::richtext {
@@ -20,6 +21,7 @@ enum class Dest {
     FontTable,  // "\fonttbl" and its entries
     ColorTable, // "\colortbl"
     Bullet,     // "{\*\pn ...}": the paragraph numbering definition
+    ListText,   // "{\listtext ...}": the number or bullet shown before a list paragraph
     Picture,    // "\pict"
 };
 
@@ -28,6 +30,7 @@ struct State {
     CharFormat chr;
     int font = -1; // font number of "\fN"; -1 = none chosen yet
     int uc = 1;    // fallback units after "\uN"
+    bool dbch = false; // "\dbch": "\ab", "\ai", "\afs" format the double-byte text
 };
 
 struct Font {
@@ -42,7 +45,7 @@ bool isIgnoredDestination(std::string_view w) {
         "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
         "footnote", "annotation", "atnid", "atnauthor", "xe", "tc", "fldinst", "themedata",
         "colorschememapping", "latentstyles", "datastore", "filetbl", "author", "operator", "title",
-        "subject", "comment", "doccomm", "keywords", "object", "pntext", "listtext", "nonshppict",
+        "subject", "comment", "doccomm", "keywords", "object", "pntext", "nonshppict", "xmlnstbl",
         "txe", "pgdsctbl"};
     return std::find(names.begin(), names.end(), w) != names.end();
 }
@@ -108,6 +111,8 @@ private:
     Picture m_pict;
     int m_pictScaleX = 100, m_pictScaleY = 100;
     int m_pictNibble = -1;
+
+    bool m_listNumbered = false; // the last "\listtext" showed a number or letter
 };
 
 RtfReadResult Reader::run() {
@@ -140,6 +145,9 @@ RtfReadResult Reader::run() {
                     top().dest = Dest::ColorTable;
                 } else if (w == "pn") {
                     top().dest = Dest::Bullet;
+                } else if (w == "listtext") {
+                    top().dest = Dest::ListText;
+                    m_listNumbered = false;
                 } else if (w == "pict") {
                     top().dest = Dest::Picture;
                     m_pictKind.reset();
@@ -207,10 +215,9 @@ void Reader::groupStart() {
 bool Reader::groupEnd() {
     m_skip = 0;
     m_starred = false;
-    if (m_stack.empty()) return false;
+    if (m_stack.size() <= 1) return false; // the document's group: its state stays for the end
     Dest closing = top().dest;
     m_stack.pop_back();
-    if (m_stack.empty()) return false;
     if (closing == Dest::FontTable) {
         commitFontEntry();
         if (top().dest != Dest::FontTable && top().font >= 0) selectFont(top().font); // "\deff" came first
@@ -230,6 +237,7 @@ void Reader::word(const Token& t) {
     if (w == "u") {
         if (!t.hasParam) return;
         if (d == Dest::Text) appendUnicode(t.param);
+        if (d == Dest::ListText && t.param >= 0 && t.param < 0x80 && std::isalnum(t.param)) m_listNumbered = true;
         m_skip = top().uc;
         return;
     }
@@ -259,6 +267,7 @@ void Reader::word(const Token& t) {
         if (w == "pnlvlblt") m_para.bullet = true;
         return;
     case Dest::Picture: pictureWord(t); return;
+    case Dest::ListText:
     case Dest::Skip: return;
     }
 }
@@ -269,7 +278,10 @@ void Reader::textWord(const Token& t) {
     bool on = !t.hasParam || t.param != 0;
     int p = t.param;
     if (w == "par" || w == "row") endParagraph();
-    else if (w == "pard") m_para = ParaFormat();
+    else if (w == "pard") {
+        m_para = ParaFormat();
+        m_listNumbered = false;
+    }
     else if (w == "line") appendChars(std::u16string(1, kLineSeparator));
     else if (w == "tab" || w == "cell") appendChars(u"\t");
     else if (w == "plain") {
@@ -281,6 +293,16 @@ void Reader::textWord(const Token& t) {
     else if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "uldash" || w == "ulth" || w == "ulwave")
         c.underline = on;
     else if (w == "ulnone") c.underline = false;
+    else if (w == "dbch") top().dbch = true;
+    else if (w == "hich" || w == "loch") top().dbch = false;
+    else if (w == "ab" && top().dbch) c.bold = on;
+    else if (w == "ai" && top().dbch) c.italic = on;
+    else if (w == "afs" && top().dbch) {
+        if (t.hasParam && p > 0) c.halfPoints = std::min(p, 3276);
+    } else if (w == "ls") {
+        // a paragraph of a list table list: a bullet unless its list text was a number
+        m_para.bullet = t.hasParam && p > 0 && !m_listNumbered;
+    }
     else if (w == "strike" || w == "striked") c.strike = on;
     else if (w == "fs") {
         if (t.hasParam && p > 0) c.halfPoints = std::min(p, 3276);
@@ -347,6 +369,9 @@ void Reader::text(std::string_view bytes) {
     case Dest::FontTable: fontEntryText(bytes); break;
     case Dest::ColorTable: colorEntryText(bytes); break;
     case Dest::Picture: pictureHex(bytes); break;
+    case Dest::ListText:
+        for (char c : bytes) m_listNumbered = m_listNumbered || std::isalnum(uint8_t(c));
+        break;
     default: break;
     }
 }
@@ -417,8 +442,7 @@ void Reader::appendUnicode(int32_t value) {
     } else {
         out = std::u16string(1, char16_t(value));
     }
-    if (m_highSurrogate) appendChars(u"");
-    m_doc.appendText(out, top().chr);
+    appendChars(out); // also ends a high surrogate that no low one followed
 }
 
 void Reader::endParagraph() {

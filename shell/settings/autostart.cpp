@@ -35,12 +35,16 @@ std::string quoteExecArgument(const std::string& argument) {
         if (c == '%') quoted += '%';
         quoted += c;
     }
-    return quoted + "\"";
+    quoted += '"';
+    return quoted;
 }
 
 bool enableAutostart(const std::string& executable, const std::vector<std::string>& arguments) {
     std::string exec = quoteExecArgument(executable);
-    for (const std::string& a : arguments) exec += " " + quoteExecArgument(a);
+    for (const std::string& a : arguments) {
+        exec += ' ';
+        exec += quoteExecArgument(a);
+    }
     // Desktop-entry values escape backslashes once more on top of the Exec quoting.
     std::string value;
     for (char c : exec) {

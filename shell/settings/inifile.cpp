@@ -94,8 +94,15 @@ void IniDocument::clearSection(std::string_view section) {
 std::string IniDocument::serialize() const {
     std::string out;
     for (const Section& s : m_sections) {
-        out += "[" + cp949::fromUtf8(s.name) + "]\r\n";
-        for (const Entry& e : s.entries) out += cp949::fromUtf8(e.key) + "=" + cp949::fromUtf8(e.value) + "\r\n";
+        out += '[';
+        out += cp949::fromUtf8(s.name);
+        out += "]\r\n";
+        for (const Entry& e : s.entries) {
+            out += cp949::fromUtf8(e.key);
+            out += '=';
+            out += cp949::fromUtf8(e.value);
+            out += "\r\n";
+        }
     }
     return out;
 }

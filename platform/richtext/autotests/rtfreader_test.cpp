@@ -50,6 +50,7 @@ TEST(RtfReader, TextDecoding) {
         {"\\u56832?a", "\xEF\xBF\xBD" "a"},          // lone low surrogate
         {"\\u55357?a", "\xEF\xBF\xBD" "a"},          // lone high surrogate
         {"a\\u b", "ab"},                            // \u without a number is ignored
+        {"a\\u1?b", "ab"},                          // control characters are not text
         {"\\{\\}\\\\", "{}\\"},
         {"a\\tab b\\line c", "a\tb\xE2\x80\xA8" "c"},
         {"\\'c7\\'d1\\'c7", "한\xEF\xBF\xBD"},                 // half a character ends the run
@@ -198,6 +199,8 @@ TEST(RtfReader, DamagedInputKeepsTheRest) {
     auto r = readRtf(fonts);
     EXPECT_EQ(r.status, RtfStatus::Ok);
     EXPECT_EQ(r.document.paragraphs[0].runs.at(0).format.fontName, "F999");
+    // A high surrogate still waiting when the document closes.
+    EXPECT_EQ(utf8(readRtf("{\\rtf1 a\\u55357?}").document), "a\xEF\xBF\xBD");
     // Text after the document's closing brace is not part of it.
     EXPECT_EQ(utf8(readRtf("{\\rtf1 a}b{c}").document), "a");
 }

@@ -1,0 +1,213 @@
+// SPDX-License-Identifier: MIT
+#include "directory/abookui/bookeditordialog.h"
+
+#include "directory/abookui/groupdialog.h"
+#include "directory/abookui/messages.h"
+#include "directory/abookui/persondialog.h"
+#include "platform/cp949.h"
+#include "platform/prompter.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace dm::abookui {
+
+namespace {
+
+QString fromCp949(const std::string& s) { return QString::fromStdString(cp949::toUtf8(s)); }
+
+QTreeWidget* makeList(const QStringList& columns, const QList<int>& widths, QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setHeaderLabels(columns);
+    for (int i = 0; i < widths.size(); ++i) list->setColumnWidth(i, widths[i]);
+    return list;
+}
+
+QPushButton* button(const QString& text, QWidget* parent, QBoxLayout* layout) {
+    auto* b = new QPushButton(text, parent);
+    layout->addWidget(b);
+    return b;
+}
+
+QString folderText(const std::filesystem::path& folder) { return QString::fromStdString(folder.string()); }
+
+bool saveOrReport(abook::EditSession& session, const abook::BookModel& book) {
+    if (session.save(book.serialize())) return true;
+    showMessage(msg::k5027, PromptIcon::Stop);
+    return false;
+}
+
+} // namespace
+
+BookEditorDialog::BookEditorDialog(std::unique_ptr<abook::EditSession> session, EditorContext context,
+                                   const QString& caption, QWidget* parent)
+    : QDialog(parent), m_session(std::move(session)), m_context(std::move(context)) {
+    setWindowTitle(QStringLiteral("%1 (%2)").arg(caption, folderText(m_session->folder())));
+    m_book.mergeRecords(m_session->readRecords(abook::RecordSet::Book).records);
+    m_book.ensureOwnEntry(m_context.own);
+
+    m_persons = makeList({QStringLiteral("이름"), QStringLiteral("ID"), QStringLiteral("IP"), QStringLiteral("E-Mail")},
+                         {100, 100, 120, 200}, this);
+    m_groups = makeList({QStringLiteral("그룹"), QStringLiteral("설명")}, {150, 200}, this);
+    connect(m_persons, &QTreeWidget::itemDoubleClicked, this, &BookEditorDialog::editPerson);
+    connect(m_groups, &QTreeWidget::itemDoubleClicked, this, &BookEditorDialog::editGroup);
+
+    auto* personButtons = new QHBoxLayout;
+    connect(button(QStringLiteral("추가(&A)..."), this, personButtons), &QPushButton::clicked, this, &BookEditorDialog::addPerson);
+    connect(button(QStringLiteral("수정(&M)..."), this, personButtons), &QPushButton::clicked, this, &BookEditorDialog::editPerson);
+    connect(button(QStringLiteral("삭제(&D)"), this, personButtons), &QPushButton::clicked, this, &BookEditorDialog::deletePersons);
+    personButtons->addStretch();
+    connect(button(QStringLiteral("불러오기(&I)..."), this, personButtons), &QPushButton::clicked, this,
+            &BookEditorDialog::importFromFolder);
+    auto* groupButtons = new QHBoxLayout;
+    connect(button(QStringLiteral("그룹 추가(&G)..."), this, groupButtons), &QPushButton::clicked, this, &BookEditorDialog::addGroup);
+    connect(button(QStringLiteral("그룹 수정(&E)..."), this, groupButtons), &QPushButton::clicked, this, &BookEditorDialog::editGroup);
+    connect(button(QStringLiteral("그룹 삭제(&L)"), this, groupButtons), &QPushButton::clicked, this, &BookEditorDialog::deleteGroups);
+    groupButtons->addStretch();
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &BookEditorDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &BookEditorDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_persons, 3);
+    layout->addLayout(personButtons);
+    layout->addWidget(m_groups, 2);
+    layout->addLayout(groupButtons);
+    layout->addWidget(buttons);
+    resize(620, 520);
+    refresh();
+}
+
+BookEditorDialog::~BookEditorDialog() {
+    if (m_session) m_session->cancel();
+}
+
+void BookEditorDialog::refresh() {
+    m_persons->clear();
+    for (const abook::PersonRecord& p : m_book.persons())
+        new QTreeWidgetItem(m_persons, {fromCp949(p.name), fromCp949(p.id), fromCp949(p.address), fromCp949(p.email)});
+    m_groups->clear();
+    for (const abook::GroupRecord& g : m_book.groups())
+        new QTreeWidgetItem(m_groups, {fromCp949(g.name), fromCp949(g.description)});
+}
+
+std::vector<size_t> BookEditorDialog::selectedRows(QTreeWidget* list) const {
+    std::vector<size_t> rows;
+    for (QTreeWidgetItem* item : list->selectedItems()) rows.push_back(size_t(list->indexOfTopLevelItem(item)));
+    return rows;
+}
+
+void BookEditorDialog::addPerson() {
+    PersonDialog dialog(m_book, std::nullopt, PersonDialog::Variant::Person, m_context.addressUsable, this);
+    if (m_context.execDialog(dialog) != QDialog::Accepted) return;
+    m_book.mergePerson(dialog.person());
+    refresh();
+}
+
+void BookEditorDialog::editPerson() {
+    int row = m_persons->indexOfTopLevelItem(m_persons->currentItem());
+    if (row < 0) return;
+    PersonDialog dialog(m_book, size_t(row), PersonDialog::Variant::Person, m_context.addressUsable, this);
+    dialog.setPerson(m_book.persons()[size_t(row)]);
+    if (m_context.execDialog(dialog) != QDialog::Accepted) return;
+    m_book.setPerson(size_t(row), dialog.person());
+    refresh();
+}
+
+void BookEditorDialog::deletePersons() {
+    std::vector<size_t> rows = selectedRows(m_persons);
+    if (rows.empty() || !askYesNo(msg::k5028)) return;
+    m_book.removePersons(rows);
+    refresh();
+}
+
+void BookEditorDialog::addGroup() {
+    GroupDialog dialog(m_book, std::nullopt, this);
+    if (m_context.execDialog(dialog) != QDialog::Accepted) return;
+    m_book.addGroupWithMembers(dialog.group(), dialog.memberAddresses());
+    refresh();
+}
+
+void BookEditorDialog::editGroup() {
+    int row = m_groups->indexOfTopLevelItem(m_groups->currentItem());
+    if (row < 0) return;
+    GroupDialog dialog(m_book, size_t(row), this);
+    if (m_context.execDialog(dialog) != QDialog::Accepted) return;
+    m_book.setGroup(size_t(row), dialog.group(), dialog.memberAddresses());
+    refresh();
+}
+
+void BookEditorDialog::deleteGroups() {
+    std::vector<size_t> rows = selectedRows(m_groups);
+    if (rows.empty() || !askYesNo(msg::k5029)) return;
+    m_book.removeGroups(rows);
+    refresh();
+}
+
+void BookEditorDialog::importFromFolder() {
+    QString folder = m_context.chooseFolder(this, QString::fromUtf8(msg::kImportPrompt));
+    if (folder.isEmpty()) return;
+    std::optional<size_t> persons = abook::importBook(m_book, folder.toStdString());
+    if (!persons) {
+        showMessage(msg::k5015, PromptIcon::Warning);
+        return;
+    }
+    showMessage(QString::fromUtf8(*persons > 0 ? msg::kImported : msg::kImportedNothing).arg(folder).toStdString());
+    refresh();
+}
+
+void BookEditorDialog::accept() {
+    bool saved = saveOrReport(*m_session, m_book);
+    m_session.reset();
+    if (saved)
+        QDialog::accept();
+    else
+        QDialog::reject();
+}
+
+void BookEditorDialog::reject() {
+    if (m_session) m_session->cancel();
+    m_session.reset();
+    QDialog::reject();
+}
+
+bool openBookEditor(const std::filesystem::path& folder, const EditorContext& context, QWidget* parent) {
+    auto session = abook::EditSession::open(folder);
+    if (!session) {
+        showMessage(msg::k5015, PromptIcon::Warning);
+        return false;
+    }
+    BookEditorDialog dialog(std::move(session), context, QStringLiteral("주소록 수정"), parent);
+    return context.execDialog(dialog) == QDialog::Accepted;
+}
+
+bool runOwnEntryCheck(const std::filesystem::path& folder, const EditorContext& context, bool silent, QWidget* parent) {
+    if (abook::bookHasOwnEntry(folder, context.own.address, context.sameAddress)) return true;
+    if (!silent) showMessage(msg::k5022);
+    auto session = abook::EditSession::open(folder);
+    if (!session) {
+        showMessage(msg::k5015, PromptIcon::Warning);
+        return false;
+    }
+    abook::BookModel book;
+    book.mergeRecords(session->readRecords(abook::RecordSet::Book).records);
+    std::optional<size_t> existing = book.findPersonByAddress(context.own.address);
+    PersonDialog dialog(book, existing, PersonDialog::Variant::OwnEntry, context.addressUsable, parent);
+    abook::PersonRecord own{context.own.name, context.own.id, context.own.email, context.own.address, {}};
+    if (existing) own.groups = book.persons()[*existing].groups;
+    dialog.setPerson(own);
+    if (context.execDialog(dialog) != QDialog::Accepted) return false; // the session cancels
+    if (std::optional<size_t> replaced = dialog.updatedPerson() ? dialog.updatedPerson() : existing)
+        book.setPerson(*replaced, dialog.person());
+    else
+        book.mergePerson(dialog.person());
+    return saveOrReport(*session, book);
+}
+
+} // namespace dm::abookui

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+// The address-book editor: persons and groups of the book being edited, with add, change,
+// delete and import. OK saves the book (groups, then persons); every other way out cancels the
+// edit. Also the entry points the program calls: open the editor, and the own-entry check.
+#pragma once
+
+#include "directory/abookui/editorcontext.h"
+#include "directory/addressbook/editsession.h"
+
+#include <QDialog>
+
+#include <filesystem>
+#include <memory>
+
+class QTreeWidget;
+
+namespace dm::abookui {
+
+class BookEditorDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Takes over the open edit; the book is read from its working copy and the own entry is
+    // appended when missing. `caption` makes the title "caption (folder)".
+    BookEditorDialog(std::unique_ptr<abook::EditSession> session, EditorContext context,
+                     const QString& caption = QStringLiteral("주소록 수정"), QWidget* parent = nullptr);
+    ~BookEditorDialog() override; // cancels an edit still open
+
+    const abook::BookModel& book() const { return m_book; }
+    QTreeWidget* personList() const { return m_persons; }
+    QTreeWidget* groupList() const { return m_groups; }
+
+public slots:
+    void addPerson();
+    void editPerson(); // the current person
+    void deletePersons(); // the selected persons, after message 5028
+    void addGroup();
+    void editGroup();
+    void deleteGroups(); // the selected groups, after message 5029
+    void importFromFolder();
+    void accept() override; // save; message 5027 and close on failure
+    void reject() override; // cancel
+
+private:
+    void refresh();
+    std::vector<size_t> selectedRows(QTreeWidget* list) const;
+
+    std::unique_ptr<abook::EditSession> m_session;
+    EditorContext m_context;
+    abook::BookModel m_book;
+    QTreeWidget* m_persons;
+    QTreeWidget* m_groups;
+};
+
+// Opens the book of `folder` for editing and runs the editor. Message 5015 when someone else
+// edits or the folder cannot take the working copy. True when the book was saved.
+bool openBookEditor(const std::filesystem::path& folder, const EditorContext& context, QWidget* parent = nullptr);
+
+// The own-entry check at start-up (`silent`) and after the settings change: when the book of
+// `folder` has no person with the own address (or cannot be opened), message 5022 (not when
+// silent) and the own-entry dialog, filled with the own identity, which edits the book. True
+// when the entry was there or has been saved.
+bool runOwnEntryCheck(const std::filesystem::path& folder, const EditorContext& context, bool silent,
+                      QWidget* parent = nullptr);
+
+} // namespace dm::abookui

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+// Loading a folder of 512 memo files with 4 KB bodies through the store, against reading the
+// same files' bytes plainly; prints how many times longer the load takes.
+#include "memo/memostore.h"
+#include "platform/atomicfile.h"
+#include "platform/fileutil.h"
+#include "testsupport/tempdir.h"
+
+#include <benchmark/benchmark.h>
+#include <iostream>
+#include <map>
+
+using namespace dm::memo;
+
+namespace {
+
+struct Folder {
+    Folder() : store(home.path()) {
+        store.prepare();
+        SimpleMemoList list;
+        std::string body = "{\\rtf1\\ansi\\ansicpg949\\deff0{\\fonttbl{\\f0\\fnil\\fcharset129 Gulim;}}\\f0 ";
+        while (body.size() < 4095) body += "\\'c8\\'ab memo text ";
+        body.resize(4095);
+        body += '}';
+        for (size_t i = 0; i < kMaxOpenMemos; ++i) {
+            OpenMemo* memo = store.createMemo(list, BodyKind::Text);
+            memo->memo().body = body;
+            store.saveMemo(*memo);
+            list.closeMemo(*memo);
+        }
+    }
+    dm::test::TempDir home;
+    MemoStore store;
+};
+
+Folder& folder() {
+    static Folder f;
+    return f;
+}
+
+void BM_LoadFolder(benchmark::State& state) {
+    Folder& f = folder();
+    for (auto _ : state) {
+        SimpleMemoList list;
+        f.store.loadShownFolder(list);
+        if (list.count() != kMaxOpenMemos) state.SkipWithError("not every memo loaded");
+        benchmark::DoNotOptimize(list.memoAt(0).memo().body.data());
+    }
+}
+BENCHMARK(BM_LoadFolder)->Unit(benchmark::kMillisecond);
+
+void BM_ReadFilesPlainly(benchmark::State& state) {
+    Folder& f = folder();
+    const auto dir = f.store.dataRoot();
+    for (auto _ : state) {
+        size_t total = 0;
+        for (const std::string& name : dm::listMatchingFiles(dir, "DR*.DRD")) {
+            std::string bytes;
+            dm::readWholeFile(dir / name, bytes);
+            total += bytes.size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_ReadFilesPlainly)->Unit(benchmark::kMillisecond);
+
+// Remembers each benchmark's time per iteration so that main can print the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration) times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto load = reporter.times.find("BM_LoadFolder"), plain = reporter.times.find("BM_ReadFilesPlainly");
+    if (load != reporter.times.end() && plain != reporter.times.end() && plain->second > 0)
+        std::cout << "load/plain ratio for 512 memos of 4 KB: " << load->second / plain->second << "\n";
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+// A node of the XML tree: element, text, comment or declaration, with its attributes and the
+// children it owns. Nodes own their subtrees; deleting one frees any depth without recursion.
+#pragma once
+
+#include "netcomp/ownedlist.h"
+#include "netcomp/xmlparam.h"
+#include "netcomp/xmltext.h"
+
+class CXMLNode;
+class CToken;
+
+class CXMLNodeList : public dm::xml::OwningList<CXMLNode> {
+public:
+    CXMLNodeList() = default;
+    ~CXMLNodeList();
+    // Deletes every node and its whole subtree, iteratively (a tree may be nested very deeply).
+    void RemoveAll();
+};
+
+class CXMLNode {
+public:
+    enum NodeType {
+        Element = 0,     // name holds the tag name
+        Text = 1,        // name holds the whole (trimmed) text
+        Comment = 2,     // name holds the inner text, "!--" and "--" included
+        Declaration = 3, // <?name ...?>; name holds the first word after "<?"
+    };
+
+    CXMLNode();
+    CXMLNode(const char* name, CXMLNode* parent);
+    // Builds the node a token stands for: text, comment, declaration or element with attributes.
+    CXMLNode(CToken* token, CXMLNode* parent);
+    CXMLNode(const CXMLNode&) = delete;
+    CXMLNode& operator=(const CXMLNode&) = delete;
+    ~CXMLNode() = default;
+
+    // The name's bytes, never null.
+    const char* GetName() const { return m_name.GetString() ? m_name.GetString() : ""; }
+    void SetName(const char* name) { m_name.SetString(name ? name : ""); }
+    NodeType GetNodeType() const { return m_type; }
+    void SetNodeType(NodeType type) { m_type = type; }
+    // True for an open element whose content follows in later tokens, and after AddChild.
+    int HasChild() const { return m_hasChild; }
+    CXMLNode* GetParent() const { return m_parent; }
+    void SetParent(CXMLNode* parent) { m_parent = parent; }
+
+    int GetChildCount() const { return m_children.GetCount(); }
+    // The i-th child, or null when i is out of range.
+    CXMLNode* GetChild(int i) const { return m_children.GetAt(i); }
+    // Appends the child, takes ownership and sets the has-child flag. A null child is ignored.
+    void AddChild(CXMLNode* child);
+
+    int GetParamCount() const { return m_params.GetCount(); }
+    CParam* GetParam(int i) const { return m_params.GetAt(i); }
+    // Replaces the value of the first parameter named exactly `name`, or appends a new
+    // double-quoted parameter. Numbers are formatted "%d" and "%f".
+    void SetParam(const char* name, const char* value);
+    void SetParam(const char* name, int value);
+    void SetParam(const char* name, long value);
+    void SetParam(const char* name, float value);
+    void SetParam(const char* name, double value);
+
+    // Parent null, name "", type Element, no flag, children and parameters deleted.
+    void Empty();
+
+private:
+    CParam* paramNamed(const char* name);
+    void fromToken(const CText& token);
+    // Name up to the first whitespace byte; the trimmed rest is read as attributes.
+    void readNameAndAttributes(const char* inner, int length);
+
+    CXMLNode* m_parent = nullptr;
+    CText m_name;
+    CXMLNodeList m_children;
+    CParamList m_params;
+    NodeType m_type = Element;
+    int m_hasChild = 0;
+
+    friend class CXMLNodeList;
+};

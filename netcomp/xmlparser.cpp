@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: MIT
+#include "netcomp/xmlparser.h"
+
+#include "platform/atomicfile.h"
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// True when the token is "</" + name + ">", ignoring ASCII case.
+bool closesElement(const CToken& token, std::string_view name) {
+    const int length = token.GetLength();
+    if (size_t(length) != name.size() + 3) return false;
+    const char* s = token.GetString();
+    if (s[0] != '<' || s[1] != '/' || s[length - 1] != '>') return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (dm::xml::lowerAscii(s[i + 2]) != dm::xml::lowerAscii(name[i])) return false;
+    return true;
+}
+
+// Collects the writer's output in pieces of about 4096 bytes and hands each to `flush`.
+template <typename Flush>
+class ChunkedOutput {
+public:
+    explicit ChunkedOutput(Flush flush) : m_flush(flush) {}
+    std::string& buffer() { return m_buffer; }
+    bool spill(bool final) {
+        if ((final || m_buffer.size() >= 4096) && !m_buffer.empty()) {
+            if (!m_flush(std::string_view(m_buffer))) m_ok = false;
+            m_buffer.clear();
+        }
+        return m_ok;
+    }
+
+private:
+    Flush m_flush;
+    std::string m_buffer;
+    bool m_ok = true;
+};
+
+void writeParams(std::string& out, const CXMLNode& node) {
+    for (int i = 0; i < node.GetParamCount(); ++i) {
+        out += ' ';
+        node.GetParam(i)->Write(out);
+    }
+}
+
+void writeOpening(std::string& out, const CXMLNode& node, size_t indent) {
+    out.append(indent, ' ');
+    switch (node.GetNodeType()) {
+    case CXMLNode::Text:
+        out += node.GetName();
+        break;
+    case CXMLNode::Declaration:
+        out += "<?";
+        out += node.GetName();
+        writeParams(out, node);
+        out += "?>";
+        break;
+    case CXMLNode::Comment:
+        out += '<';
+        out += node.GetName();
+        out += '>';
+        break;
+    default:
+        out += '<';
+        out += node.GetName();
+        writeParams(out, node);
+        if (node.GetParamCount() > 0) out += ' ';
+        if (node.GetChildCount() == 0) out += '/';
+        out += '>';
+        break;
+    }
+    out += '\n';
+}
+
+void writeClosing(std::string& out, const CXMLNode& node, size_t indent) {
+    out.append(indent, ' ');
+    out += "</";
+    out += node.GetName();
+    out += ">\n";
+}
+
+} // namespace
+
+int CXMLParser::Parse(CTokenList* list) {
+    if (!list) return 1;
+    for (CToken* token : *list) {
+        token->TrimLeft();
+        token->TrimRight();
+    }
+    list->RemoveIf([](const CToken& token) { return token.IsEmpty() != 0; });
+
+    // The elements whose child pass is running, innermost last; an explicit stack, so nesting
+    // of any depth is fine.
+    std::vector<CXMLNode*> open;
+    for (CToken* token : *list) {
+        if (open.empty()) {
+            if (token->GetAt(0) != '<') return 0;
+            auto* node = new CXMLNode(token, nullptr);
+            AddNode(node);
+            if (node->HasChild()) open.push_back(node);
+            continue;
+        }
+        CXMLNode* parent = open.back();
+        if (closesElement(*token, parent->GetName())) {
+            open.pop_back();
+            continue;
+        }
+        auto* child = new CXMLNode(token, parent);
+        parent->AddChild(child);
+        if (child->HasChild()) open.push_back(child);
+    }
+    return 1;
+}
+
+template <typename Sink>
+bool CXMLParser::writeTree(Sink& sink) const {
+    struct Frame {
+        const CXMLNode* node;
+        size_t indent;
+        int nextChild;
+    };
+    std::vector<Frame> stack;
+    std::string& out = sink.buffer();
+    for (const CXMLNode* top : m_nodes) {
+        writeOpening(out, *top, 0);
+        stack.push_back({top, 0, 0});
+        while (!stack.empty()) {
+            if (!sink.spill(false)) return false;
+            Frame& frame = stack.back();
+            if (frame.nextChild < frame.node->GetChildCount()) {
+                const CXMLNode* child = frame.node->GetChild(frame.nextChild++);
+                const size_t indent = frame.indent + size_t(m_tabSize);
+                writeOpening(out, *child, indent);
+                stack.push_back({child, indent, 0});
+                continue;
+            }
+            if (frame.node->GetChildCount() > 0) writeClosing(out, *frame.node, frame.indent);
+            stack.pop_back();
+        }
+    }
+    return sink.spill(true);
+}
+
+std::string CXMLParser::toText() const {
+    std::string text;
+    ChunkedOutput output([&text](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    writeTree(output);
+    return text;
+}
+
+int CXMLParser::Write(const char* path) const {
+    if (GetNodeCount() == 0 || !path) return 0;
+    dm::AtomicFile file(path);
+    if (!file.open()) return 0;
+    ChunkedOutput output([&file](std::string_view piece) { return file.write(piece); });
+    return writeTree(output) && file.commit() ? 1 : 0;
+}
+
+int CXMLParser::WriteConsoleA() const {
+    if (GetNodeCount() == 0) return 0;
+    ChunkedOutput output(
+        [](std::string_view piece) { return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size(); });
+    writeTree(output);
+    std::fflush(stdout);
+    return 1;
+}
+
+int CXMLParser::Read(const char* path) { return dm::xml::readFile(*this, path) == dm::xml::ReadResult::CannotRead ? 0 : 1; }
+
+namespace dm::xml {
+
+ReadResult readFile(CXMLParser& parser, const char* path) {
+    std::string bytes;
+    if (!path || !dm::readWholeFile(path, bytes)) return ReadResult::CannotRead;
+    if (bytes.empty()) return ReadResult::Parsed;
+    CTokenList tokens;
+    tokens.Tokenizer(bytes.c_str()); // a NUL byte ends the document
+    parser.Empty();
+    return parser.Parse(&tokens) ? ReadResult::Parsed : ReadResult::NotMarkup;
+}
+
+} // namespace dm::xml

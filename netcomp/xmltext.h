@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: MIT
+// The XML component's byte string: a growable, NUL-terminated run of bytes (CP949 passes through
+// untouched). Lengths are ints as in the exported interface; a text never grows past INT_MAX - 1.
+#pragma once
+
+namespace dm::xml {
+
+// The whitespace of the XML component: space, tab, LF, VT, FF and CR. Bytes >= 0x80 never are.
+inline bool isWhite(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Names and closing tags compare ignoring ASCII case only; CP949 bytes compare as they are.
+inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+} // namespace dm::xml
+
+class CText {
+public:
+    CText() = default;
+    CText(const char* s); // NOLINT(google-explicit-constructor): texts convert freely
+    CText(const CText& other);
+    CText(CText&& other) noexcept;
+    ~CText();
+    CText& operator=(const CText& other);
+    CText& operator=(CText&& other) noexcept;
+    CText& operator=(const char* s);
+
+    // Replace the contents by s, or by its first n bytes (n clipped to strlen(s)). A null s, or
+    // a failed allocation, leaves the text emptied. Return the new length.
+    int SetString(const char* s);
+    int SetString(const char* s, int n);
+    // Append one byte, a string, or at most n bytes of it. On a failed allocation the text is
+    // unchanged. Return the new length.
+    int Append(char c);
+    int AddString(const char* s);
+    int AddString(const char* s, int n);
+
+    // Free the buffer; GetString() is null afterwards.
+    void Empty();
+    // True when there is no buffer or its first byte is NUL.
+    int IsEmpty() const;
+    int GetLength() const { return m_length; }
+    // The bytes, NUL-terminated; null while the text was never set or has been emptied.
+    const char* GetString() const { return m_buffer; }
+
+    // The byte at i, or NUL when i is not within the text; SetAt ignores such an i.
+    char GetAt(int i) const;
+    void SetAt(int i, char c);
+
+    // count bytes from first (both clipped to the text); Left(n) = Mid(0, n), Right(n) = the
+    // last n bytes.
+    CText Mid(int first, int count) const;
+    CText Left(int n) const;
+    CText Right(int n) const;
+
+    // Index of the first (last) byte c, or of the first whitespace byte; -1 when there is none.
+    int Find(char c) const;
+    int ReverseFind(char c) const;
+    int FindWhite() const;
+
+    // Remove leading (trailing) whitespace; return the new length.
+    int TrimLeft();
+    int TrimRight();
+
+    // 1 when the text equals s (byte for byte when exact is nonzero, else ignoring ASCII case);
+    // 0 when they differ, when this text is empty or when s is null. NCompare looks at the first
+    // n bytes only.
+    int Compare(const char* s, int exact) const;
+    int NCompare(const char* s, int n, int exact) const;
+
+    CText& operator+=(char c);
+    CText& operator+=(const char* s);
+    CText& operator+=(const CText& t);
+    bool operator==(const char* s) const { return Compare(s, 1) != 0; }
+    bool operator!=(const char* s) const { return Compare(s, 1) == 0; }
+    bool operator==(const CText& t) const { return Compare(t.m_buffer, 1) != 0; }
+    bool operator!=(const CText& t) const { return Compare(t.m_buffer, 1) == 0; }
+    char operator[](int i) const { return GetAt(i); }
+    operator const char*() const { return m_buffer; } // NOLINT(google-explicit-constructor)
+
+    // The number of bytes the buffer grows by at least when it is full (default 10).
+    void SetGrowBy(int n);
+    // Kept for callers of the exported interface: does nothing and returns 0.
+    int Strip() { return 0; }
+
+private:
+    // Makes room for `extra` more bytes plus the NUL; false (text untouched) when impossible.
+    bool reserveMore(int extra);
+
+    char* m_buffer = nullptr;
+    int m_capacity = 0;
+    int m_length = 0;
+    int m_growBy = 10;
+};
+
+// One token of input: a tag, a comment, a script body or a run of text.
+class CToken : public CText {
+public:
+    using CText::CText;
+    using CText::operator=;
+};

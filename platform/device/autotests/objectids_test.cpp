@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+#include "platform/device/deviceroot.h"
+#include "platform/device/objectids.h"
+
+#include "testsupport/devicetestroot.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace dm::device;
+
+namespace {
+
+void create(const std::u16string& devicePath, const std::string& content) {
+    fs::path host = hostPath(devicePath);
+    fs::create_directories(host.parent_path());
+    std::ofstream(host, std::ios::binary) << content;
+}
+
+} // namespace
+
+TEST(ObjectIds, StayWithTheFileWhileItLives) {
+    dm::test::DeviceTestRoot root;
+    const std::u16string marker = u"\\Program Files\\pocketmemo\\SyncInfo\\VMT1.SYN";
+    EXPECT_EQ(objectIdOf(marker), std::nullopt); // no file, no identifier
+    create(marker, "\x81");
+    create(u"\\Program Files\\pocketmemo\\SyncInfo\\VMT2.SYN", "\x81");
+
+    std::optional<uint32_t> first = objectIdOf(marker);
+    ASSERT_TRUE(first);
+    EXPECT_NE(*first, 0u);
+    EXPECT_LE(*first, 0x7FFFFFFFu);
+    EXPECT_EQ(objectIdOf(u"\\program files\\POCKETMEMO\\syncinfo\\vmt1.syn"), first);
+
+    // Rewritten in place: the same object.
+    int fd = ::open(hostPath(marker).c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, "\x81\0\0\0", 4, 0), 4);
+    ::close(fd);
+    EXPECT_EQ(objectIdOf(marker), first);
+
+    std::optional<uint32_t> second = objectIdOf(u"\\Program Files\\pocketmemo\\SyncInfo\\VMT2.SYN");
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(pathOfObject(*first), marker);
+    EXPECT_EQ(pathOfObject(*second), u"\\Program Files\\pocketmemo\\SyncInfo\\VMT2.SYN");
+    EXPECT_EQ(pathOfObject(12345), std::nullopt);
+}
+
+TEST(ObjectIds, ADeletedFileNamesNothingAndItsSuccessorIsAnotherObject) {
+    dm::test::DeviceTestRoot root;
+    const std::u16string marker = u"\\SyncInfo\\VMD9.SYN";
+    create(marker, "old");
+    std::optional<uint32_t> old = objectIdOf(marker);
+    ASSERT_TRUE(old);
+
+    fs::remove(hostPath(marker));
+    EXPECT_EQ(pathOfObject(*old), std::nullopt);
+    create(marker, "new"); // the file system may well hand out the same inode again
+    std::optional<uint32_t> successor = objectIdOf(marker);
+    ASSERT_TRUE(successor);
+    EXPECT_NE(successor, old);
+    EXPECT_EQ(pathOfObject(*old), std::nullopt);
+    EXPECT_EQ(pathOfObject(*successor), marker);
+}
+
+TEST(ObjectIds, DamagedTableEntriesAreIgnored) {
+    dm::test::DeviceTestRoot root;
+    fs::create_directories(root.path() / ".objects");
+    std::ofstream(root.path() / ".objects/HKEY_LOCAL_MACHINE.reg")
+        << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Objects]\n\"Next\"=dword:00000000\n\n"
+           "[HKEY_LOCAL_MACHINE\\Objects\\x12]\n\"Path\"=\"\\\\a\"\n\n"
+           "[HKEY_LOCAL_MACHINE\\Objects\\70000]\n\"Path\"=dword:00000001\n\"Identity\"=hex:01\n";
+    create(u"\\a", "a");
+    std::optional<uint32_t> id = objectIdOf(u"\\a");
+    ASSERT_TRUE(id);
+    EXPECT_NE(*id, 0u);
+    EXPECT_EQ(pathOfObject(*id), u"\\a");
+    EXPECT_EQ(pathOfObject(70000), std::nullopt);
+}

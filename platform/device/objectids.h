@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// Object identifiers of device files, as the device's file system hands them out: a nonzero
+// 32-bit number per file that stays while the file lives (rewriting it in place keeps it) and
+// is never given to another file, so a deleted file's number names nothing any more. Kept in a
+// small table in the hidden folder ".objects" of the device root (a registry store, so it is
+// locked, replaced atomically and readable by people).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dm::device {
+
+// The identifier of the file at `devicePath`, given to it now when it has none; nullopt when
+// there is no such file or the table cannot be written.
+std::optional<uint32_t> objectIdOf(std::u16string_view devicePath);
+
+// The device path of the file an identifier names; nullopt when the identifier was never given
+// or its file was deleted or replaced.
+std::optional<std::u16string> pathOfObject(uint32_t objectId);
+
+} // namespace dm::device

@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: MIT
+#include "shell/settingsui/settingsdialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdlib>
+
+#include "platform/prompter.h"
+#include "shell/settings/autostart.h"
+#include "shell/settings/backgroundlist.h"
+#include "shell/settingsui/extnetworkdialog.h"
+#include "shell/settingsui/settingspages.h"
+#include "support/autotests/qtapp.h"
+#include "support/cfxencrypt.h"
+#include "testsupport/tempdir.h"
+
+using namespace dm::settingsui;
+using dm::reg::Hive;
+namespace settings = dm::settings;
+
+namespace {
+
+class SettingsDialogTest : public ::testing::Test {
+protected:
+    dm::test::TempDir dir;
+    dm::reg::Store store{dir / "registry"};
+    dm::ScriptedPrompter scripted;
+    dm::ScopedPrompter scope{scripted};
+    SettingsContext ctx;
+
+    void SetUp() override {
+        dm::test::qtApp();
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        ctx.store = &store;
+        ctx.environment.logonName = "kimcs";
+        ctx.environment.dataRoot = (dir / "home/DeskTop").string();
+        ctx.environment.screenWidth = 1280;
+        ctx.environment.screenHeight = 1024;
+        ctx.computerName = "desk-01";
+        ctx.ipAddress = "10.0.0.7";
+        ctx.appHome = dir / "home";
+        ctx.executable = "/usr/bin/deskmemo";
+        ctx.defaultDirectoryHost = "dir.example.com";
+    }
+    void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
+
+    settings::Settings loaded() { return settings::load(store, ctx.environment); }
+    template <typename W> static W* control(QDialog& d, const char* name) {
+        W* w = d.findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    static void clickOk(QDialog& d) { d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); }
+};
+
+} // namespace
+
+TEST_F(SettingsDialogTest, ElevenPagesInOrder) {
+    SettingsDialog d(loaded(), ctx);
+    const char* titles[] = {"나의 네트워크 정보", "주소록 파일 폴더", "부재중", "환경", "메모 기본값", "보안",
+                            "휴지통", "메모 기본값 확장", "배경 그림", "ActiveSync", "자동 업데이트"};
+    ASSERT_EQ(d.tabs()->count(), 11);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(d.tabs()->tabText(i), QString::fromUtf8(titles[i])) << i;
+}
+
+TEST_F(SettingsDialogTest, OkWritesChangedValuesAndCancelWritesNothing) {
+    {
+        SettingsDialog d(loaded(), ctx);
+        control<QLineEdit>(d, "Owner")->setText("김철수");
+        control<QCheckBox>(d, "Sound")->setChecked(false);
+        control<QComboBox>(d, "DateFormat")->setCurrentIndex(9);
+        control<QSpinBox>(d, "Transparency")->setValue(200);
+        control<QSpinBox>(d, "InitMemoWidth")->setValue(640);
+        d.reject();
+    }
+    EXPECT_FALSE(store.keyExists(Hive::CurrentUser, settings::kKeyPath));
+
+    SettingsDialog d(loaded(), ctx);
+    EXPECT_EQ(control<QComboBox>(d, "DateFormat")->count(), 16);
+    EXPECT_EQ(control<QComboBox>(d, "TimeFormat")->count(), 8);
+    control<QLineEdit>(d, "Owner")->setText("김철수");
+    control<QLineEdit>(d, "ChatID")->setText("철수;kim");
+    control<QCheckBox>(d, "Sound")->setChecked(false);
+    control<QCheckBox>(d, "Sleep")->setChecked(true);
+    control<QPlainTextEdit>(d, "SleepText")->setPlainText("회의 중입니다.");
+    control<QComboBox>(d, "DateFormat")->setCurrentIndex(9);
+    control<QComboBox>(d, "TimeFormat")->setCurrentIndex(7);
+    control<QSpinBox>(d, "Transparency")->setValue(200);
+    control<QCheckBox>(d, "MakeTransparent")->setChecked(true);
+    control<QSpinBox>(d, "InitMemoWidth")->setValue(640);
+    control<QComboBox>(d, "DefMemoColorIndex")->setCurrentIndex(4);
+    control<QCheckBox>(d, "UseRecycled")->setChecked(true);
+    control<QCheckBox>(d, "AddrIsNumber")->setChecked(true); // "use the name address"
+    clickOk(d);
+    ASSERT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(scripted.texts().empty());
+
+    settings::Settings s = loaded();
+    EXPECT_EQ(s.owner, "김철수");
+    EXPECT_EQ(s.chatId, "철수");
+    EXPECT_FALSE(s.sound);
+    EXPECT_TRUE(s.sleep);
+    EXPECT_EQ(s.sleepText, "회의 중입니다.");
+    EXPECT_EQ(s.dateFormat, 9);
+    EXPECT_EQ(s.timeFormat, 7);
+    EXPECT_EQ(s.transparency, 200);
+    EXPECT_TRUE(s.makeTransparent);
+    EXPECT_EQ(s.initMemoWidth, 640);
+    EXPECT_EQ(s.defMemoColorIndex, 4u);
+    EXPECT_TRUE(s.useRecycled);
+    EXPECT_FALSE(s.addrIsNumber);
+    EXPECT_EQ(d.settings().owner, "김철수");
+}
+
+TEST_F(SettingsDialogTest, PasswordChangeChecksOldAndConfirmation) {
+    settings::Settings start = loaded();
+    CfxEncrypt("kimcs", "old1", start.passKey);
+    struct Case { const char* old; const char* fresh; const char* confirm; const char* message; };
+    const Case cases[] = {
+        {"wrong", "new1", "new1", "이전 암호가 일치하지 않습니다."},
+        {"old1", "new1", "new2", "새 암호와 암호 확인이 일치하지 않습니다."},
+        {"old1", "new1", "new1", nullptr},
+    };
+    for (const Case& c : cases) {
+        scripted.clear();
+        SettingsDialog d(start, ctx);
+        control<QLineEdit>(d, "OldPassword")->setText(c.old);
+        control<QLineEdit>(d, "NewPassword")->setText(c.fresh);
+        control<QLineEdit>(d, "ConfirmPassword")->setText(c.confirm);
+        control<QCheckBox>(d, "UseKey")->setChecked(true);
+        clickOk(d);
+        if (c.message) {
+            EXPECT_EQ(scripted.texts(), std::vector<std::string>{c.message});
+            EXPECT_NE(d.result(), QDialog::Accepted);
+            EXPECT_EQ(d.tabs()->tabText(d.tabs()->currentIndex()), "보안");
+            EXPECT_FALSE(store.keyExists(Hive::CurrentUser, settings::kKeyPath));
+        } else {
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+            std::string expected;
+            CfxEncrypt("kimcs", "new1", expected);
+            settings::Settings s = loaded();
+            EXPECT_EQ(s.passKey, expected);
+            EXPECT_TRUE(s.useKey);
+        }
+    }
+}
+
+TEST_F(SettingsDialogTest, StartupSwitchCreatesAndRemovesTheEntry) {
+    {
+        SettingsDialog d(loaded(), ctx);
+        EXPECT_FALSE(control<QCheckBox>(d, "Autostart")->isChecked());
+        control<QCheckBox>(d, "Autostart")->setChecked(true);
+        clickOk(d);
+    }
+    EXPECT_TRUE(settings::autostartEnabled());
+    SettingsDialog d(loaded(), ctx);
+    EXPECT_TRUE(control<QCheckBox>(d, "Autostart")->isChecked());
+    control<QCheckBox>(d, "Autostart")->setChecked(false);
+    clickOk(d);
+    EXPECT_FALSE(settings::autostartEnabled());
+}
+
+TEST_F(SettingsDialogTest, ExtendedDialogRestartRequestReachesTheSheet) {
+    SettingsDialog d(loaded(), ctx);
+    scripted.queueAnswer(dm::PromptAnswer::Yes);
+    QTimer::singleShot(0, [] {
+        auto* ext = qobject_cast<ExtNetworkDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(ext, nullptr);
+        ext->findChild<QCheckBox*>("UseNetwork")->setChecked(false);
+        ext->accept();
+    });
+    control<QPushButton>(d, "Extended")->click();
+    EXPECT_EQ(scripted.texts(), std::vector<std::string>{kNetworkChangedMessage});
+    EXPECT_TRUE(d.restartRequested());
+    clickOk(d);
+    EXPECT_FALSE(loaded().useNetwork);
+}
+
+TEST_F(SettingsDialogTest, LaterFeaturePagesReadAndWriteTheirStores) {
+    ASSERT_TRUE(store.setDword(Hive::CurrentUser, kActiveSyncKey, "DayLimit", 7));
+    ASSERT_TRUE(store.setDword(Hive::CurrentUser, kUpdateKey, "Interval", 10));
+    std::filesystem::create_directories(dir / "home/AdvImg");
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString((dir / "photo.png").string())));
+    ASSERT_TRUE(red.save(QString::fromStdString((dir / "home/AdvImg/sea.bmp").string())));
+
+    SettingsDialog d(loaded(), ctx);
+    EXPECT_EQ(control<QSpinBox>(d, "DayLimit")->value(), 7);
+    EXPECT_TRUE(control<QCheckBox>(d, "OnlyMine")->isChecked()); // absent: 1
+    EXPECT_EQ(control<QComboBox>(d, "Interval")->currentIndex(), 3);
+    control<QCheckBox>(d, "DelDesktop")->setChecked(false);
+    control<QSpinBox>(d, "OneSizeLimit")->setValue(64);
+    control<QComboBox>(d, "Interval")->setCurrentIndex(4);
+
+    auto* page = dynamic_cast<BackgroundPage*>(d.tabs()->widget(8));
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->importPicture(QString::fromStdString((dir / "missing.jpg").string())));
+    EXPECT_EQ(scripted.texts(), std::vector<std::string>{"배경 그림으로 사용할 수 없는 그림 파일입니다."});
+    ASSERT_TRUE(page->importPicture(QString::fromStdString((dir / "photo.png").string())));
+    EXPECT_TRUE(std::filesystem::exists(dir / "home/AdvImg/photo.bmp"));
+    auto* list = control<QListWidget>(d, "Pictures");
+    ASSERT_EQ(list->count(), 2);
+    ASSERT_EQ(list->currentItem()->text(), "photo.bmp"); // the import selects it, unchecked
+    EXPECT_EQ(list->currentItem()->checkState(), Qt::Unchecked);
+    list->currentItem()->setCheckState(Qt::Checked);
+    control<QComboBox>(d, "Position")->setCurrentIndex(2);
+    emit control<QComboBox>(d, "Position")->activated(2);
+    control<QCheckBox>(d, "Transparent")->setChecked(true);
+    control<QCheckBox>(d, "UseBackground")->setChecked(true);
+    clickOk(d);
+    ASSERT_EQ(d.result(), QDialog::Accepted);
+
+    uint32_t v = 99;
+    store.getDword(Hive::CurrentUser, kActiveSyncKey, "DelDesktop", v);
+    EXPECT_EQ(v, 0u);
+    store.getDword(Hive::CurrentUser, kActiveSyncKey, "OneSizeLimit", v);
+    EXPECT_EQ(v, 64u);
+    store.getDword(Hive::CurrentUser, kUpdateKey, "Interval", v);
+    EXPECT_EQ(v, 30u);
+    auto entries = settings::readBackgroundList(dir / "home/AdvImg/usermark.inf");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].file, "photo.bmp");
+    EXPECT_EQ(entries[0].mode, settings::BackgroundEntry::Full);
+    EXPECT_TRUE(entries[0].transparent);
+}
+
+TEST(UpdateInterval, StoredDaysToListPositionAndBack) {
+    const std::pair<int, int> cases[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {7, 2}, {8, 3}, {15, 3}, {16, 4}, {365, 4}};
+    for (auto [days, position] : cases) EXPECT_EQ(updateIntervalPosition(days), position) << days;
+    const int stored[] = {0, 1, 7, 15, 30};
+    for (int p = 0; p < 5; ++p) EXPECT_EQ(updateIntervalDays(p), stored[p]);
+}

@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: MIT
+// The pages "배경 그림", "ActiveSync" and "자동 업데이트": they read and write their own stores
+// (the background list in AdvImg, the sync filters and the update interval in the registry).
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/fileutil.h"
+#include "platform/prompter.h"
+#include "shell/settingsui/controls.h"
+#include "shell/settingsui/settingspages.h"
+#include "support/cfxreg.h"
+
+namespace dm::settingsui {
+namespace {
+
+constexpr int kModeRole = Qt::UserRole;
+constexpr int kTransparentRole = Qt::UserRole + 1;
+constexpr int kUrlRole = Qt::UserRole + 2;
+constexpr const char* kTransparencyNote =
+    "배경 그림을 투명하게 하는 것은 그림의 좌측 상단의 점( pixel(0,0) )의 색을\n투명한 색으로 지정하여 그림을 보여주는 것을 의미합니다.";
+constexpr const char* kNoImageLibrary = "이미지 처리 DLL들을 읽을 수 없습니다.";
+
+QListWidgetItem* addPicture(QListWidget* list, const QString& file, const settings::BackgroundEntry* entry) {
+    auto* item = new QListWidgetItem(file, list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(entry ? Qt::Checked : Qt::Unchecked);
+    item->setData(kModeRole, entry ? int(entry->mode) : 0);
+    item->setData(kTransparentRole, entry && entry->transparent);
+    item->setData(kUrlRole, entry ? QString::fromStdString(entry->url) : QString());
+    return item;
+}
+
+// Reads a DWORD of a key in the current-user hive, keeping `fallback` when absent.
+uint32_t readDword(const reg::Store* store, const char* key, const char* name, uint32_t fallback) {
+    if (store) store->getDword(reg::Hive::CurrentUser, key, name, fallback);
+    return fallback;
+}
+
+} // namespace
+
+BackgroundPage::BackgroundPage(SettingsDialog& dialog) : SettingsPage(dialog, QString::fromUtf8("배경 그림")) {
+    const auto entries = settings::readBackgroundList(folder() / "usermark.inf");
+    m_use = makeCheck("배경 그림을 사용합니다.", "UseBackground", !entries.empty(), this);
+    m_list = new QListWidget(this);
+    m_list->setObjectName("Pictures");
+    for (const std::string& name : listMatchingFiles(folder(), "*.bmp")) {
+        const settings::BackgroundEntry* used = nullptr;
+        for (const auto& e : entries)
+            if (equalsIgnoreCase(e.file, name)) used = &e;
+        addPicture(m_list, QString::fromStdString(name), used);
+    }
+    m_mode = new QComboBox(this);
+    m_mode->setObjectName("Position");
+    m_mode->addItems({QString::fromUtf8("보통"), QString::fromUtf8("바둑판식"), QString::fromUtf8("전체")});
+    m_transparent = makeCheck("그림 바탕을 투명하게", "Transparent", false, this);
+
+    auto* import = new QPushButton(QString::fromUtf8("가져 오기..."), this);
+    auto* remove = new QPushButton(QString::fromUtf8("삭제"), this);
+    auto* resize = new QPushButton(QString::fromUtf8("크기 조정..."), this);
+    auto* bright = new QPushButton(QString::fromUtf8("밝기 조정..."), this);
+    auto* help = new QPushButton(QString::fromUtf8("?"), this);
+    connect(import, &QPushButton::clicked, this, [this] {
+        QString path = QFileDialog::getOpenFileName(this, QString::fromUtf8("배경 그림 가져오기"), {},
+                                                    QString::fromUtf8("그림 파일(*.bmp *.jpg)"));
+        if (!path.isEmpty()) importPicture(path);
+    });
+    connect(remove, &QPushButton::clicked, this, &BackgroundPage::deleteSelected);
+    // The picture tools belong to the image library, which this program does not carry yet.
+    for (QPushButton* tool : {resize, bright})
+        connect(tool, &QPushButton::clicked, this, [] { showMessage(kNoImageLibrary, PromptIcon::Warning); });
+    connect(help, &QPushButton::clicked, this, [] { showMessage(kTransparencyNote); });
+    connect(m_list, &QListWidget::currentRowChanged, this, &BackgroundPage::selectionChanged);
+    connect(m_mode, &QComboBox::activated, this, &BackgroundPage::storeSelection);
+    connect(m_transparent, &QCheckBox::toggled, this, &BackgroundPage::storeSelection);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(m_use, 0, 0, 1, 3);
+    grid->addWidget(new QLabel(QString::fromUtf8("배경 그림을 설정합니다. (최대 5개 까지 지원)"), this), 1, 0, 1, 3);
+    grid->addWidget(m_list, 2, 0, 5, 2);
+    grid->addWidget(import, 2, 2);
+    grid->addWidget(remove, 3, 2);
+    grid->addWidget(resize, 4, 2);
+    grid->addWidget(bright, 5, 2);
+    grid->addWidget(help, 6, 2);
+    grid->addWidget(new QLabel(QString::fromUtf8("체크를 한 그림들이 배경으로 사용됩니다."), this), 7, 0, 1, 3);
+    grid->addWidget(m_mode, 8, 0);
+    grid->addWidget(m_transparent, 8, 1);
+    selectionChanged();
+}
+
+std::filesystem::path BackgroundPage::folder() const { return context().appHome / "AdvImg"; }
+
+void BackgroundPage::selectionChanged() {
+    QListWidgetItem* item = m_list->currentItem();
+    m_mode->setEnabled(item);
+    m_transparent->setEnabled(item);
+    if (!item) return;
+    const QSignalBlocker blockMode(m_mode), blockTransparent(m_transparent);
+    m_mode->setCurrentIndex(item->data(kModeRole).toInt());
+    m_transparent->setChecked(item->data(kTransparentRole).toBool());
+}
+
+void BackgroundPage::storeSelection() {
+    if (QListWidgetItem* item = m_list->currentItem()) {
+        item->setData(kModeRole, m_mode->currentIndex());
+        item->setData(kTransparentRole, m_transparent->isChecked());
+    }
+}
+
+bool BackgroundPage::importPicture(const QString& path) {
+    QImage picture(path);
+    if (picture.isNull()) {
+        showMessage("배경 그림으로 사용할 수 없는 그림 파일입니다.", PromptIcon::Warning);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder(), ec);
+    const QString name = QFileInfo(path).completeBaseName() + ".bmp";
+    if (!picture.save(QString::fromStdString((folder() / name.toStdString()).string()), "BMP")) {
+        showMessage("배경 그림을 복사 할 수 없습니다.", PromptIcon::Warning);
+        return false;
+    }
+    QList<QListWidgetItem*> existing = m_list->findItems(name, Qt::MatchFixedString);
+    QListWidgetItem* item = existing.isEmpty() ? addPicture(m_list, name, nullptr) : existing.first();
+    item->setCheckState(Qt::Unchecked);
+    item->setData(kModeRole, 0);
+    item->setData(kTransparentRole, false);
+    m_list->setCurrentItem(item);
+    return true;
+}
+
+void BackgroundPage::deleteSelected() {
+    QListWidgetItem* item = m_list->currentItem();
+    if (!item || !askYesNo("선택한 배경 그림을 삭제하시겠습니까?")) return;
+    std::error_code ec;
+    if (!std::filesystem::remove(folder() / item->text().toStdString(), ec)) {
+        showMessage("선택한 배경 그림 파일을 삭제하는데 실패 했습니다.", PromptIcon::Warning);
+        return;
+    }
+    delete item;
+}
+
+void BackgroundPage::saveOutside() {
+    std::vector<settings::BackgroundEntry> entries;
+    for (int i = 0; m_use->isChecked() && i < m_list->count(); ++i) {
+        const QListWidgetItem* item = m_list->item(i);
+        if (item->checkState() != Qt::Checked) continue;
+        settings::BackgroundEntry e;
+        e.file = item->text().toStdString();
+        e.mode = settings::BackgroundEntry::Mode(item->data(kModeRole).toInt());
+        e.transparent = item->data(kTransparentRole).toBool();
+        e.url = item->data(kUrlRole).toString().toStdString();
+        entries.push_back(std::move(e));
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder(), ec);
+    settings::writeBackgroundList(folder() / "usermark.inf", entries);
+}
+
+ActiveSyncPage::ActiveSyncPage(SettingsDialog& dialog) : SettingsPage(dialog, QString::fromUtf8("ActiveSync")) {
+    const reg::Store* store = context().store;
+    m_onlyMine = makeCheck("내가 쓴 메모만 동기화합니다.", "OnlyMine", readDword(store, kActiveSyncKey, "OnlyMine", 1), this);
+    m_delDesktop = makeCheck("장치에서 지운 메모는 데스크톱에서도 지웁니다.", "DelDesktop",
+                             readDword(store, kActiveSyncKey, "DelDesktop", 1), this);
+    auto limit = [&](const char* name) {
+        return makeSpin(int(std::min<uint32_t>(readDword(store, kActiveSyncKey, name, 0), 999999)), 0, 999999, name, this);
+    };
+    m_dayLimit = limit("DayLimit");
+    m_countLimit = limit("TotalCountLimit");
+    m_totalSize = limit("TotalSizeLimit");
+    m_oneSize = limit("OneSizeLimit");
+    auto* form = new QFormLayout(this);
+    form->addRow(m_onlyMine);
+    form->addRow(m_delDesktop);
+    form->addRow(QString::fromUtf8("최근 며칠 이내의 메모만 (일, 0은 제한 없음) :"), m_dayLimit);
+    form->addRow(QString::fromUtf8("최대 메모 개수 (0은 제한 없음) :"), m_countLimit);
+    form->addRow(QString::fromUtf8("전체 크기 제한 (KB, 0은 제한 없음) :"), m_totalSize);
+    form->addRow(QString::fromUtf8("메모 하나의 크기 제한 (KB, 0은 제한 없음) :"), m_oneSize);
+}
+
+void ActiveSyncPage::saveOutside() {
+    context().store->update(reg::Hive::CurrentUser, [&](reg::HiveData& hive) {
+        CfxRegKey key(hive, kActiveSyncKey);
+        key.create();
+        CfxRegWrite(&key, "OnlyMine", uint32_t(m_onlyMine->isChecked()));
+        CfxRegWrite(&key, "DelDesktop", uint32_t(m_delDesktop->isChecked()));
+        CfxRegWrite(&key, "DayLimit", m_dayLimit->value());
+        CfxRegWrite(&key, "TotalCountLimit", m_countLimit->value());
+        CfxRegWrite(&key, "TotalSizeLimit", m_totalSize->value());
+        CfxRegWrite(&key, "OneSizeLimit", m_oneSize->value());
+    });
+}
+
+int updateIntervalPosition(int days) {
+    if (days <= 0) return 0;
+    if (days == 1) return 1;
+    if (days <= 7) return 2;
+    if (days <= 15) return 3;
+    return 4;
+}
+
+int updateIntervalDays(int position) {
+    static constexpr int kDays[] = {0, 1, 7, 15, 30};
+    return kDays[position >= 0 && position < 5 ? position : 0];
+}
+
+UpdatePage::UpdatePage(SettingsDialog& dialog) : SettingsPage(dialog, QString::fromUtf8("자동 업데이트")) {
+    m_interval = new QComboBox(this);
+    m_interval->setObjectName("Interval");
+    m_interval->addItems({QString::fromUtf8("검사하지 않음"), QString::fromUtf8("매일"), QString::fromUtf8("7일마다"),
+                          QString::fromUtf8("15일마다"), QString::fromUtf8("30일마다")});
+    // An interval that was never stored is the updater's first value, 7 days.
+    m_interval->setCurrentIndex(updateIntervalPosition(int(readDword(context().store, kUpdateKey, "Interval", 7))));
+    auto* form = new QFormLayout(this);
+    form->addRow(QString::fromUtf8("업데이트 검사 주기 :"), m_interval);
+}
+
+void UpdatePage::saveOutside() {
+    context().store->setDword(reg::Hive::CurrentUser, kUpdateKey, "Interval", uint32_t(updateIntervalDays(m_interval->currentIndex())));
+}
+
+} // namespace dm::settingsui

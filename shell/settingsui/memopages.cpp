@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: MIT
+// The pages "환경", "메모 기본값", "보안", "휴지통" and "메모 기본값 확장".
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <ctime>
+
+#include "platform/cp949.h"
+#include "platform/prompter.h"
+#include "shell/settings/autostart.h"
+#include "shell/settings/datetimeformat.h"
+#include "shell/settings/memocolours.h"
+#include "shell/settingsui/controls.h"
+#include "shell/settingsui/settingspages.h"
+#include "support/cfxencrypt.h"
+#include "support/cfxfont.h"
+
+namespace dm::settingsui {
+namespace {
+
+QColor fromColorRef(uint32_t c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
+uint32_t toColorRef(const QColor& c) { return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16; }
+
+QIcon swatch(uint32_t colorRef) {
+    QPixmap pixmap(24, 14);
+    pixmap.fill(fromColorRef(colorRef));
+    return QIcon(pixmap);
+}
+
+std::tm now() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
+}
+
+} // namespace
+
+EnvironmentPage::EnvironmentPage(SettingsDialog& dialog) : SettingsPage(dialog, QString::fromUtf8("환경")) {
+    m_autostartWas = settings::autostartEnabled();
+    m_sound = makeCheck("소리 사용", "Sound", s().sound, this);
+    m_animation = makeCheck("애니메이션 사용", "Animation", s().animation, this);
+    m_autostart = makeCheck("시작 프로그램에 추가 ", "Autostart", m_autostartWas, this);
+    m_showTitle = makeCheck("항상 타이틀 보이기", "ShowTitle", s().showTitle, this);
+    m_closeAfterSend = makeCheck("메모 보낸 후 버림", "CloseAfterSend", s().closeAfterSend, this);
+    m_checkRecMemo = makeCheck("받은 메모에 '>' 추가", "CheckRecMemo", s().checkRecMemo, this);
+    m_showRecvTop = makeCheck("받은 메모를 맨위로", "ShowRecvTop", s().showRecvTop, this);
+    m_hideBorder = makeCheck("비활성 메모 테두리 숨김", "HideBorder", s().hideBorder, this);
+    m_notifyUnsend = makeCheck("미수신인 매번 확인함", "NotifyUnsend", s().notifyUnsend, this);
+    m_autoManager = makeCheck("Tray로 선택창 자동 띄움", "AutoManager", s().autoManager, this);
+
+    const std::tm sample = now();
+    m_dateFormat = new QComboBox(this);
+    m_dateFormat->setObjectName("DateFormat");
+    for (int i = 0; i < settings::kDateFormatCount; ++i)
+        m_dateFormat->addItem(QString::fromStdString(settings::dateFormatEntry(i, sample)));
+    m_dateFormat->setCurrentIndex(s().dateFormat);
+    m_timeFormat = new QComboBox(this);
+    m_timeFormat->setObjectName("TimeFormat");
+    for (int i = 0; i < settings::kTimeFormatCount; ++i)
+        m_timeFormat->addItem(QString::fromStdString(settings::timeFormatEntry(i, sample)));
+    m_timeFormat->setCurrentIndex(s().timeFormat);
+    auto* sound = new QPushButton(QString::fromUtf8("소리 변경..."), this);
+    connect(sound, &QPushButton::clicked, &m_dialog, &SettingsDialog::soundSettingsRequested);
+
+    auto* grid = new QGridLayout(this);
+    QCheckBox* switches[] = {m_sound,       m_animation,   m_autostart,  m_showTitle,    m_closeAfterSend,
+                             m_checkRecMemo, m_showRecvTop, m_hideBorder, m_notifyUnsend, m_autoManager};
+    for (int i = 0; i < 10; ++i) grid->addWidget(switches[i], i / 2, i % 2);
+    grid->addWidget(sound, 5, 0);
+    grid->addWidget(new QLabel(QString::fromUtf8("날짜 형식 :"), this), 6, 0);
+    grid->addWidget(m_dateFormat, 6, 1);
+    grid->addWidget(new QLabel(QString::fromUtf8("시간 형식 :"), this), 7, 0);
+    grid->addWidget(m_timeFormat, 7, 1);
+}
+
+bool EnvironmentPage::commit() {
+    s().sound = m_sound->isChecked();
+    s().animation = m_animation->isChecked();
+    s().showTitle = m_showTitle->isChecked();
+    s().closeAfterSend = m_closeAfterSend->isChecked();
+    s().checkRecMemo = m_checkRecMemo->isChecked();
+    s().showRecvTop = m_showRecvTop->isChecked();
+    s().hideBorder = m_hideBorder->isChecked();
+    s().notifyUnsend = m_notifyUnsend->isChecked();
+    s().autoManager = m_autoManager->isChecked();
+    s().dateFormat = m_dateFormat->currentIndex();
+    s().timeFormat = m_timeFormat->currentIndex();
+    return true;
+}
+
+void EnvironmentPage::saveOutside() {
+    if (m_autostart->isChecked() != m_autostartWas)
+        settings::setAutostart(m_autostart->isChecked(), context().executable, context().autostartArguments);
+}
+
+MemoDefaultsPage::MemoDefaultsPage(SettingsDialog& dialog)
+    : SettingsPage(dialog, QString::fromUtf8("메모 기본값")), m_font(s().font), m_textColour(s().defTextColor) {
+    const settings::Environment& env = context().environment;
+    m_fontLabel = new QLabel(this);
+    m_fontLabel->setObjectName("FontSample");
+    auto* fontButton = new QPushButton(QString::fromUtf8("글꼴(&F)..."), this);
+    connect(fontButton, &QPushButton::clicked, this, &MemoDefaultsPage::chooseFont);
+
+    m_colour = new QComboBox(this);
+    m_colour->setObjectName("DefMemoColorIndex");
+    const int offered = env.colourDepth > 8 ? settings::kMemoColourCount : settings::kPaletteMemoColourCount;
+    for (int i = 0; i < offered; ++i)
+        m_colour->addItem(swatch(settings::memoFillColour(uint32_t(i), env.colourDepth)), QString::number(i + 1), uint(i));
+    if (env.colourDepth > 8)
+        m_colour->addItem(swatch(s().customColour), QString::fromUtf8("사용자 정의"), uint(s().customColour));
+    int current = m_colour->findData(uint(s().defMemoColorIndex));
+    m_colour->setCurrentIndex(current < 0 ? 0 : current);
+    connect(m_colour, &QComboBox::activated, this, [this](int index) {
+        if (m_colour->itemText(index) != QString::fromUtf8("사용자 정의")) return;
+        QColor chosen = QColorDialog::getColor(fromColorRef(m_colour->itemData(index).toUInt()), this);
+        if (!chosen.isValid()) return;
+        uint code = settings::kCustomColourFlag | toColorRef(chosen);
+        m_colour->setItemData(index, code);
+        m_colour->setItemIcon(index, swatch(code));
+    });
+
+    m_textColourLabel = new QLabel(this);
+    m_textColourLabel->setObjectName("DefTextColor");
+    m_textColourLabel->setMinimumSize(40, 16);
+    m_textColourLabel->setAutoFillBackground(true);
+    auto* textColourButton = new QPushButton(QString::fromUtf8("글자 색..."), this);
+    connect(textColourButton, &QPushButton::clicked, this, &MemoDefaultsPage::chooseTextColour);
+
+    m_width = makeSpin(s().initMemoWidth, 150, std::max(150, env.screenWidth), "InitMemoWidth", this);
+    m_height = makeSpin(s().initMemoHeight, 100, std::max(100, env.screenHeight), "InitMemoHeight", this);
+    m_scrollBar = makeCheck("스크롤바 사용", "ShowScrollBar", s().showScrollBar, this);
+
+    auto* form = new QFormLayout(this);
+    auto* fontRow = new QHBoxLayout;
+    fontRow->addWidget(m_fontLabel, 1);
+    fontRow->addWidget(fontButton);
+    form->addRow(QString::fromUtf8("글꼴 :"), fontRow);
+    form->addRow(QString::fromUtf8("바탕 색 :"), m_colour);
+    auto* textRow = new QHBoxLayout;
+    textRow->addWidget(m_textColourLabel, 1);
+    textRow->addWidget(textColourButton);
+    form->addRow(QString::fromUtf8("글자 색 :"), textRow);
+    form->addRow(QString::fromUtf8("너비 :"), m_width);
+    form->addRow(QString::fromUtf8("높이 :"), m_height);
+    form->addRow(m_scrollBar);
+    showFont();
+}
+
+void MemoDefaultsPage::showFont() {
+    QFont font = CfxLogFontToQFont(m_font);
+    m_fontLabel->setFont(font);
+    m_fontLabel->setText(QString("%1, %2").arg(font.family()).arg(std::abs(m_font.height)));
+    QPalette palette = m_textColourLabel->palette();
+    palette.setColor(QPalette::Window, fromColorRef(m_textColour));
+    m_textColourLabel->setPalette(palette);
+}
+
+void MemoDefaultsPage::chooseFont() {
+    bool ok = false;
+    QFont chosen = QFontDialog::getFont(&ok, CfxLogFontToQFont(m_font), this);
+    if (!ok) return;
+    m_font = CfxLogFontFromQFont(chosen, m_font);
+    showFont();
+}
+
+void MemoDefaultsPage::chooseTextColour() {
+    QColor chosen = QColorDialog::getColor(fromColorRef(m_textColour), this);
+    if (!chosen.isValid()) return;
+    m_textColour = toColorRef(chosen);
+    showFont();
+}
+
+bool MemoDefaultsPage::commit() {
+    s().font = m_font;
+    s().font.charSet = 129;
+    s().defTextColor = m_textColour;
+    s().defMemoColorIndex = m_colour->currentData().toUInt();
+    if (s().defMemoColorIndex & settings::kCustomColourFlag) s().customColour = s().defMemoColorIndex;
+    s().initMemoWidth = m_width->value();
+    s().initMemoHeight = m_height->value();
+    s().showScrollBar = m_scrollBar->isChecked();
+    return true;
+}
+
+SecurityPage::SecurityPage(SettingsDialog& dialog) : SettingsPage(dialog, QString::fromUtf8("보안")) {
+    m_useKey = makeCheck("암호 기능을 사용합니다.", "UseKey", s().useKey, this);
+    m_useKeyRec = makeCheck("받은 메모는 항상 보안상태가 설정 되도록 합니다.", "UseKeyRec", s().useKeyRec, this);
+    m_old = makeField({}, "OldPassword", 64, this);
+    m_new = makeField({}, "NewPassword", 64, this);
+    m_confirm = makeField({}, "ConfirmPassword", 64, this);
+    for (QLineEdit* e : {m_old, m_new, m_confirm}) e->setEchoMode(QLineEdit::Password);
+    m_old->setEnabled(!s().passKey.empty());
+    auto* form = new QFormLayout(this);
+    form->addRow(m_useKey);
+    form->addRow(m_useKeyRec);
+    form->addRow(QString::fromUtf8("이전 암호 :"), m_old);
+    form->addRow(QString::fromUtf8("새 암호 :"), m_new);
+    form->addRow(QString::fromUtf8("암호 확인 :"), m_confirm);
+}
+
+bool SecurityPage::commit() {
+    s().useKey = m_useKey->isChecked();
+    s().useKeyRec = m_useKeyRec->isChecked();
+    const std::string newPassword = m_new->text().toStdString();
+    if (newPassword.empty() && m_confirm->text().isEmpty()) return true;
+    // The scrambler works on the bytes the desktop stores: CP949.
+    const std::string id = cp949::fromUtf8(s().id);
+    if (!s().passKey.empty()) {
+        std::string oldKey;
+        CfxEncrypt(id, cp949::fromUtf8(m_old->text().toStdString()), oldKey);
+        if (oldKey != s().passKey) {
+            showMessage("이전 암호가 일치하지 않습니다.", PromptIcon::Warning);
+            m_old->setFocus();
+            return false;
+        }
+    }
+    if (newPassword != m_confirm->text().toStdString()) {
+        showMessage("새 암호와 암호 확인이 일치하지 않습니다.", PromptIcon::Warning);
+        m_confirm->setFocus();
+        return false;
+    }
+    CfxEncrypt(id, cp949::fromUtf8(newPassword), s().passKey);
+    m_passKeyChanged = true;
+    return true;
+}
+
+void SecurityPage::saveOutside() {
+    if (m_passKeyChanged) settings::savePassKey(*context().store, s().passKey);
+}
+
+RecyclePage::RecyclePage(SettingsDialog& dialog) : SettingsPage(dialog, QString::fromUtf8("휴지통")) {
+    m_useRecycled = makeCheck("버린 메모를 휴지통에 보관합니다.", "UseRecycled", s().useRecycled, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_useRecycled);
+    layout->addStretch();
+}
+
+bool RecyclePage::commit() {
+    s().useRecycled = m_useRecycled->isChecked();
+    return true;
+}
+
+MemoDefaultsExtPage::MemoDefaultsExtPage(SettingsDialog& dialog) : SettingsPage(dialog, QString::fromUtf8("메모 기본값 확장")) {
+    m_makeTransparent = makeCheck("새 메모를 투명하게 만듭니다.", "MakeTransparent", s().makeTransparent, this);
+    m_transparency = makeSpin(s().transparency, 10, 245, "Transparency", this);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QString::fromUtf8("투명도 :"), this));
+    row->addWidget(m_transparency);
+    row->addWidget(new QLabel(QString::fromUtf8("(10~245)"), this));
+    row->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_makeTransparent);
+    layout->addLayout(row);
+    layout->addStretch();
+}
+
+bool MemoDefaultsExtPage::commit() {
+    s().makeTransparent = m_makeTransparent->isChecked();
+    s().transparency = m_transparency->value();
+    return true;
+}
+
+} // namespace dm::settingsui

@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: MIT
+// The pages of the settings dialog, in their order. Each reads the working settings when built
+// and takes its controls back in commit(); pages with stores outside the settings key write
+// them in saveOutside(), after the settings were saved.
+#pragma once
+
+#include <QWidget>
+
+#include "shell/settings/backgroundlist.h"
+#include "shell/settingsui/settingsdialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QSpinBox;
+
+namespace dm::settingsui {
+
+class SettingsPage : public QWidget {
+public:
+    SettingsPage(SettingsDialog& dialog, const QString& title) : m_dialog(dialog), m_title(title) {}
+    const QString& title() const { return m_title; }
+    // False keeps the dialog open (the page has told the user why).
+    virtual bool commit() = 0;
+    virtual void saveOutside() {}
+
+protected:
+    settings::Settings& s() { return m_dialog.workingSettings(); }
+    const SettingsContext& context() const { return m_dialog.context(); }
+    SettingsDialog& m_dialog;
+
+private:
+    QString m_title;
+};
+
+// "나의 네트워크 정보"
+class MyNetworkPage : public SettingsPage {
+public:
+    explicit MyNetworkPage(SettingsDialog& dialog);
+    bool commit() override;
+    void openExtended(); // "고급(E)..."
+
+private:
+    QLineEdit *m_owner, *m_id, *m_email, *m_chatId;
+    QCheckBox* m_nameAddress;
+};
+
+// "주소록 파일 폴더"
+class AddressBookPage : public SettingsPage {
+public:
+    explicit AddressBookPage(SettingsDialog& dialog);
+    bool commit() override;
+
+private:
+    QComboBox* m_use;
+    QLineEdit *m_book1, *m_book2;
+};
+
+// "부재중"
+class AbsencePage : public SettingsPage {
+public:
+    explicit AbsencePage(SettingsDialog& dialog);
+    bool commit() override;
+
+private:
+    QCheckBox* m_sleep;
+    QPlainTextEdit* m_text;
+};
+
+// "환경"
+class EnvironmentPage : public SettingsPage {
+public:
+    explicit EnvironmentPage(SettingsDialog& dialog);
+    bool commit() override;
+    void saveOutside() override;
+
+private:
+    QCheckBox *m_sound, *m_animation, *m_autostart, *m_showTitle, *m_closeAfterSend, *m_checkRecMemo, *m_showRecvTop,
+        *m_hideBorder, *m_notifyUnsend, *m_autoManager;
+    QComboBox *m_dateFormat, *m_timeFormat;
+    bool m_autostartWas = false;
+};
+
+// "메모 기본값"
+class MemoDefaultsPage : public SettingsPage {
+public:
+    explicit MemoDefaultsPage(SettingsDialog& dialog);
+    bool commit() override;
+    void chooseFont();
+    void chooseTextColour();
+
+private:
+    void showFont();
+    CfxLogFont m_font;
+    uint32_t m_textColour = 0;
+    QLabel* m_fontLabel;
+    QComboBox* m_colour;
+    QLabel* m_textColourLabel;
+    QSpinBox *m_width, *m_height;
+    QCheckBox* m_scrollBar;
+};
+
+// "보안"
+class SecurityPage : public SettingsPage {
+public:
+    explicit SecurityPage(SettingsDialog& dialog);
+    bool commit() override;
+    void saveOutside() override;
+
+private:
+    QCheckBox *m_useKey, *m_useKeyRec;
+    QLineEdit *m_old, *m_new, *m_confirm;
+    bool m_passKeyChanged = false;
+};
+
+// "휴지통"
+class RecyclePage : public SettingsPage {
+public:
+    explicit RecyclePage(SettingsDialog& dialog);
+    bool commit() override;
+
+private:
+    QCheckBox* m_useRecycled;
+};
+
+// "메모 기본값 확장"
+class MemoDefaultsExtPage : public SettingsPage {
+public:
+    explicit MemoDefaultsExtPage(SettingsDialog& dialog);
+    bool commit() override;
+
+private:
+    QCheckBox* m_makeTransparent;
+    QSpinBox* m_transparency;
+};
+
+// "배경 그림": edits "usermark.inf" in the AdvImg folder.
+class BackgroundPage : public SettingsPage {
+public:
+    explicit BackgroundPage(SettingsDialog& dialog);
+    bool commit() override { return true; }
+    void saveOutside() override;
+    // "가져 오기..." with a chosen file; false (after the message) when it cannot be used.
+    bool importPicture(const QString& path);
+    void deleteSelected();
+    std::filesystem::path folder() const;
+
+private:
+    void selectionChanged();
+    void storeSelection();
+    QCheckBox* m_use;
+    QListWidget* m_list;
+    QComboBox* m_mode;
+    QCheckBox* m_transparent;
+};
+
+// "ActiveSync": the device synchronisation filters.
+class ActiveSyncPage : public SettingsPage {
+public:
+    explicit ActiveSyncPage(SettingsDialog& dialog);
+    bool commit() override { return true; }
+    void saveOutside() override;
+
+private:
+    QCheckBox *m_onlyMine, *m_delDesktop;
+    QSpinBox *m_dayLimit, *m_countLimit, *m_totalSize, *m_oneSize;
+};
+
+// "자동 업데이트": the days between update checks.
+class UpdatePage : public SettingsPage {
+public:
+    explicit UpdatePage(SettingsDialog& dialog);
+    bool commit() override { return true; }
+    void saveOutside() override;
+
+private:
+    QComboBox* m_interval;
+};
+
+// The update page's list position for a stored interval (0, 1, up to 7, up to 15, above 15),
+// and the interval each position stores.
+int updateIntervalPosition(int days);
+int updateIntervalDays(int position);
+
+inline constexpr const char* kActiveSyncKey = "Software\\Vantrel\\deskmemo\\ActiveSync";
+inline constexpr const char* kUpdateKey = "Software\\Vantrel\\VelUpdate2\\Product\\DESKMEMO";
+
+} // namespace dm::settingsui

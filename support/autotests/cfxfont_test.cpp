@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#include "support/cfxfont.h"
+
+#include <gtest/gtest.h>
+
+#include "support/autotests/qtapp.h"
+
+TEST(CfxFont, RegistryFontToQtAndBack) {
+    dm::test::qtApp();
+    CfxLogFont lf;
+    lf.height = -16;
+    lf.weight = 700;
+    lf.italic = 1;
+    lf.strikeOut = 1;
+    lf.faceName = "NanumGothic";
+    QFont font = CfxLogFontToQFont(lf);
+    EXPECT_EQ(font.pixelSize(), 16);
+    EXPECT_EQ(font.weight(), QFont::Bold);
+    EXPECT_TRUE(font.italic());
+    EXPECT_FALSE(font.underline());
+    EXPECT_EQ(font.family(), "NanumGothic");
+    EXPECT_EQ(CfxLogFontFromQFont(font, lf), lf);
+
+    QFont points("NanumGothic");
+    points.setPointSize(12);
+    CfxLogFont fromPoints = CfxLogFontFromQFont(points);
+    EXPECT_EQ(fromPoints.height, -16); // 12 points at 96 dpi
+    EXPECT_EQ(fromPoints.charSet, 129);
+}

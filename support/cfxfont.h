@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+// The registry's LOGFONT values as a Qt font and back. Heights are in pixels as on the design's
+// screen (a negative height is the character height, a positive one the cell height).
+#pragma once
+
+#include <QFont>
+
+#include "support/cfxreg.h"
+
+QFont CfxLogFontToQFont(const CfxLogFont& logFont);
+// Keeps the character set and the LOGFONT fields Qt has no notion of from `base`.
+CfxLogFont CfxLogFontFromQFont(const QFont& font, const CfxLogFont& base = CfxLogFont{});
