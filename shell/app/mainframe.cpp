@@ -7,8 +7,11 @@
 #include "shell/app/memowindow.h"
 #include "shell/app/restart.h"
 #include "shell/app/trayicon.h"
+#include "shell/settingsui/settingsdialog.h"
 
 #include <QCursor>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QProcess>
@@ -50,24 +53,17 @@ void MainFrame::create() {
     std::error_code ec;
     std::filesystem::remove(m_context.appHome / kRestartHelperName, ec); // left by a restart
 
-    memo::MemoSettings memoSettings;
-    memoSettings.defaultColour = m_settings.defMemoColorIndex;
-    memoSettings.defaultOpacity = m_settings.transparency;
-    memoSettings.transparentNewMemos = m_settings.makeTransparent;
-    memoSettings.syncNewMemos = !syncManagerPath().empty();
-    m_memoStore.setSettings(memoSettings);
+    applySettings();
     m_memoStore.prepare();
     m_memoStore.chooseShownFolder(m_settings.dataFolderCur);
     m_settings.dataFolderCur = m_memoStore.shownFolder();
 
     m_tray->setPort(m_context.port);
-    m_tray->setAbsent(m_settings.sleep);
     // A missing tray host is no reason to stop: the icon appears when a host starts.
     m_tray->add();
 
     registerSoundEvents(m_registry);
     if (m_shutDown) return; // ended while the first-start notice was open
-    m_sound.setEnabled(m_settings.sound);
     m_memoStore.loadShownFolder(*this);
     QTimer::singleShot(0, this, &MainFrame::identityCheck);
     m_tick.start();
@@ -170,6 +166,42 @@ void MainFrame::runSyncManager(const char* argument, bool visible) {
     QProcess::startDetached(QString::fromStdString(path), {QString::fromLatin1(argument)});
 }
 
+void MainFrame::applySettings() {
+    memo::MemoSettings memoSettings;
+    memoSettings.defaultColour = m_settings.defMemoColorIndex;
+    memoSettings.defaultOpacity = m_settings.transparency;
+    memoSettings.transparentNewMemos = m_settings.makeTransparent;
+    memoSettings.syncNewMemos = !syncManagerPath().empty();
+    m_memoStore.setSettings(memoSettings);
+    m_tray->setAbsent(m_settings.sleep);
+    m_sound.setEnabled(m_settings.sound);
+}
+
+void MainFrame::openSettings() {
+    settingsui::SettingsContext context;
+    context.store = &m_registry;
+    context.environment = m_context.environment;
+    context.computerName = QSysInfo::machineHostName().toStdString();
+    context.ipAddress = m_context.ownAddress;
+    context.appHome = m_context.appHome;
+    context.executable = m_context.programPath.string();
+    context.autostartArguments = {"--home", m_context.appHome.string()};
+    settingsui::SettingsDialog dialog(m_settings, context);
+    // Sounds are chosen in the registry keys of the sound events: open the store's folder.
+    connect(&dialog, &settingsui::SettingsDialog::soundSettingsRequested, this, [this] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(m_registry.folder().string())));
+    });
+    int result = QDialog::Rejected;
+    {
+        qt::ModalScope modal;
+        result = dialog.exec();
+    }
+    if (result != QDialog::Accepted || m_shutDown) return;
+    m_settings = dialog.settings(); // the dialog has saved them
+    applySettings();
+    if (dialog.restartRequested()) restartProgram();
+}
+
 void MainFrame::notYetAvailable() { showMessage("아직 사용할 수 없는 기능입니다."); }
 
 void MainFrame::execute(Command command) {
@@ -195,7 +227,9 @@ void MainFrame::execute(Command command) {
     case Command::PrinterSetup:
     case Command::FormatBar:
     case Command::Help:
-    case Command::Settings: notYetAvailable(); break;
+        notYetAvailable();
+        break;
+    case Command::Settings: openSettings(); break;
     }
 }
 

@@ -35,6 +35,7 @@ struct FrameContext {
     std::string ownAddress;
     bool networkAvailable = true;
     int colourDepth = 32;
+    settings::Environment environment; // what the settings' bounds were checked against
     std::filesystem::path programPath; // the running executable, for the restart helper
     std::vector<std::string> programArgs;
 };
@@ -98,6 +99,8 @@ private:
     void runSyncManager(const char* argument, bool visible);
     std::string syncManagerPath() const;
     void notYetAvailable();
+    void openSettings();
+    void applySettings();
 
     FrameContext m_context;
     reg::Store& m_registry;

@@ -103,13 +103,15 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     std::filesystem::create_directories(m_appHome / "AdvImg", ec);
 
     m_registry = std::make_unique<reg::Store>(reg::Store::defaultFolder());
-    const settings::Settings values = settings::load(*m_registry, environmentFor(m_dataRoot));
+    settings::Environment environment = environmentFor(m_dataRoot);
+    const settings::Settings values = settings::load(*m_registry, environment);
 
     FrameContext context;
     context.appHome = m_appHome;
     context.dataRoot = m_dataRoot;
     context.port = line.port != 0 ? line.port : static_cast<int>(values.listeningPort());
     context.ownAddress = line.address.empty() ? firstOwnIPv4() : line.address;
+    context.environment = std::move(environment);
     context.programPath = programPath;
     context.programArgs = args;
 

@@ -9,9 +9,11 @@
 #include "shell/app/program.h"
 #include "shell/app/trayicon.h"
 #include "shell/settings/settings.h"
+#include "shell/settingsui/settingsdialog.h"
 #include "platform/fileutil.h"
 #include "testsupport/tempdir.h"
 
+#include <QAbstractButton>
 #include <QMenu>
 #include <QSysInfo>
 
@@ -377,6 +379,54 @@ TEST_F(ProgramTest, ShownFolderThatIsGoneFallsBackToTheDataRoot) {
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
     EXPECT_EQ(p.frame()->shownFolder(), home() / "DeskTop");
+}
+
+} // namespace
+
+namespace {
+using namespace dm::app;
+
+// Answers the settings dialog once it is open: accept after `change`, or cancel.
+void answerSettingsDialog(std::function<void(dm::settingsui::SettingsDialog&)> change, int* modalSeen) {
+    QTimer::singleShot(50, [change, modalSeen] {
+        auto* dialog = qobject_cast<dm::settingsui::SettingsDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            answerSettingsDialog(change, modalSeen); // not up yet
+            return;
+        }
+        *modalSeen = dm::qt::ModalCounter::count();
+        if (change) {
+            change(*dialog);
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+    });
+}
+
+TEST_F(ProgramTest, SettingsDialogFromTheMenuIsModalAndItsResultApplies) {
+    setIdentity();
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MainFrame& frame = *p.frame();
+    int modal = 0;
+    answerSettingsDialog(nullptr, &modal);
+    frame.execute(Command::Settings);
+    EXPECT_EQ(modal, 1);
+    EXPECT_EQ(dm::qt::ModalCounter::count(), 0);
+    EXPECT_FALSE(frame.settings().sleep);
+
+    answerSettingsDialog([](dm::settingsui::SettingsDialog& d) {
+        auto* absent = d.findChild<QAbstractButton*>(QStringLiteral("Sleep"));
+        ASSERT_NE(absent, nullptr);
+        absent->setChecked(true);
+    }, &modal);
+    frame.execute(Command::Settings);
+    EXPECT_TRUE(frame.settings().sleep);
+    uint32_t stored = 0;
+    EXPECT_EQ(registry().getDword(Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", stored), dm::reg::Result::Ok);
+    EXPECT_EQ(stored, 1u);
+    EXPECT_EQ(frame.trayIcon().currentIconIndex(), 1); // the absent icon
 }
 
 } // namespace
