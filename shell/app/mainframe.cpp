@@ -8,6 +8,7 @@
 #include "shell/app/restart.h"
 #include "shell/app/trayicon.h"
 #include "shell/settingsui/settingsdialog.h"
+#include "support/cfxedit.h"
 
 #include <QCursor>
 #include <QDesktopServices>
@@ -53,6 +54,7 @@ void MainFrame::create() {
     std::error_code ec;
     std::filesystem::remove(m_context.appHome / kRestartHelperName, ec); // left by a restart
 
+    CfxSuperClassEdit(nullptr, this); // the program-wide edit behaviour of the support library
     applySettings();
     m_memoStore.prepare();
     m_memoStore.chooseShownFolder(m_settings.dataFolderCur);
@@ -275,6 +277,7 @@ void MainFrame::shutdown() {
     settings::save(m_registry, m_settings);
     m_tray->remove();
     m_sound.stop();
+    CfxSuperClassEditEnd();
 }
 
 } // namespace dm::app

@@ -299,6 +299,25 @@ TEST_F(ProgramTest, RunAgainReaddsTheIcon) {
     EXPECT_TRUE(p.frame()->trayIcon().shown());
 }
 
+TEST_F(ProgramTest, IconComesBackHalfASecondAfterTheTrayHostReturns) {
+    setIdentity();
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    TrayIcon& tray = p.frame()->trayIcon();
+    bool hostRuns = true;
+    tray.setTrayHostProbe([&] { return hostRuns; });
+    hostRuns = false; // the host ends ...
+    tray.checkTrayHost();
+    hostRuns = true; // ... and starts again
+    tray.checkTrayHost();
+    EXPECT_EQ(tray.additions(), 1); // not at once
+    ASSERT_TRUE(dm::test::spinUntil([&] { return tray.additions() == 2; }, 5000));
+    EXPECT_TRUE(tray.shown());
+    tray.checkTrayHost(); // a host that simply keeps running changes nothing
+    dm::test::spin(700);
+    EXPECT_EQ(tray.additions(), 2);
+}
+
 TEST_F(ProgramTest, ExternalApiAndTheMemoLimit) {
     setIdentity();
     Program p;
