@@ -71,7 +71,7 @@ bool MemoStore::renameFolder(MemoList& list, std::string_view oldName, std::stri
     bool taken = isRecycleBin(newName);
     for (const std::string& existing : memoFolders())
         taken = taken || (equalsIgnoreCase(existing, newName) && !equalsIgnoreCase(existing, oldName));
-    const fs::path from = folderPath(oldName), to = folderPath(newName);
+    const fs::path from = folderPath(oldName), to = m_dataRoot / fs::path(std::string(newName));
     bool renamed = !taken && isAcceptableFolderName(newName) &&
                    (equalsIgnoreCase(oldName, newName)
                         ? ::rename(from.c_str(), to.c_str()) == 0

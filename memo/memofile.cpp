@@ -7,6 +7,7 @@
 #include "platform/prompter.h"
 
 #include <cerrno>
+#include <unistd.h>
 #include <cstring>
 
 namespace dm::memo {
@@ -185,8 +186,10 @@ ReadResult readDeferredBody(const std::filesystem::path& path, const MemoSetting
 }
 
 WriteStatus writeMemoFile(const std::filesystem::path& path, const Memo& memo) {
+    // A rename would replace a read-only memo file too; such a file stays as it is.
+    const bool readOnly = ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0;
     AtomicFile file(path);
-    if (!file.open()) {
+    if (readOnly || !file.open()) {
         showError(text::kCannotCreate);
         return WriteStatus::CannotCreate;
     }

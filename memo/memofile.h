@@ -51,7 +51,8 @@ enum class WriteStatus { Ok, CannotCreate, WriteFailed };
 // Writes `memo` as the whole content of `path`: a temporary file in the same folder, flushed and
 // renamed over the old file, so a crash or a full disk leaves the old or the new file, never a
 // partial one. Failures are shown ("파일로 저장할 수 없습니다. ..." when the folder cannot take
-// the file, "파일을 저장할 수 없습니다.\n..." on a write error); the old file stays untouched.
+// the file or the file is read-only, "파일을 저장할 수 없습니다.\n..." on a write error); the old
+// file stays untouched.
 WriteStatus writeMemoFile(const std::filesystem::path& path, const Memo& memo);
 
 } // namespace dm::memo

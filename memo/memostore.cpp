@@ -161,6 +161,7 @@ bool MemoStore::saveMemo(OpenMemo& memo, std::string_view folderForNewFile) {
     if (!dirty) return true;
     memo.prepareWrite();
     if (writeMemoFile(memo.path(), m) != WriteStatus::Ok) return false;
+    m.version = FileVersion::V11;
     memo.setModified(false);
     memo.setFileTime(lastWriteTime(memo.path()));
     return true;

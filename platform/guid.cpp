@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/guid.h"
+#include "platform/hex.h"
 
 #include <cstdio>
 #include <random>
@@ -10,13 +11,6 @@ namespace {
 // Byte order of the text form: the first three groups are little-endian words.
 constexpr int kTextOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
 constexpr int kDashAfter[4] = {3, 5, 7, 9}; // positions in kTextOrder after which a '-' follows
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 } // namespace
 
 Guid Guid::create() {
@@ -54,7 +48,7 @@ std::optional<Guid> Guid::fromString(std::string_view text) {
     Guid g;
     size_t pos = 1;
     for (int i = 0; i < 16; ++i) {
-        int hi = hexValue(text[pos]), lo = hexValue(text[pos + 1]);
+        int hi = hexDigitValue(text[pos]), lo = hexDigitValue(text[pos + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         g.bytes[size_t(kTextOrder[i])] = uint8_t(hi << 4 | lo);
         pos += 2;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/registry.h"
+#include "platform/hex.h"
 
 #include "platform/atomicfile.h"
 
@@ -61,13 +62,6 @@ std::optional<std::string> unquote(std::string_view text, size_t& pos) {
     return std::nullopt;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<Value> parseData(std::string_view data) {
     Value v;
     if (!data.empty() && data.front() == '"') {
@@ -83,7 +77,7 @@ std::optional<Value> parseData(std::string_view data) {
         if (digits.empty() || digits.size() > 8) return std::nullopt;
         uint32_t n = 0;
         for (char c : digits) {
-            int d = hexDigit(c);
+            int d = hexDigitValue(c);
             if (d < 0) return std::nullopt;
             n = n << 4 | uint32_t(d);
         }
@@ -98,8 +92,8 @@ std::optional<Value> parseData(std::string_view data) {
         while (i < bytes.size()) {
             while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == ',')) ++i;
             if (i >= bytes.size()) break;
-            if (i + 1 >= bytes.size() || hexDigit(bytes[i]) < 0 || hexDigit(bytes[i + 1]) < 0) return std::nullopt;
-            v.data += char(hexDigit(bytes[i]) << 4 | hexDigit(bytes[i + 1]));
+            if (i + 1 >= bytes.size() || hexDigitValue(bytes[i]) < 0 || hexDigitValue(bytes[i + 1]) < 0) return std::nullopt;
+            v.data += char(hexDigitValue(bytes[i]) << 4 | hexDigitValue(bytes[i + 1]));
             i += 2;
         }
         return v;

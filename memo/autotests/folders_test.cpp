@@ -50,7 +50,7 @@ TEST_F(FoldersTest, RenameRefusals) {
     EXPECT_TRUE(store.renameFolder(list, "Work", longKorean));
     EXPECT_TRUE(store.renameFolder(list, longKorean, "WORK"));
     EXPECT_TRUE(store.renameFolder(list, "WORK", "work")); // a change of case only
-    EXPECT_TRUE(fs::is_directory(store.folderPath("work")));
+    EXPECT_EQ(store.memoFolders(), (std::vector<std::string>{"Home", "RECYCLED", "work"}));
 }
 
 TEST_F(FoldersTest, RenamingTheShownFolderKeepsItsMemosAndTheirEdits) {

@@ -9,6 +9,7 @@
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace dm;
 using namespace dm::memo;
@@ -258,6 +259,15 @@ TEST(MemoFile, WriteFailureIsShownAndKeepsTheOldFile) {
     ScopedPrompter scope(prompter);
     EXPECT_EQ(writeMemoFile(dir / "nofolder" / "DRP1.DRD", receivedMemo()), WriteStatus::CannotCreate);
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{text::kCannotCreate});
+
+    if (geteuid() == 0) GTEST_SKIP() << "read-only files are writable for root";
+    auto readOnly = dir / "DRP2.DRD";
+    ASSERT_TRUE(writeFileAtomically(readOnly, "old"));
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+    EXPECT_EQ(writeMemoFile(readOnly, receivedMemo()), WriteStatus::CannotCreate);
+    std::string content;
+    ASSERT_TRUE(readWholeFile(readOnly, content));
+    EXPECT_EQ(content, "old");
 }
 
 TEST(MemoFile, NewMemoTakesTheCallersDefaults) {
