@@ -4,6 +4,7 @@
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 #include "platform/registry.h"
+#include "shell/app/memolistwindow.h"
 #include "shell/app/memowindow.h"
 #include "shell/app/restart.h"
 #include "shell/app/trayicon.h"
@@ -89,6 +90,7 @@ void MainFrame::closeMemo(memo::OpenMemo& memo) {
     auto* window = static_cast<MemoWindow*>(&memo);
     std::erase(m_memos, window);
     delete window;
+    if (m_manager) m_manager->refresh(m_memos);
 }
 
 MemoWindow* MainFrame::newTextMemo(bool atMouse) {
@@ -204,6 +206,14 @@ void MainFrame::openSettings() {
     if (dialog.restartRequested()) restartProgram();
 }
 
+void MainFrame::openMemoManager() {
+    if (!m_manager) m_manager = new MemoListWindow;
+    m_manager->refresh(m_memos);
+    m_manager->show();
+    m_manager->raise();
+    m_manager->activateWindow();
+}
+
 void MainFrame::notYetAvailable() { showMessage("아직 사용할 수 없는 기능입니다."); }
 
 void MainFrame::execute(Command command) {
@@ -218,8 +228,8 @@ void MainFrame::execute(Command command) {
     case Command::SyncStop: runSyncManager("/quit", false); break;
     case Command::About: showMessage("deskmemo for Linux"); break;
     case Command::Exit: exitProgram(); break;
+    case Command::MemoManager: openMemoManager(); break;
     case Command::NewInkMemo:
-    case Command::MemoManager:
     case Command::DiscardAllMemos:
     case Command::OpenChat:
     case Command::AddressBook:
@@ -270,6 +280,8 @@ void MainFrame::shutdown() {
     m_shutDown = true;
     m_tick.stop();
     m_tray->stopTimers();
+    delete m_manager;
+    m_manager = nullptr;
     saveAllMemos();
     for (MemoWindow* w : m_memos) delete w; // closes the window; the memo file stays
     m_memos.clear();

@@ -24,6 +24,7 @@ class Store;
 
 namespace dm::app {
 
+class MemoListWindow;
 class MemoWindow;
 class TrayIcon;
 
@@ -63,6 +64,9 @@ public:
     bool shutDown() const { return m_shutDown; }
 
     void execute(Command command);
+    // Opens the memo manager (for now the plain list of open memos).
+    void openMemoManager();
+    MemoListWindow* memoManager() const { return m_manager; }
     MemoWindow* newTextMemo(bool atMouse);
     void runAgain();            // a second start for this data folder
     void externalApi(int code); // 1001 new memo in cascade, 1002 at the mouse, else nothing
@@ -110,6 +114,7 @@ private:
     SoundPlayer m_sound;
     TrayIcon* m_tray = nullptr;
     std::vector<MemoWindow*> m_memos;
+    MemoListWindow* m_manager = nullptr;
     QTimer m_tick;
     bool m_networking = false;
     bool m_shutDown = false;

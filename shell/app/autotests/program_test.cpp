@@ -5,6 +5,7 @@
 #include "shell/app/autotests/apptestsupport.h"
 #include "shell/app/instancelock.h"
 #include "shell/app/mainframe.h"
+#include "shell/app/memolistwindow.h"
 #include "shell/app/memowindow.h"
 #include "shell/app/program.h"
 #include "shell/app/trayicon.h"
@@ -14,6 +15,7 @@
 #include "testsupport/tempdir.h"
 
 #include <QAbstractButton>
+#include <QListWidget>
 #include <QMenu>
 #include <QSysInfo>
 
@@ -316,6 +318,32 @@ TEST_F(ProgramTest, IconComesBackHalfASecondAfterTheTrayHostReturns) {
     tray.checkTrayHost(); // a host that simply keeps running changes nothing
     dm::test::spin(700);
     EXPECT_EQ(tray.additions(), 2);
+}
+
+TEST_F(ProgramTest, MemoManagerListsTheMemosAndBringsOneBack) {
+    setIdentity();
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MainFrame& frame = *p.frame();
+    frame.newTextMemo(false)->setText(QStringLiteral("첫 메모\n둘째 줄"));
+    frame.newTextMemo(false);
+    frame.execute(Command::HideAllMemos);
+    EXPECT_FALSE(frame.memoWindows()[0]->isVisible());
+    frame.execute(Command::MemoManager);
+    ASSERT_NE(frame.memoManager(), nullptr);
+    EXPECT_TRUE(frame.memoManager()->isVisible());
+    QListWidget* list = frame.memoManager()->list();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("첫 메모"));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("(빈 메모)"));
+    emit list->itemActivated(list->item(0));
+    EXPECT_TRUE(frame.memoWindows()[0]->isVisible());
+    EXPECT_FALSE(frame.memoWindows()[0]->memo().state.hidden);
+    EXPECT_FALSE(frame.memoWindows()[1]->isVisible());
+    frame.execute(Command::ShowAllMemos);
+    EXPECT_TRUE(frame.memoWindows()[1]->isVisible());
+    frame.execute(Command::Exit);
+    EXPECT_EQ(frame.memoManager(), nullptr); // closed at the end
 }
 
 TEST_F(ProgramTest, ExternalApiAndTheMemoLimit) {
