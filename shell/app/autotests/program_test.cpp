@@ -420,6 +420,25 @@ TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
     EXPECT_TRUE(std::filesystem::exists(saved));
 }
 
+TEST_F(ProgramTest, ReloadAfterSynchronisationPicksUpNewAndVanishedFiles) {
+    setIdentity();
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MainFrame& frame = *p.frame();
+    MemoWindow* mine = frame.newTextMemo(false);
+    ASSERT_TRUE(frame.memoStore().saveMemo(*mine));
+    // Another program writes a memo into the shown folder and deletes ours.
+    dm::memo::MemoStore other(home());
+    dm::memo::SimpleMemoList otherList;
+    dm::memo::OpenMemo* written = other.createMemo(otherList, dm::memo::BodyKind::Text);
+    ASSERT_NE(written, nullptr);
+    ASSERT_TRUE(other.saveMemo(*written));
+    std::filesystem::remove(mine->path());
+    frame.reloadShownFolder();
+    ASSERT_EQ(frame.memoWindows().size(), 1u);
+    EXPECT_EQ(frame.memoWindows()[0]->path(), written->path());
+}
+
 TEST_F(ProgramTest, ShownFolderThatIsGoneFallsBackToTheDataRoot) {
     setIdentity();
     registry().setString(Hive::CurrentUser, dm::settings::kKeyPath, "DataFolderCur", "사라진 폴더");
