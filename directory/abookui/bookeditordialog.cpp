@@ -2,10 +2,11 @@
 #include "directory/abookui/bookeditordialog.h"
 
 #include "directory/abookui/groupdialog.h"
+#include "directory/abookui/cp949text.h"
 #include "directory/abookui/messages.h"
 #include "directory/abookui/persondialog.h"
-#include "platform/cp949.h"
 #include "platform/prompter.h"
+#include "platform/qt/modalcounter.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -17,8 +18,6 @@
 namespace dm::abookui {
 
 namespace {
-
-QString fromCp949(const std::string& s) { return QString::fromStdString(cp949::toUtf8(s)); }
 
 QTreeWidget* makeList(const QStringList& columns, const QList<int>& widths, QWidget* parent) {
     auto* list = new QTreeWidget(parent);
@@ -187,27 +186,83 @@ bool openBookEditor(const std::filesystem::path& folder, const EditorContext& co
     return context.execDialog(dialog) == QDialog::Accepted;
 }
 
-bool runOwnEntryCheck(const std::filesystem::path& folder, const EditorContext& context, bool silent, QWidget* parent) {
-    if (abook::bookHasOwnEntry(folder, context.own.address, context.sameAddress)) return true;
-    if (!silent) showMessage(msg::k5022);
-    auto session = abook::EditSession::open(folder);
-    if (!session) {
-        showMessage(msg::k5015, PromptIcon::Warning);
-        return false;
-    }
+namespace {
+
+// One edit of the own entry: the locked book and its model. The dialog over it refers to the
+// model, so the edit must outlive the dialog.
+struct OwnEntryEdit {
+    std::unique_ptr<abook::EditSession> session;
     abook::BookModel book;
-    book.mergeRecords(session->readRecords(abook::RecordSet::Book).records);
-    std::optional<size_t> existing = book.findPersonByAddress(context.own.address);
-    PersonDialog dialog(book, existing, PersonDialog::Variant::OwnEntry, context.addressUsable, parent);
+    std::optional<size_t> existing;
+
+    bool finish(int result, const PersonDialog& dialog) {
+        if (result != QDialog::Accepted) return false; // the session cancels
+        std::optional<size_t> replaced = dialog.updatedPerson() ? dialog.updatedPerson() : existing;
+        if (replaced)
+            book.setPerson(*replaced, dialog.person());
+        else
+            book.mergePerson(dialog.person());
+        return saveOrReport(*session, book);
+    }
+};
+
+// The check itself and, when the entry is missing, the locked edit (nullptr when the entry is
+// there or editing is refused; `present` tells which).
+std::unique_ptr<OwnEntryEdit> prepareOwnEntry(const std::filesystem::path& folder, const EditorContext& context, bool silent,
+                                              bool* present) {
+    *present = abook::bookHasOwnEntry(folder, context.own.address, context.sameAddress);
+    if (*present) return nullptr;
+    if (!silent) showMessage(msg::k5022);
+    auto edit = std::make_unique<OwnEntryEdit>();
+    edit->session = abook::EditSession::open(folder);
+    if (!edit->session) {
+        showMessage(msg::k5015, PromptIcon::Warning);
+        return nullptr;
+    }
+    edit->book.mergeRecords(edit->session->readRecords(abook::RecordSet::Book).records);
+    edit->existing = edit->book.findPersonByAddress(context.own.address);
+    return edit;
+}
+
+// The own-entry dialog, filled with the own identity (and the groups the entry already has).
+std::unique_ptr<PersonDialog> ownEntryDialog(const OwnEntryEdit& edit, const EditorContext& context, QWidget* parent) {
+    auto dialog = std::make_unique<PersonDialog>(edit.book, edit.existing, PersonDialog::Variant::OwnEntry,
+                                                 context.addressUsable, parent);
     abook::PersonRecord own{context.own.name, context.own.id, context.own.email, context.own.address, {}};
-    if (existing) own.groups = book.persons()[*existing].groups;
-    dialog.setPerson(own);
-    if (context.execDialog(dialog) != QDialog::Accepted) return false; // the session cancels
-    if (std::optional<size_t> replaced = dialog.updatedPerson() ? dialog.updatedPerson() : existing)
-        book.setPerson(*replaced, dialog.person());
-    else
-        book.mergePerson(dialog.person());
-    return saveOrReport(*session, book);
+    if (edit.existing) own.groups = edit.book.persons()[*edit.existing].groups;
+    dialog->setPerson(own);
+    return dialog;
+}
+
+} // namespace
+
+bool runOwnEntryCheck(const std::filesystem::path& folder, const EditorContext& context, bool silent, QWidget* parent) {
+    bool present = false;
+    std::unique_ptr<OwnEntryEdit> edit = prepareOwnEntry(folder, context, silent, &present);
+    if (!edit) return present;
+    std::unique_ptr<PersonDialog> dialog = ownEntryDialog(*edit, context, parent);
+    return edit->finish(context.execDialog(*dialog), *dialog);
+}
+
+PersonDialog* startOwnEntryCheck(const std::filesystem::path& folder, const EditorContext& context, bool silent,
+                                 QWidget* parent, std::function<void(bool saved)> done) {
+    bool present = false;
+    std::shared_ptr<OwnEntryEdit> edit = prepareOwnEntry(folder, context, silent, &present);
+    if (!edit) return nullptr;
+    PersonDialog* dialog = ownEntryDialog(*edit, context, parent).release();
+    // The connection keeps the edit (and the open-dialog count) until the dialog is gone; a
+    // dialog destroyed unanswered (the program ends) cancels the edit with it.
+    auto counted = std::make_shared<qt::ModalScope>();
+    QObject::connect(dialog, &QDialog::finished, dialog, [edit, dialog, counted, done](int result) mutable {
+        bool saved = edit->finish(result, *dialog);
+        edit->session.reset();
+        counted.reset();
+        dialog->deleteLater();
+        if (done) done(saved);
+    });
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->show();
+    return dialog;
 }
 
 } // namespace dm::abookui

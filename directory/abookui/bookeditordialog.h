@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 class QTreeWidget;
@@ -61,5 +62,13 @@ bool openBookEditor(const std::filesystem::path& folder, const EditorContext& co
 // when the entry was there or has been saved.
 bool runOwnEntryCheck(const std::filesystem::path& folder, const EditorContext& context, bool silent,
                       QWidget* parent = nullptr);
+
+// The same check without waiting for the user, for the program's start-up: when the own entry
+// is missing, opens the own-entry dialog (window-modal, counted as an open dialog, deleted when
+// closed) and returns it; `done` receives whether the entry was saved. nullptr when the entry
+// is there or editing was refused (5015 shown).
+class PersonDialog;
+PersonDialog* startOwnEntryCheck(const std::filesystem::path& folder, const EditorContext& context, bool silent,
+                                 QWidget* parent = nullptr, std::function<void(bool saved)> done = {});
 
 } // namespace dm::abookui

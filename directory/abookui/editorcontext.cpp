@@ -1,29 +1,30 @@
 // SPDX-License-Identifier: MIT
 #include "directory/abookui/editorcontext.h"
 
+#include "netcomp/address.h"
+#include "platform/qt/modalcounter.h"
+
 #include <QDialog>
 #include <QFileDialog>
-
-#include <arpa/inet.h>
-#include <netdb.h>
 
 namespace dm::abookui {
 
 bool EditorContext::defaultAddressUsable(const std::string& address) {
-    in_addr dotted{};
-    if (inet_pton(AF_INET, address.c_str(), &dotted) == 1) return true;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(address.c_str(), nullptr, &hints, &found) != 0) return false;
-    freeaddrinfo(found);
-    return true;
+    unsigned char b1, b2, b3, b4;
+    return CfxGetIPAddrByStr(address.c_str(), b1, b2, b3, b4) || CfxGetHostAddress(address.c_str(), b1, b2, b3, b4);
+}
+
+bool EditorContext::defaultSameAddress(const std::string& first, const std::string& second) {
+    return CfxIsSameIpAddress(first.c_str(), second.c_str()) != 0;
 }
 
 QString EditorContext::defaultChooseFolder(QWidget* parent, const QString& prompt) {
     return QFileDialog::getExistingDirectory(parent, prompt);
 }
 
-int EditorContext::defaultExec(QDialog& dialog) { return dialog.exec(); }
+int EditorContext::defaultExec(QDialog& dialog) {
+    qt::ModalScope counted; // an open dialog for the program's one-dialog-at-a-time rule
+    return dialog.exec();
+}
 
 } // namespace dm::abookui

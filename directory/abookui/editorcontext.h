@@ -20,13 +20,14 @@ struct EditorContext {
     // True when an address is a dotted IPv4 address or a host name that resolves.
     std::function<bool(const std::string&)> addressUsable = defaultAddressUsable;
     // True when two addresses name the same machine (own-entry check).
-    std::function<bool(const std::string&, const std::string&)> sameAddress;
+    std::function<bool(const std::string&, const std::string&)> sameAddress = defaultSameAddress;
     // Asks for a folder with `prompt`; an empty result means the user cancelled.
     std::function<QString(QWidget* parent, const QString& prompt)> chooseFolder = defaultChooseFolder;
-    // Runs a modal dialog and returns its result code.
+    // Runs a modal dialog and returns its result code (by default counted as an open dialog).
     std::function<int(QDialog&)> execDialog = defaultExec;
 
-    static bool defaultAddressUsable(const std::string& address);
+    static bool defaultAddressUsable(const std::string& address); // CfxGetIPAddrByStr, CfxGetHostAddress
+    static bool defaultSameAddress(const std::string& first, const std::string& second); // CfxIsSameIpAddress
     static QString defaultChooseFolder(QWidget* parent, const QString& prompt);
     static int defaultExec(QDialog& dialog);
 };

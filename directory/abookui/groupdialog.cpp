@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "directory/abookui/groupdialog.h"
 
+#include "directory/abookui/cp949text.h"
 #include "directory/abookui/messages.h"
-#include "platform/cp949.h"
 #include "platform/prompter.h"
 
 #include <QDialogButtonBox>
@@ -19,9 +19,6 @@
 namespace dm::abookui {
 
 namespace {
-
-QString fromCp949(const std::string& s) { return QString::fromStdString(cp949::toUtf8(s)); }
-std::string toCp949(const QString& s) { return cp949::fromUtf8(s.toStdString()); }
 
 constexpr int kAddressRole = Qt::UserRole;
 

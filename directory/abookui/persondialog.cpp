@@ -2,8 +2,8 @@
 #include "directory/abookui/persondialog.h"
 
 #include "directory/abookui/bytelimitvalidator.h"
+#include "directory/abookui/cp949text.h"
 #include "directory/abookui/messages.h"
-#include "platform/cp949.h"
 #include "platform/prompter.h"
 
 #include <QDialogButtonBox>
@@ -16,9 +16,6 @@
 namespace dm::abookui {
 
 namespace {
-
-QString fromCp949(const std::string& s) { return QString::fromStdString(cp949::toUtf8(s)); }
-std::string toCp949(const QString& s) { return cp949::fromUtf8(s.toStdString()); }
 
 QLineEdit* limitedEdit(size_t limit, QWidget* parent) {
     auto* edit = new QLineEdit(parent);

@@ -51,4 +51,22 @@ bool folderCanHoldBook(const fs::path& folder) {
     return true;
 }
 
+FolderChoice chooseBookFolders(const BookFolders& before, int use, const fs::path& field1, const fs::path& field2) {
+    FolderChoice choice;
+    BookFolders& next = choice.folders;
+    next = before;
+    next.book1 = field1.empty() ? before.dataFolder : field1;
+    next.book2 = field2.empty() ? before.dataFolder : field2;
+    if (use >= 2)
+        next.useAddress1 = serverIsCurrent(before) ? before.useAddress1 : 2;
+    else
+        next.useAddress1 = use;
+    const bool server = serverIsCurrent(next);
+    choice.currentChanged = server != serverIsCurrent(before) ||
+                            (!server && currentBookFolder(next) != currentBookFolder(before));
+    if (choice.currentChanged && !server && !folderCanHoldBook(currentBookFolder(next)))
+        choice.refusedBook = next.useAddress1 == 1 ? 2 : 1;
+    return choice;
+}
+
 } // namespace dm::abook

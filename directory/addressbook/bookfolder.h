@@ -43,4 +43,16 @@ std::optional<ReadResult> readBook(const std::filesystem::path& folder, RecordSe
 // then removed again). The settings page refuses a folder that fails this (message 5021).
 bool folderCanHoldBook(const std::filesystem::path& folder);
 
+// The folder choice of the settings page. `use` is what the page shows: 0 folder 1, 1 folder 2,
+// 2 the directory server (a stored value above 2 is kept). Empty fields take the data folder.
+// When the current folder changes it must be able to hold a book; otherwise `refusedBook` names
+// the field (1 or 2) for message 5021 and `folders` is not to be stored.
+struct FolderChoice {
+    BookFolders folders;
+    bool currentChanged = false;
+    int refusedBook = 0;
+};
+FolderChoice chooseBookFolders(const BookFolders& before, int use, const std::filesystem::path& field1,
+                               const std::filesystem::path& field2);
+
 } // namespace dm::abook

@@ -5,6 +5,8 @@
 #include "platform/cp949.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace dm::abook {
 
@@ -28,6 +30,19 @@ void eraseIndexes(std::vector<T>& list, std::vector<size_t> indexes) {
     indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
         if (*it < list.size()) list.erase(list.begin() + std::ptrdiff_t(*it));
+}
+
+// The address with its ASCII letters lowered, trail bytes untouched: equal keys are exactly
+// the addresses equalsIgnoreCaseCp949 takes for equal.
+std::string addressKey(std::string_view text) {
+    std::string key(text);
+    for (size_t i = 0; i < key.size(); ++i) {
+        if (cp949::isLeadByte(uint8_t(key[i])) && i + 1 < key.size())
+            ++i;
+        else
+            key[i] = lowerAscii(key[i]);
+    }
+    return key;
 }
 
 } // namespace
@@ -71,12 +86,21 @@ void BookModel::mergePerson(const PersonRecord& person) {
 }
 
 size_t BookModel::mergeRecords(const std::vector<Record>& records) {
+    // Indexed, so that a large book merges in linear time; same results as addGroup/mergePerson.
+    std::unordered_set<std::string> groupNames;
+    for (const GroupRecord& g : m_groups) groupNames.insert(g.name);
+    std::unordered_map<std::string, size_t> byAddress;
+    for (size_t i = 0; i < m_persons.size(); ++i) byAddress.emplace(addressKey(m_persons[i].address), i);
     size_t persons = 0;
     for (const Record& r : records) {
         if (const auto* g = std::get_if<GroupRecord>(&r)) {
-            addGroup(*g);
+            if (groupNames.insert(g->name).second) m_groups.push_back(*g);
         } else if (const auto* p = std::get_if<PersonRecord>(&r)) {
-            mergePerson(*p);
+            auto [at, added] = byAddress.emplace(addressKey(p->address), m_persons.size());
+            if (added)
+                m_persons.push_back(*p);
+            else
+                m_persons[at->second] = *p;
             ++persons;
         }
     }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "shell/app/mainframe.h"
 
+#include "directory/abookui/bookeditordialog.h"
+#include "directory/abookui/persondialog.h"
+#include "directory/abookui/settingsbridge.h"
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 #include "platform/registry.h"
@@ -120,6 +123,7 @@ void MainFrame::identityCheck() {
     if (known) {
         // Peer messaging and the directory logon start here once those modules exist.
         m_networking = m_context.networkAvailable && m_settings.useNetwork;
+        checkOwnEntry(true);
     } else {
         QString host = QSysInfo::machineHostName();
         const std::string name = host.isEmpty() ? std::string("(미지정)") : host.toStdString();
@@ -128,6 +132,30 @@ void MainFrame::identityCheck() {
         m_networking = false;
         if (m_memos.empty()) QTimer::singleShot(0, this, [this] { execute(Command::NewTextMemo); });
     }
+}
+
+std::filesystem::path MainFrame::addressBookFolder() const {
+    return abook::currentBookFolder(abookui::bookFolders(m_settings, m_context.dataRoot));
+}
+
+abookui::EditorContext MainFrame::addressBookContext() const {
+    abookui::EditorContext context;
+    // The address this desktop goes by: the numeric one, or the name when so configured.
+    const bool byName = !m_settings.addrIsNumber && !m_settings.myAddress.empty();
+    context.own = abookui::ownIdentity(m_settings, byName ? m_settings.myAddress : m_context.ownAddress);
+    if (m_dialogRunner) context.execDialog = m_dialogRunner;
+    return context;
+}
+
+void MainFrame::openAddressBook() {
+    if (abook::serverIsCurrent(abookui::bookFolders(m_settings, m_context.dataRoot))) return;
+    abookui::openBookEditor(addressBookFolder(), addressBookContext());
+}
+
+abookui::PersonDialog* MainFrame::checkOwnEntry(bool silent) {
+    if (m_ownEntryDialog || abook::serverIsCurrent(abookui::bookFolders(m_settings, m_context.dataRoot))) return nullptr;
+    m_ownEntryDialog = abookui::startOwnEntryCheck(addressBookFolder(), addressBookContext(), silent);
+    return m_ownEntryDialog;
 }
 
 void MainFrame::tick() {
@@ -203,7 +231,9 @@ void MainFrame::openSettings() {
     if (result != QDialog::Accepted || m_shutDown) return;
     m_settings = dialog.settings(); // the dialog has saved them
     applySettings();
-    if (dialog.restartRequested()) restartProgram();
+    if (dialog.restartRequested() && restartProgram()) return;
+    checkOwnEntry(false); // the address-book settings may have changed
+
 }
 
 void MainFrame::openMemoManager() {
@@ -229,10 +259,10 @@ void MainFrame::execute(Command command) {
     case Command::About: showMessage("deskmemo for Linux"); break;
     case Command::Exit: exitProgram(); break;
     case Command::MemoManager: openMemoManager(); break;
+    case Command::AddressBook: openAddressBook(); break;
     case Command::NewInkMemo:
     case Command::DiscardAllMemos:
     case Command::OpenChat:
-    case Command::AddressBook:
     case Command::UserStatus:
     case Command::ServerLogon:
     case Command::ServerRefresh:
@@ -282,6 +312,7 @@ void MainFrame::shutdown() {
     m_tray->stopTimers();
     delete m_manager;
     m_manager = nullptr;
+    delete m_ownEntryDialog; // an unanswered own-entry dialog cancels its edit
     saveAllMemos();
     for (MemoWindow* w : m_memos) delete w; // closes the window; the memo file stays
     m_memos.clear();

@@ -5,21 +5,27 @@
 // the external API, the broadcast file, quit).
 #pragma once
 
+#include "directory/abookui/editorcontext.h"
 #include "memo/memostore.h"
 #include "memo/openmemo.h"
 #include "shell/app/commands.h"
 #include "shell/app/soundevents.h"
 #include "shell/settings/settings.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace dm::reg {
 class Store;
+}
+namespace dm::abookui {
+class PersonDialog;
 }
 
 namespace dm::app {
@@ -73,6 +79,14 @@ public:
     void broadcastFile();       // send the memo the broadcast file describes
     void tick();                // the 10-second tick
     void identityCheck();
+    // "주소록 수정(&R)...": the editor of the current address-book folder (nothing while the
+    // directory server is the current book).
+    void openAddressBook();
+    // The own-entry check of the current book: silent at start-up, with message 5022 after a
+    // settings change. Its dialog opens without waiting; returned when one opened.
+    abookui::PersonDialog* checkOwnEntry(bool silent);
+    // Tests answer the address-book editor in place of a user.
+    void setDialogRunner(std::function<int(QDialog&)> run) { m_dialogRunner = std::move(run); }
     // Ends the program as "종료(X)" does: the shut-down order, then finished().
     void exitProgram();
     // Writes out the restart helper, starts it and ends the program; false when it could not
@@ -105,6 +119,8 @@ private:
     void notYetAvailable();
     void openSettings();
     void applySettings();
+    abookui::EditorContext addressBookContext() const;
+    std::filesystem::path addressBookFolder() const;
 
     FrameContext m_context;
     reg::Store& m_registry;
@@ -120,6 +136,8 @@ private:
     bool m_shutDown = false;
     int m_ticksRun = 0;
     int m_cascade = 0;
+    std::function<int(QDialog&)> m_dialogRunner;
+    QPointer<abookui::PersonDialog> m_ownEntryDialog;
 };
 
 } // namespace dm::app

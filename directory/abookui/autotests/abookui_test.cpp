@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "directory/abookui/bookeditordialog.h"
-#include "directory/abookui/bookfolderpage.h"
 #include "directory/abookui/groupdialog.h"
 #include "directory/abookui/messages.h"
 #include "directory/abookui/persondialog.h"
@@ -10,14 +9,15 @@
 #include "platform/atomicfile.h"
 #include "platform/cp949.h"
 #include "platform/prompter.h"
+#include "platform/qt/modalcounter.h"
 #include "testsupport/tempdir.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProcess>
-#include <QRadioButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -369,42 +369,6 @@ TEST_F(AbookUi, TheOwnEntryUpdatesAPersonWithTheSameNameAndIdAfter5095) {
     EXPECT_EQ(std::get<PersonRecord>(saved[0]).id, "me");
 }
 
-TEST_F(AbookUi, TheFolderPageRefusesAFolderThatCannotHoldABook) {
-    test::TempDir data, other;
-    BookFolderPage page(context);
-    page.show();
-    QApplication::setActiveWindow(&page);
-    page.load({0, dir.path(), "", data.path()});
-    EXPECT_EQ(page.folderEdit(2)->text().toStdString(), data.path().string()) << "empty shows the data folder";
-    EXPECT_TRUE(page.choice(0)->isChecked());
-
-    page.folderEdit(1)->setText(QString::fromStdString((other / "missing").string()));
-    page.folderEdit(2)->setFocus();
-    BookFolders out;
-    EXPECT_FALSE(page.apply(out));
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{msg::k5021});
-    EXPECT_EQ(page.focusWidget(), page.folderEdit(1));
-
-    chosenFolder = QString::fromStdString(other.path().string());
-    page.browse(1);
-    EXPECT_EQ(chooserPrompts.back(), msg::k5023);
-    page.folderEdit(2)->clear();
-    bool changed = false;
-    ASSERT_TRUE(page.apply(out, &changed));
-    EXPECT_TRUE(changed);
-    EXPECT_EQ(out.book1, other.path());
-    EXPECT_EQ(out.book2, data.path()) << "an empty field takes the data folder";
-    EXPECT_FALSE(fs::exists(other / kBookFileName));
-
-    page.choice(2)->setChecked(true);
-    ASSERT_TRUE(page.apply(out));
-    EXPECT_EQ(out.useAddress1, 2);
-    page.load({5, dir.path(), "", data.path()});
-    ASSERT_TRUE(page.apply(out, &changed));
-    EXPECT_EQ(out.useAddress1, 5) << "a server setting of 2 or more is kept";
-    EXPECT_FALSE(changed);
-}
-
 TEST(AbookSettings, TheSettingsGiveTheFoldersAndTheOwnEntryInCp949) {
     settings::Settings s;
     s.owner = "나";
@@ -424,4 +388,35 @@ TEST(AbookSettings, TheSettingsGiveTheFoldersAndTheOwnEntryInCp949) {
     storeBookFolders(f, s);
     EXPECT_EQ(s.useAddress1, 2u);
     EXPECT_EQ(s.addressBook1, "/elsewhere");
+}
+
+TEST(AbookDefaults, AddressesAreCheckedWithTheNetworkComponents) {
+    EXPECT_TRUE(EditorContext::defaultAddressUsable("10.1.2.3"));
+    EXPECT_TRUE(EditorContext::defaultAddressUsable("localhost"));
+    EXPECT_FALSE(EditorContext::defaultAddressUsable("no-such-host.invalid"));
+    EXPECT_TRUE(EditorContext::defaultSameAddress("localhost", "127.0.0.1"));
+    EXPECT_FALSE(EditorContext::defaultSameAddress("10.1.2.3", "10.1.2.4"));
+}
+
+TEST_F(AbookUi, AtStartUpTheOwnEntryDialogOpensWithoutBlockingAndSavesWhenAnswered) {
+    writeBook(dir.path(), {person("kim", "kim", "10.0.0.7")});
+    std::optional<bool> saved;
+    PersonDialog* dialog = startOwnEntryCheck(dir.path(), context, true, nullptr, [&](bool s) { saved = s; });
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(qt::ModalCounter::count(), 1) << "an open dialog for the one-dialog rule";
+    EXPECT_TRUE(fs::exists(dir / kWorkingCopyName)) << "the book is being edited";
+    EXPECT_EQ(dialog->nameEdit()->text(), "나");
+    QPointer<PersonDialog> watch(dialog);
+    dialog->accept();
+    EXPECT_EQ(saved, std::optional<bool>(true));
+    EXPECT_EQ(qt::ModalCounter::count(), 0);
+    EXPECT_FALSE(fs::exists(dir / kWorkingCopyName));
+    EXPECT_EQ(savedRecords(dir.path()).size(), 2u);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watch.isNull()) << "the dialog goes away once answered";
+
+    // Present now: nothing opens.
+    EXPECT_EQ(startOwnEntryCheck(dir.path(), context, true), nullptr);
+    EXPECT_TRUE(prompter.texts().empty());
 }

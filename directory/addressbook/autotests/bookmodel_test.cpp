@@ -180,3 +180,34 @@ TEST(BookFolder, TheCurrentFolderAndWhetherItCanHoldABook) {
     EXPECT_TRUE(folderCanHoldBook(dir.path()));
     EXPECT_TRUE(fs::exists(dir / kBookFileName));
 }
+
+TEST(BookFolder, TheFolderChoiceChecksANewCurrentFolder) {
+    dm::test::TempDir data, one, other;
+    const BookFolders before{0, one.path(), "", data.path()};
+    struct Case {
+        const char* what;
+        int use;
+        fs::path field1, field2;
+        int useAddress1;
+        bool changed;
+        int refused;
+    } cases[] = {
+        {"nothing changed", 0, one.path(), "", 0, false, 0},
+        {"folder 2 (empty: the data folder)", 1, one.path(), "", 1, true, 0},
+        {"folder 1 moved to a missing folder", 0, other / "missing", "", 0, true, 1},
+        {"folder 2 missing but not current", 0, one.path(), other / "missing", 0, false, 0},
+        {"folder 2 chosen and missing", 1, one.path(), other / "missing", 1, true, 2},
+        {"the server", 2, other / "missing", "", 2, true, 0},
+    };
+    for (const Case& c : cases) {
+        FolderChoice choice = chooseBookFolders(before, c.use, c.field1, c.field2);
+        EXPECT_EQ(choice.folders.useAddress1, c.useAddress1) << c.what;
+        EXPECT_EQ(choice.currentChanged, c.changed) << c.what;
+        EXPECT_EQ(choice.refusedBook, c.refused) << c.what;
+    }
+    EXPECT_EQ(chooseBookFolders(before, 1, "", "").folders.book1, data.path()) << "an empty field takes the data folder";
+    const BookFolders server{5, one.path(), "", data.path()};
+    FolderChoice kept = chooseBookFolders(server, 2, one.path(), "");
+    EXPECT_EQ(kept.folders.useAddress1, 5) << "a stored server value above 2 is kept";
+    EXPECT_FALSE(kept.currentChanged);
+}

@@ -205,7 +205,7 @@ TEST(EditSession, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewBookWhole) {
     const std::string oldBook = bookOf(oldRecords), newBook = bookOf(newRecords);
     int sawOld = 0, sawNew = 0;
     // Kill ever later; go on past 24 rounds only while one outcome has not been seen yet.
-    for (int round = 0; round < 24 || ((sawOld == 0 || sawNew == 0) && round < 100); ++round) {
+    for (int round = 0; round < 24 || ((sawOld == 0 || sawNew == 0) && round < 64); ++round) {
         ASSERT_TRUE(dm::writeFileAtomically(dir / kBookFileName, oldBook));
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
@@ -214,7 +214,7 @@ TEST(EditSession, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewBookWhole) {
             if (session) session->save(newBook);
             _exit(0);
         }
-        usleep(useconds_t(round * 1500));
+        usleep(useconds_t(round < 24 ? round * 1500 : (round - 23) * 50000)); // up to 2 s on a slow disk
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         std::string now = fileContent(dir / kBookFileName);

@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The program started in this process on the offscreen platform, with a scripted prompter.
+#include "directory/abookui/bookeditordialog.h"
+#include "directory/abookui/persondialog.h"
+#include "directory/addressbook/bookfolder.h"
+#include "platform/cp949.h"
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 #include "shell/app/autotests/apptestsupport.h"
@@ -16,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSysInfo>
 
@@ -447,6 +452,43 @@ TEST_F(ProgramTest, ShownFolderThatIsGoneFallsBackToTheDataRoot) {
     EXPECT_EQ(p.frame()->shownFolder(), home() / "DeskTop");
 }
 
+TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
+    setIdentity();
+    {
+        Program p;
+        ASSERT_EQ(start(p, {"--address", "127.0.0.5"}), Program::Outcome::Running);
+        dm::abookui::PersonDialog* dialog = nullptr;
+        ASSERT_TRUE(dm::test::spinUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<dm::abookui::PersonDialog*>(w); d && d->isVisible()) dialog = d;
+            return dialog != nullptr;
+        }, 5000));
+        for (const std::string& t : m_prompter.texts()) EXPECT_NE(t.rfind("설정한 폴더의 주소록에는", 0), 0u) << "silent at start-up";
+        EXPECT_EQ(dialog->nameEdit()->text(), QStringLiteral("홍길동"));
+        EXPECT_EQ(dialog->addressEdit()->text(), QStringLiteral("127.0.0.5"));
+        dialog->accept();
+        auto book = dm::abook::readBook(home() / "DeskTop", dm::abook::RecordSet::Book);
+        ASSERT_TRUE(book);
+        ASSERT_EQ(book->records.size(), 1u);
+        EXPECT_EQ(std::get<dm::abook::PersonRecord>(book->records[0]).id, "gildong");
+        p.frame()->exitProgram();
+    }
+    // The entry is there now: the next start opens nothing, and the tray item opens the editor.
+    Program again;
+    ASSERT_EQ(start(again, {"--address", "127.0.0.5"}), Program::Outcome::Running);
+    dm::test::spin(50);
+    EXPECT_EQ(again.frame()->checkOwnEntry(true), nullptr);
+    QString title;
+    again.frame()->setDialogRunner([&](QDialog& d) {
+        title = d.windowTitle();
+        d.reject();
+        return d.result();
+    });
+    again.frame()->execute(Command::AddressBook);
+    EXPECT_EQ(title, QStringLiteral("주소록 수정 (%1)").arg(QString::fromStdString((home() / "DeskTop").string())));
+    EXPECT_FALSE(std::filesystem::exists(home() / "DeskTop" / dm::abook::kWorkingCopyName));
+}
+
 } // namespace
 
 namespace {
@@ -455,7 +497,9 @@ using namespace dm::app;
 // Answers the settings dialog once it is open: accept after `change`, or cancel.
 void answerSettingsDialog(std::function<void(dm::settingsui::SettingsDialog&)> change, int* modalSeen) {
     QTimer::singleShot(50, [change, modalSeen] {
-        auto* dialog = qobject_cast<dm::settingsui::SettingsDialog*>(QApplication::activeModalWidget());
+        dm::settingsui::SettingsDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<dm::settingsui::SettingsDialog*>(w); d && d->isVisible()) dialog = d;
         if (!dialog) {
             answerSettingsDialog(change, modalSeen); // not up yet
             return;
@@ -475,11 +519,13 @@ TEST_F(ProgramTest, SettingsDialogFromTheMenuIsModalAndItsResultApplies) {
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
     MainFrame& frame = *p.frame();
+    dm::test::spin(50);
+    const int before = dm::qt::ModalCounter::count(); // the own-entry check may have a dialog open
     int modal = 0;
     answerSettingsDialog(nullptr, &modal);
     frame.execute(Command::Settings);
-    EXPECT_EQ(modal, 1);
-    EXPECT_EQ(dm::qt::ModalCounter::count(), 0);
+    EXPECT_EQ(modal, before + 1);
+    EXPECT_EQ(dm::qt::ModalCounter::count(), before);
     EXPECT_FALSE(frame.settings().sleep);
 
     answerSettingsDialog([](dm::settingsui::SettingsDialog& d) {

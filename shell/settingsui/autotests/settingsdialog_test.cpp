@@ -125,6 +125,30 @@ TEST_F(SettingsDialogTest, OkWritesChangedValuesAndCancelWritesNothing) {
     EXPECT_EQ(d.settings().owner, "김철수");
 }
 
+TEST_F(SettingsDialogTest, ANewAddressBookFolderMustBeAbleToHoldTheBook) {
+    std::filesystem::create_directories(dir / "books");
+    SettingsDialog d(loaded(), ctx);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QLineEdit* book1 = control<QLineEdit>(d, "AddressBook1");
+    book1->setText(QString::fromStdString((dir / "missing").string()));
+    clickOk(d);
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_EQ(scripted.texts(), std::vector<std::string>{"주소록 폴더가 존재하지 않거나 쓰기가 되지 않는 폴더입니다.\n다시 지정하여 주시기 바랍니다."});
+    EXPECT_EQ(d.tabs()->currentWidget()->focusWidget(), book1);
+    EXPECT_FALSE(store.keyExists(Hive::CurrentUser, settings::kKeyPath));
+
+    book1->setText(QString::fromStdString((dir / "books").string()));
+    control<QLineEdit>(d, "AddressBook2")->clear();
+    clickOk(d);
+    ASSERT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_FALSE(std::filesystem::exists(dir / "books" / "VelPad.hdr")) << "the probe leaves nothing";
+    settings::Settings s = loaded();
+    EXPECT_EQ(s.addressBook1, (dir / "books").string());
+    EXPECT_EQ(s.addressBook2, ctx.environment.dataRoot) << "an empty field takes the data folder";
+    EXPECT_EQ(s.useAddress1, 0u);
+}
+
 TEST_F(SettingsDialogTest, PasswordChangeChecksOldAndConfirmation) {
     settings::Settings start = loaded();
     CfxEncrypt("kimcs", "old1", start.passKey);
