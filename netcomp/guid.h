@@ -25,10 +25,9 @@ struct Guid {
 
 } // namespace dm::netcomp
 
-// A new GUID as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper-case hex). 1, or 0 with the
-// text unchanged when the system has no random source to give.
+// A new GUID as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper-case hex); returns 1.
 int CfxGetNewGUID(std::string& text);
-// A new GUID in binary form; 1, or 0 (guid unchanged) as above.
+// A new GUID in binary form; returns 1.
 int CfxGetNewGUID(dm::netcomp::Guid& guid);
 // The text "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}" of a GUID; returns 1.
 int CfxGUIDToString(const dm::netcomp::Guid& guid, std::string& text);

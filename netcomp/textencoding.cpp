@@ -2,6 +2,7 @@
 #include "netcomp/textencoding.h"
 
 #include "netcomp/xmltext.h"
+#include "platform/hex.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -10,13 +11,6 @@ namespace {
 
 bool keptAsIs(unsigned char c) {
     return (c >= 0x41 && c <= 0x7E) || (c >= '0' && c <= '9') || c == '&' || c == '-' || c == '.' || c == '=';
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -49,7 +43,7 @@ char* CfxDecodeTextData(const char* text) {
     size_t n = 0;
     for (const char* p = text; *p; ++p) {
         int high, low;
-        if (*p == '%' && (high = hexValue(p[1])) >= 0 && (low = hexValue(p[2])) >= 0) {
+        if (*p == '%' && (high = dm::hexDigitValue(p[1])) >= 0 && (low = dm::hexDigitValue(p[2])) >= 0) {
             out[n++] = char(high << 4 | low);
             p += 2;
         } else {

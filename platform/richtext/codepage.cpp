@@ -120,10 +120,10 @@ int codePageOfCharset(int charset) {
 
 std::u16string decodeCodePage(std::string_view bytes, int codePage) {
     if (codePage == 949) return cp949::toUtf16(bytes);
-    if (codePage == kCodePageSymbol) {
+    if (codePage == kCodePageSymbol || codePage == kCodePageSymbolFont) {
         std::u16string out;
         out.reserve(bytes.size());
-        for (unsigned char b : bytes) out += symbolChar(b);
+        for (unsigned char b : bytes) out += codePage == kCodePageSymbolFont ? symbolChar(b) : char16_t(0xF000 | b);
         return out;
     }
     bool ascii = true;

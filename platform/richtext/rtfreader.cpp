@@ -2,6 +2,7 @@
 #include "platform/richtext/rtfreader.h"
 
 #include "platform/cp949.h"
+#include "platform/hex.h"
 #include "platform/richtext/codepage.h"
 #include "platform/richtext/rtftokenizer.h"
 
@@ -31,6 +32,7 @@ struct State {
     int font = -1; // font number of "\fN"; -1 = none chosen yet
     int uc = 1;    // fallback units after "\uN"
     bool dbch = false; // "\dbch": "\ab", "\ai", "\afs" format the double-byte text
+    bool hidden = false; // "\v": hidden text, not shown and not kept
 };
 
 struct Font {
@@ -284,7 +286,9 @@ void Reader::textWord(const Token& t) {
     }
     else if (w == "line") appendChars(std::u16string(1, kLineSeparator));
     else if (w == "tab" || w == "cell") appendChars(u"\t");
+    else if (w == "v") top().hidden = on;
     else if (w == "plain") {
+        top().hidden = false;
         c = CharFormat();
         c.halfPoints = 24;
         selectFont(m_defaultFont);
@@ -409,6 +413,10 @@ void Reader::flushBytes() {
 }
 
 void Reader::appendChars(std::u16string_view chars) {
+    if (top().hidden) {
+        m_highSurrogate = 0;
+        return;
+    }
     std::u16string clean;
     if (m_highSurrogate) {
         clean += kReplacement; // a high surrogate that no low one followed
@@ -467,10 +475,13 @@ void Reader::commitFontEntry() {
     int codePage = m_entryCodePage ? m_entryCodePage : codePageOfCharset(m_entryCharset);
     Font font;
     font.codePage = codePage;
-    std::u16string name = decodeCodePage(m_entryName, codePage ? codePage : m_ansiCodePage);
+    // Face names of symbol character sets are plain text of the document's code page.
+    bool symbols = codePage == kCodePageSymbol;
+    std::u16string name = decodeCodePage(m_entryName, codePage && !symbols ? codePage : m_ansiCodePage);
     while (!name.empty() && name.front() == ' ') name.erase(0, 1);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     font.name = cp949::utf16ToUtf8(name);
+    if (symbols && font.name == "Symbol") font.codePage = kCodePageSymbolFont;
     if (m_entryFont >= 0) m_fonts[m_entryFont] = std::move(font);
     m_entryOpen = false;
     m_entryFont = -1;
@@ -501,10 +512,7 @@ void Reader::pictureWord(const Token& t) {
 
 void Reader::pictureHex(std::string_view digits) {
     for (char c : digits) {
-        int v = -1;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        int v = hexDigitValue(c);
         if (v < 0) continue;
         if (m_pictNibble < 0) {
             m_pictNibble = v;

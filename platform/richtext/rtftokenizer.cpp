@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "platform/richtext/rtftokenizer.h"
 
+#include "platform/hex.h"
+
 namespace dm::richtext {
 namespace {
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -54,8 +49,8 @@ Token RtfTokenizer::readControl() {
     if (!isLetter(c)) {
         ++m_pos;
         if (c == '\'') {
-            int hi = atEnd() ? -1 : hexValue(m_in[m_pos]);
-            int lo = (hi < 0 || m_pos + 1 >= m_in.size()) ? -1 : hexValue(m_in[m_pos + 1]);
+            int hi = atEnd() ? -1 : hexDigitValue(m_in[m_pos]);
+            int lo = (hi < 0 || m_pos + 1 >= m_in.size()) ? -1 : hexDigitValue(m_in[m_pos + 1]);
             if (lo < 0) {
                 // A truncated escape is dropped (as an empty symbol); the characters after it
                 // are read as usual.

@@ -2,6 +2,7 @@
 #include "platform/richtext/rtfwriter.h"
 
 #include "platform/cp949.h"
+#include "platform/richtext/rtfreader.h"
 
 #include <algorithm>
 
@@ -263,6 +264,14 @@ void Writer::picture(const Picture& picture) {
 
 std::string writeRtf(const RichDocument& document, const RtfWriteOptions& options) {
     return Writer(document, options).run();
+}
+
+std::string rtfWithoutObjects(std::string_view rtf) {
+    RtfReadResult read = readRtf(rtf);
+    if (read.status == RtfStatus::NotRtf) return {};
+    RtfWriteOptions options;
+    options.objects = false;
+    return writeRtf(read.document, options);
 }
 
 } // namespace dm::richtext

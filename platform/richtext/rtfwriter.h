@@ -20,4 +20,9 @@ struct RtfWriteOptions {
 
 std::string writeRtf(const RichDocument& document, const RtfWriteOptions& options = {});
 
+// A body as the handheld gets it: read and written again in the "without objects" mode, so
+// pictures and embedded objects are gone and text and formatting stay. Empty when `rtf` is not
+// RTF at all (an empty body included).
+std::string rtfWithoutObjects(std::string_view rtf);
+
 } // namespace dm::richtext

@@ -222,17 +222,39 @@ Settings load(const reg::Store& store, const Environment& env) {
     return s;
 }
 
+namespace {
+// Everything save() writes, into a key of a hive in memory.
+void fillKey(CfxRegKey& key, const Settings& s) {
+    Writer write{key};
+    forEachPlainValue(s, write);
+    CfxRegWrite(&key, "SrvMyPwd", std::string_view(scrambleServerPassword(s.srvMyPwd)));
+    if (s.addrIsNumber) write("LastIPAddr", s.lastIpAddr);
+    write("DataFolderCur", equalsIgnoreCase(s.dataFolderCur, kRecycledFolder) ? std::string() : s.dataFolderCur);
+    CfxRegWriteColor(&key, "DefTextColor", s.defTextColor);
+    CfxRegKey fontKey = key.subKey("Font");
+    CfxRegWrite(&fontKey, s.font);
+}
+} // namespace
+
 bool save(reg::Store& store, const Settings& s) {
-    return writeOrComplain(store, [&](CfxRegKey& key) {
-        Writer write{key};
-        forEachPlainValue(s, write);
-        CfxRegWrite(&key, "SrvMyPwd", std::string_view(scrambleServerPassword(s.srvMyPwd)));
-        if (s.addrIsNumber) write("LastIPAddr", s.lastIpAddr);
-        write("DataFolderCur", equalsIgnoreCase(s.dataFolderCur, kRecycledFolder) ? std::string() : s.dataFolderCur);
-        CfxRegWriteColor(&key, "DefTextColor", s.defTextColor);
-        CfxRegKey fontKey = key.subKey("Font");
-        CfxRegWrite(&fontKey, s.font);
-    });
+    return writeOrComplain(store, [&](CfxRegKey& key) { fillKey(key, s); });
+}
+
+std::vector<std::pair<std::string, std::string>> describe(const Settings& s) {
+    // Saving into a hive in memory gives exactly what save() writes.
+    reg::HiveData hive;
+    CfxRegKey key(hive, kKeyPath);
+    fillKey(key, s);
+    CfxRegWrite(&key, "SrvMyPwd", std::string_view(s.srvMyPwd.empty() ? "" : "***"));
+    CfxRegWrite(&key, "PassKey", std::string_view(s.passKey));
+    std::vector<std::pair<std::string, std::string>> out;
+    auto list = [&](const CfxRegKey& k, const std::string& prefix) {
+        for (const reg::Value& v : hive.findKey(k.path())->values)
+            out.emplace_back(prefix + v.name, v.type == reg::Type::Dword ? std::to_string(int32_t(v.dword)) : v.data);
+    };
+    list(key, "");
+    list(key.subKey("Font"), "Font\\");
+    return out;
 }
 
 bool savePassKey(reg::Store& store, const std::string& passKey) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/registry.h"
 #include "support/cfxreg.h"
@@ -139,6 +141,11 @@ void validate(Settings& s, const Environment& env);
 bool save(reg::Store& store, const Settings& s);
 // Writes PassKey alone (when the password changes). Same failure handling as save().
 bool savePassKey(reg::Store& store, const std::string& passKey);
+
+// Every value as the registry would hold it after save(), as name and text ("1", "-1", "김철수"),
+// in the order of the key; the Font sub-key's values are named "Font\Height" and so on.
+// SrvMyPwd is shown masked ("***") and PassKey as stored.
+std::vector<std::pair<std::string, std::string>> describe(const Settings& s);
 
 // The chat nickname rule: the part before the first of = ' space \ : " . , ` ? * | ;
 // or "(지정안됨)" when that part is empty.

@@ -2,6 +2,7 @@
 // The pages "환경", "메모 기본값", "보안", "휴지통" and "메모 기본값 확장".
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -96,8 +97,10 @@ bool EnvironmentPage::commit() {
 }
 
 void EnvironmentPage::saveOutside() {
-    if (m_autostart->isChecked() != m_autostartWas)
-        settings::setAutostart(m_autostart->isChecked(), context().executable, context().autostartArguments);
+    if (m_autostart->isChecked() == m_autostartWas) return;
+    std::string executable = context().executable;
+    if (executable.empty()) executable = QCoreApplication::applicationFilePath().toStdString();
+    settings::setAutostart(m_autostart->isChecked(), executable, context().autostartArguments);
 }
 
 MemoDefaultsPage::MemoDefaultsPage(SettingsDialog& dialog)

@@ -24,7 +24,7 @@ struct SettingsContext {
     std::string computerName;
     std::string ipAddress;
     std::filesystem::path appHome; // holds "AdvImg"
-    std::string executable;        // what the start-up entry starts
+    std::string executable;        // what the start-up entry starts (empty: this program)
     std::vector<std::string> autostartArguments;
     std::string defaultDirectoryHost; // shown when ServerAddr is empty
 };

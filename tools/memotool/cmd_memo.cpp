@@ -2,6 +2,7 @@
 // memotool dump / new / body: memo files (".DRD") from the command line.
 #include "command.h"
 #include "jsonout.h"
+#include "memoload.h"
 
 #include "memo/memostore.h"
 #include "platform/atomicfile.h"
@@ -13,20 +14,7 @@ using namespace dm::memo;
 
 namespace {
 
-// Reads a memo file of either kind, or explains on stderr why not.
-bool loadMemo(const std::string& path, Memo& memo, int& exitCode) {
-    std::string bytes;
-    if (!dm::readWholeFile(path, bytes)) {
-        exitCode = memotool::fail(path + ": cannot read the file");
-        return false;
-    }
-    ReadResult r = parseMemo(bytes, {}, memo);
-    if (!r.ok()) {
-        exitCode = memotool::fail(path + ": bad memo file: " + r.problem);
-        return false;
-    }
-    return true;
-}
+using memotool::loadMemo;
 
 void partyFields(memotool::JsonOut& json, const std::string& address, const std::string& userId,
                  const std::string& name) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
+#include "platform/richtext/autotests/guiapp.h"
 #include "platform/richtext/editorhelpers.h"
 #include "platform/richtext/textdocument.h"
 
-#include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -12,15 +12,7 @@ using namespace dm::richtext;
 
 namespace {
 
-class EditorHelpersTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "richtext_test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-    }
-};
+using EditorHelpersTest = GuiTest;
 
 QStringList linesOf(const QTextDocument& doc) {
     QStringList lines;

@@ -62,6 +62,7 @@ TEST(RtfReader, TextDecoding) {
         {"a{\\*\\unknowndest text}b", "ab"},
         {"a{\\*\\x \\bin5 }}}}}}b", "ab"},                    // \bin payload inside a skipped group
         {"a\\unknownword b", "ab"},
+        {"a\\v hidden\\tab\\v0 b{\\v c}d\\v e\\plain f", "abdf"}, // hidden text is not content
         {"a{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}}", "alink"},
         {"\\ldblquote x\\rdblquote \\~\\emdash", "\xE2\x80\x9Cx\xE2\x80\x9D\xC2\xA0\xE2\x80\x94"},
     };
@@ -77,9 +78,9 @@ TEST(RtfReader, CodePageFromFontOrDocument) {
     auto r = readRtf("{\\rtf1\\ansi\\ansicpg949{\\fonttbl{\\f0\\fcharset0\\cpg936 X;}{\\f1 Y;}}"
                      "\\f0\\'c4\\'e3\\f1\\'c7\\'d1}");
     EXPECT_EQ(utf8(r.document), "你한");
-    // \fcharset2 is the Symbol font: its letters are Greek.
-    r = readRtf("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 ab\\'b7}");
-    EXPECT_EQ(utf8(r.document), "αβ•");
+    // \fcharset2 in the Symbol face: its letters are Greek; in other symbol faces, U+F0xx.
+    r = readRtf("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset2 Symbol;}{\\f1\\fcharset2 Wingdings;}}\\f0 ab\\'b7\\f1 (\\'e8}");
+    EXPECT_EQ(utf8(r.document), "αβ•\uF028\uF0E8");
 }
 
 TEST(RtfReader, CharacterFormatting) {

@@ -144,3 +144,17 @@ TEST(RtfWriter, PicturesOnlyWithObjects) {
     EXPECT_EQ(without.find("\\pict"), std::string::npos);
     EXPECT_EQ(readRtf(without).document.plainText(), u"앞뒤");
 }
+
+TEST(RtfWriter, BodyForTheHandheld) {
+    // A body with a picture and an embedded object loses both and keeps its text and formatting.
+    std::string body = "{\\rtf1\\ansi\\ansicpg949{\\fonttbl{\\f0\\fcharset129 X;}}\\f0\\b \\'c7\\'d1"
+                       "{\\pict\\pngblip 89504e47}{\\object\\objemb{\\*\\objdata 01}{\\result y}}z\\par}";
+    std::string out = rtfWithoutObjects(body);
+    EXPECT_EQ(out.find("\\pict"), std::string::npos);
+    EXPECT_EQ(out.find("\\object"), std::string::npos);
+    auto back = readRtf(out).document;
+    EXPECT_EQ(back.plainText(), u"한z");
+    EXPECT_TRUE(back.paragraphs.at(0).runs.at(0).format.bold);
+    EXPECT_EQ(rtfWithoutObjects(""), "");
+    EXPECT_EQ(rtfWithoutObjects("plain"), "");
+}

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/atomicfile.h"
 #include "platform/cp949.h"
+#include "platform/richtext/autotests/guiapp.h"
 #include "platform/richtext/textdocument.h"
 #include "testsupport/tempdir.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -17,15 +17,7 @@ using namespace dm::richtext;
 
 namespace {
 
-class TextDocumentTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "richtext_test";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-    }
-};
+using TextDocumentTest = GuiTest;
 
 const char* kRichBody =
     "{\\rtf1\\ansi\\ansicpg949\\deff0\\deflang1033\\deflangfe1042{\\fonttbl{\\f0\\fnil\\fcharset129 "

@@ -6,18 +6,7 @@ tool=$1
 fixtures=${DM_TEST_DATA:-.}/memo/fuzz/corpus
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-
-check() { # check DESCRIPTION COMMAND...
-  local what=$1
-  shift
-  if ! "$@"; then
-    echo "FAIL: $what"
-    failures=$((failures + 1))
-  fi
-}
-has() { grep -qF -- "$2" <<<"$1"; } # has TEXT NEEDLE
-matches() { [[ $1 =~ $2 ]]; }       # matches TEXT REGEX
+source "$(dirname "${BASH_SOURCE[0]}")/testlib.sh"
 
 # new: the store's naming and a new memo's defaults
 text=$("$tool" new "$work")

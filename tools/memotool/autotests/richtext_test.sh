@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# memotool text / export / import on new memos and the rich text fixtures.
+# $1: the memotool executable. Fixtures: platform/richtext/testdata (DM_TEST_DATA is the source tree).
+set -uo pipefail
+tool=$1
+fixtures=${DM_TEST_DATA:-.}/platform/richtext/testdata
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/testlib.sh"
+
+memo=$("$tool" new "$work")
+check "a new memo has an empty text" same "$("$tool" text "$memo")" ""
+
+# Plain CP949 text in ("한글", an empty line, "b") and out again with CRLF line ends.
+printf '\xc7\xd1\xb1\xdb\n\nb' >"$work/in.TXT"
+check "import .TXT" "$tool" import "$memo" "$work/in.TXT"
+check "text after import" same "$("$tool" text "$memo")" $'한글\n\nb'
+check "the body is rich text now" same "$("$tool" body "$memo" | head -c 22)" '{\rtf1\ansi\ansicpg949'
+check "export .txt" "$tool" export "$memo" "$work/out.txt"
+check "exported text is CP949 with CRLF" same "$(od -An -tx1 "$work/out.txt" | tr -d ' \n')" "c7d1b1db0d0a0d0a62"
+check "export .Rtf" "$tool" export "$memo" "$work/out.Rtf"
+check "exported RTF is the body" cmp -s "$work/out.Rtf" <("$tool" body "$memo")
+
+# RTF in, by extension (".doc" too); text keeps its paragraphs.
+cp "$fixtures/ours_for_lo.rtf" "$work/letter.doc"
+check "import .doc as RTF" "$tool" import "$memo" "$work/letter.doc"
+check "text of an imported RTF" same "$("$tool" text "$memo" | head -2)" $'한글 메모입니다. 굵게 기울임 밑줄 빨강 크게\n똠방각하 똠 뷁 — café 😀 {중괄호} \\역슬래시'
+
+# Refusals leave the memo as it was.
+before=$("$tool" body "$memo" | md5sum)
+printf 'plain words' >"$work/bad.rtf"
+check "a .rtf that is not RTF is refused" bash -c "! '$tool' import '$memo' '$work/bad.rtf' 2>/dev/null"
+check "missing input is refused" bash -c "! '$tool' import '$memo' '$work/missing.txt' 2>/dev/null"
+check "memo unchanged after refusals" same "$("$tool" body "$memo" | md5sum)" "$before"
+ink=$("$tool" new "$work" --ink)
+check "an ink memo has no text" bash -c "! '$tool' text '$ink' 2>/dev/null"
+check "an ink memo takes no import" bash -c "! '$tool' import '$ink' '$work/in.TXT' 2>/dev/null"
+check "export needs a folder that exists" bash -c "! '$tool' export '$memo' '$work/no/such.txt' 2>/dev/null"
+
+if ((failures)); then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all richtext checks passed"
