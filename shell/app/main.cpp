@@ -18,6 +18,11 @@ int main(int argc, char** argv) {
     const std::filesystem::path dataRoot = dm::resolveAppHome(args) / "DeskTop";
 
     if (line.request != dm::app::Request::None) {
+        // Scripts read exactly one line from a failed request; the bus library's own warnings
+        // (it can report metatype races while the process ends) must not add to it.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+        });
         QCoreApplication app(argc, argv);
         std::string error;
         const int code = dm::app::forwardRequest(line.request, dataRoot, error);
@@ -32,7 +37,8 @@ int main(int argc, char** argv) {
     dm::app::Program program;
     switch (program.start(args, QCoreApplication::applicationFilePath().toStdString())) {
     case dm::app::Program::Outcome::Running: return app.exec();
-    case dm::app::Program::Outcome::AnotherRuns: return 0;
+    case dm::app::Program::Outcome::AnotherRuns:
+    case dm::app::Program::Outcome::Ended: return 0;
     case dm::app::Program::Outcome::Failed: return 1;
     }
     return 1;

@@ -7,11 +7,16 @@
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 #include "platform/registry.h"
+#include "shell/app/memolistwindow.h"
 #include "shell/app/memowindow.h"
 #include "shell/app/restart.h"
 #include "shell/app/trayicon.h"
+#include "shell/settingsui/settingsdialog.h"
+#include "support/cfxedit.h"
 
 #include <QCursor>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QProcess>
@@ -53,23 +58,18 @@ void MainFrame::create() {
     std::error_code ec;
     std::filesystem::remove(m_context.appHome / kRestartHelperName, ec); // left by a restart
 
-    memo::MemoSettings memoSettings;
-    memoSettings.defaultColour = m_settings.defMemoColorIndex;
-    memoSettings.defaultOpacity = m_settings.transparency;
-    memoSettings.transparentNewMemos = m_settings.makeTransparent;
-    memoSettings.syncNewMemos = !syncManagerPath().empty();
-    m_memoStore.setSettings(memoSettings);
+    CfxSuperClassEdit(nullptr, this); // the program-wide edit behaviour of the support library
+    applySettings();
     m_memoStore.prepare();
     m_memoStore.chooseShownFolder(m_settings.dataFolderCur);
     m_settings.dataFolderCur = m_memoStore.shownFolder();
 
     m_tray->setPort(m_context.port);
-    m_tray->setAbsent(m_settings.sleep);
     // A missing tray host is no reason to stop: the icon appears when a host starts.
     m_tray->add();
 
     registerSoundEvents(m_registry);
-    m_sound.setEnabled(m_settings.sound);
+    if (m_shutDown) return; // ended while the first-start notice was open
     m_memoStore.loadShownFolder(*this);
     QTimer::singleShot(0, this, &MainFrame::identityCheck);
     m_tick.start();
@@ -97,6 +97,7 @@ void MainFrame::closeMemo(memo::OpenMemo& memo) {
     auto* window = static_cast<MemoWindow*>(&memo);
     std::erase(m_memos, window);
     delete window;
+    if (m_manager) m_manager->refresh(m_memos);
 }
 
 MemoWindow* MainFrame::newTextMemo(bool atMouse) {
@@ -191,6 +192,59 @@ void MainFrame::runSyncManager(const char* argument, bool visible) {
     QProcess::startDetached(QString::fromStdString(path), {QString::fromLatin1(argument)});
 }
 
+void MainFrame::applySettings() {
+    memo::MemoSettings memoSettings;
+    memoSettings.defaultColour = m_settings.defMemoColorIndex;
+    memoSettings.defaultOpacity = m_settings.transparency;
+    memoSettings.transparentNewMemos = m_settings.makeTransparent;
+    memoSettings.syncNewMemos = !syncManagerPath().empty();
+    memoSettings.layeredWindows = memowindow::windowOpacityAvailable();
+    m_memoStore.setSettings(memoSettings);
+    m_tray->setAbsent(m_settings.sleep);
+    m_sound.setEnabled(m_settings.sound);
+}
+
+void MainFrame::openSettings() {
+    settingsui::SettingsContext context;
+    context.store = &m_registry;
+    context.environment = m_context.environment;
+    context.computerName = QSysInfo::machineHostName().toStdString();
+    context.ipAddress = m_context.ownAddress;
+    context.appHome = m_context.appHome;
+    context.executable = m_context.programPath.string();
+    context.autostartArguments = {"--home", m_context.appHome.string()};
+    settingsui::SettingsDialog dialog(m_settings, context);
+    // Sounds are chosen in the registry keys of the sound events: open the store's folder.
+    connect(&dialog, &settingsui::SettingsDialog::soundSettingsRequested, this, [this] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(m_registry.folder().string())));
+    });
+    int result = QDialog::Rejected;
+    {
+        qt::ModalScope modal;
+        result = dialog.exec();
+    }
+    if (result != QDialog::Accepted || m_shutDown) return;
+    const std::string oldId = m_settings.id;
+    m_settings = dialog.settings(); // the dialog has saved them
+    applySettings();
+    // The lock password is scrambled with the ID: a new ID releases memos in secure state.
+    for (MemoWindow* w : m_memos) {
+        if (m_settings.id != oldId) w->idChanged();
+        w->update(); // the title strips follow ShowTitle
+    }
+    if (dialog.restartRequested() && restartProgram()) return;
+    checkOwnEntry(false); // the address-book settings may have changed
+
+}
+
+void MainFrame::openMemoManager() {
+    if (!m_manager) m_manager = new MemoListWindow;
+    m_manager->refresh(m_memos);
+    m_manager->show();
+    m_manager->raise();
+    m_manager->activateWindow();
+}
+
 void MainFrame::notYetAvailable() { showMessage("아직 사용할 수 없는 기능입니다."); }
 
 void MainFrame::execute(Command command) {
@@ -205,9 +259,9 @@ void MainFrame::execute(Command command) {
     case Command::SyncStop: runSyncManager("/quit", false); break;
     case Command::About: showMessage("deskmemo for Linux"); break;
     case Command::Exit: exitProgram(); break;
+    case Command::MemoManager: openMemoManager(); break;
     case Command::AddressBook: openAddressBook(); break;
     case Command::NewInkMemo:
-    case Command::MemoManager:
     case Command::DiscardAllMemos:
     case Command::OpenChat:
     case Command::UserStatus:
@@ -216,7 +270,9 @@ void MainFrame::execute(Command command) {
     case Command::PrinterSetup:
     case Command::FormatBar:
     case Command::Help:
-    case Command::Settings: notYetAvailable(); break;
+        notYetAvailable();
+        break;
+    case Command::Settings: openSettings(); break;
     }
 }
 
@@ -225,6 +281,7 @@ bool MainFrame::layeredWindows() const { return memowindow::windowOpacityAvailab
 void MainFrame::memoCommand(memowindow::MemoWindow&, memowindow::MemoCommand command) {
     if (m_shutDown) return;
     if (command == memowindow::MemoCommand::NewMemo) newTextMemo(false);
+    else if (command == memowindow::MemoCommand::MemoManager) openMemoManager();
     else notYetAvailable(); // sending, circulars, chat, the memo manager, alarms and discarding join here
 }
 
@@ -263,6 +320,8 @@ void MainFrame::shutdown() {
     m_shutDown = true;
     m_tick.stop();
     m_tray->stopTimers();
+    delete m_manager;
+    m_manager = nullptr;
     delete m_ownEntryDialog; // an unanswered own-entry dialog cancels its edit
     saveAllMemos();
     for (MemoWindow* w : m_memos) delete w; // closes the window; the memo file stays
@@ -271,6 +330,7 @@ void MainFrame::shutdown() {
     settings::save(m_registry, m_settings);
     m_tray->remove();
     m_sound.stop();
+    CfxSuperClassEditEnd();
 }
 
 } // namespace dm::app

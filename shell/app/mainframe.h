@@ -31,6 +31,7 @@ class PersonDialog;
 
 namespace dm::app {
 
+class MemoListWindow;
 class MemoWindow;
 class TrayIcon;
 
@@ -42,6 +43,7 @@ struct FrameContext {
     std::string ownAddress;
     bool networkAvailable = true;
     int colourDepth = 32;
+    settings::Environment environment; // what the settings' bounds were checked against
     std::filesystem::path programPath; // the running executable, for the restart helper
     std::vector<std::string> programArgs;
 };
@@ -69,6 +71,9 @@ public:
     bool shutDown() const { return m_shutDown; }
 
     void execute(Command command);
+    // Opens the memo manager (for now the plain list of open memos).
+    void openMemoManager();
+    MemoListWindow* memoManager() const { return m_manager; }
     MemoWindow* newTextMemo(bool atMouse);
     void runAgain();            // a second start for this data folder
     void externalApi(int code); // 1001 new memo in cascade, 1002 at the mouse, else nothing
@@ -122,6 +127,8 @@ private:
     void runSyncManager(const char* argument, bool visible);
     std::string syncManagerPath() const;
     void notYetAvailable();
+    void openSettings();
+    void applySettings();
     abookui::EditorContext addressBookContext() const;
     std::filesystem::path addressBookFolder() const;
 
@@ -133,6 +140,7 @@ private:
     SoundPlayer m_sound;
     TrayIcon* m_tray = nullptr;
     std::vector<MemoWindow*> m_memos;
+    MemoListWindow* m_manager = nullptr;
     QTimer m_tick;
     bool m_networking = false;
     bool m_shutDown = false;

@@ -103,21 +103,23 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     std::filesystem::create_directories(m_appHome / "AdvImg", ec);
 
     m_registry = std::make_unique<reg::Store>(reg::Store::defaultFolder());
-    const settings::Settings values = settings::load(*m_registry, environmentFor(m_dataRoot));
+    settings::Environment environment = environmentFor(m_dataRoot);
+    const settings::Settings values = settings::load(*m_registry, environment);
 
     FrameContext context;
     context.appHome = m_appHome;
     context.dataRoot = m_dataRoot;
     context.port = line.port != 0 ? line.port : static_cast<int>(values.listeningPort());
     context.ownAddress = line.address.empty() ? firstOwnIPv4() : line.address;
+    context.environment = std::move(environment);
     context.programPath = programPath;
     context.programArgs = args;
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) context.colourDepth = screen->depth();
     m_frame = std::make_unique<MainFrame>(std::move(context), *m_registry, values,
                                           options.sound ? std::move(options.sound) : std::make_unique<QtSoundBackend>());
-    m_frame->create();
-
+    // On the bus before the first message box can hold start-up up: a second start or a
+    // request from the command line reaches this instance from now on.
     auto* service = new InstanceService(*m_frame);
     m_busPublished = service->publish(m_dataRoot);
 
@@ -133,7 +135,8 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
         QObject::connect(m_signals.get(), &TerminationSignals::terminationRequested, m_frame.get(),
                          &MainFrame::exitProgram);
     }
-    return Outcome::Running;
+    m_frame->create();
+    return m_frame->shutDown() ? Outcome::Ended : Outcome::Running;
 }
 
 } // namespace dm::app

@@ -34,6 +34,7 @@ public:
     enum class Outcome {
         Running,       // the main frame is up; run the event loop
         AnotherRuns,   // another instance has this data folder: it was told, end quietly (0)
+        Ended,         // asked to end while starting (a quit request during the first notice) (0)
         Failed,        // the data folder cannot be used; the user was told (exit code 1)
     };
 

@@ -75,7 +75,8 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
         if (m_shown) readd();
     });
     // No tray protocol tells us that its host restarted; watching its availability does.
-    m_hostWasAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    m_hostProbe = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    m_hostWasAvailable = m_hostProbe();
     m_hostWatch.setInterval(2000);
     connect(&m_hostWatch, &QTimer::timeout, this, &TrayIcon::checkTrayHost);
     m_hostWatch.start();
@@ -136,8 +137,13 @@ void TrayIcon::stopTimers() {
     m_hostWatch.stop();
 }
 
+void TrayIcon::setTrayHostProbe(std::function<bool()> probe) {
+    m_hostProbe = std::move(probe);
+    m_hostWasAvailable = m_hostProbe();
+}
+
 void TrayIcon::checkTrayHost() {
-    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    const bool available = m_hostProbe();
     if (available && !m_hostWasAvailable) m_resetTimer.start();
     m_hostWasAvailable = available;
 }

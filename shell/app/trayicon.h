@@ -63,6 +63,12 @@ public:
     void refreshMenu(); // applies the provider's state now
     void stopTimers();
 
+    // Whether a tray host runs now (QSystemTrayIcon::isSystemTrayAvailable unless replaced).
+    void setTrayHostProbe(std::function<bool()> probe);
+    // Looks at the tray host: when one has appeared since the last look, the icon is removed
+    // and added again 500 ms later (runs every 2 seconds by itself).
+    void checkTrayHost();
+
     // The mouse rules, fed by the tray host's events.
     void leftButtonDown();
     void leftButtonUp(Qt::KeyboardModifiers modifiers);
@@ -73,7 +79,6 @@ signals:
 private:
     void buildMenu();
     void showIcon(int index);
-    void checkTrayHost();
     void onActivated(int reason);
 
     QSystemTrayIcon* m_tray = nullptr;
@@ -84,6 +89,7 @@ private:
     QAction* m_syncStartAction = nullptr;
     QAction* m_syncStopAction = nullptr;
     std::function<TrayMenuState()> m_stateProvider;
+    std::function<bool()> m_hostProbe;
     QIcon m_icons[3];
     int m_iconIndex = 0;
     int m_port = 9710;

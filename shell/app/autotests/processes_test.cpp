@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The real program as separate processes on a private session bus: single instance per data
 // folder, requests forwarded from the command line, termination signals, the restart helper.
+#include "platform/fileutil.h"
 #include "platform/registry.h"
 #include "platform/qt/dbusnames.h"
 #include "shell/app/autotests/apptestsupport.h"
@@ -116,6 +117,8 @@ TEST_F(ProcessTest, SecondStartEndsAtOnceAndTheFirstReaddsItsIcon) {
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_FALSE(dm::app::InstanceLock::isHeld(dataRoot() / "lockfile"));
+    // The memo --new asked for was saved at the end.
+    EXPECT_EQ(dm::listMatchingFiles(dataRoot(), "DRP*.DRD").size(), 1u);
 }
 
 TEST_F(ProcessTest, RequestWithoutARunningInstanceFails) {

@@ -9,13 +9,17 @@
 #include "shell/app/autotests/apptestsupport.h"
 #include "shell/app/instancelock.h"
 #include "shell/app/mainframe.h"
+#include "shell/app/memolistwindow.h"
 #include "shell/app/memowindow.h"
 #include "shell/app/program.h"
 #include "shell/app/trayicon.h"
 #include "shell/settings/settings.h"
+#include "shell/settingsui/settingsdialog.h"
 #include "platform/fileutil.h"
 #include "testsupport/tempdir.h"
 
+#include <QAbstractButton>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSysInfo>
@@ -302,6 +306,51 @@ TEST_F(ProgramTest, RunAgainReaddsTheIcon) {
     EXPECT_TRUE(p.frame()->trayIcon().shown());
 }
 
+TEST_F(ProgramTest, IconComesBackHalfASecondAfterTheTrayHostReturns) {
+    setIdentity();
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    TrayIcon& tray = p.frame()->trayIcon();
+    bool hostRuns = true;
+    tray.setTrayHostProbe([&] { return hostRuns; });
+    hostRuns = false; // the host ends ...
+    tray.checkTrayHost();
+    hostRuns = true; // ... and starts again
+    tray.checkTrayHost();
+    EXPECT_EQ(tray.additions(), 1); // not at once
+    ASSERT_TRUE(dm::test::spinUntil([&] { return tray.additions() == 2; }, 5000));
+    EXPECT_TRUE(tray.shown());
+    tray.checkTrayHost(); // a host that simply keeps running changes nothing
+    dm::test::spin(700);
+    EXPECT_EQ(tray.additions(), 2);
+}
+
+TEST_F(ProgramTest, MemoManagerListsTheMemosAndBringsOneBack) {
+    setIdentity();
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MainFrame& frame = *p.frame();
+    frame.newTextMemo(false)->setText(QStringLiteral("첫 메모\n둘째 줄"));
+    frame.newTextMemo(false);
+    frame.execute(Command::HideAllMemos);
+    EXPECT_FALSE(frame.memoWindows()[0]->isVisible());
+    frame.execute(Command::MemoManager);
+    ASSERT_NE(frame.memoManager(), nullptr);
+    EXPECT_TRUE(frame.memoManager()->isVisible());
+    QListWidget* list = frame.memoManager()->list();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("첫 메모"));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("(빈 메모)"));
+    emit list->itemActivated(list->item(0));
+    EXPECT_TRUE(frame.memoWindows()[0]->isVisible());
+    EXPECT_FALSE(frame.memoWindows()[0]->memo().state.hidden);
+    EXPECT_FALSE(frame.memoWindows()[1]->isVisible());
+    frame.execute(Command::ShowAllMemos);
+    EXPECT_TRUE(frame.memoWindows()[1]->isVisible());
+    frame.execute(Command::Exit);
+    EXPECT_EQ(frame.memoManager(), nullptr); // closed at the end
+}
+
 TEST_F(ProgramTest, ExternalApiAndTheMemoLimit) {
     setIdentity();
     Program p;
@@ -376,6 +425,25 @@ TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
     EXPECT_TRUE(std::filesystem::exists(saved));
 }
 
+TEST_F(ProgramTest, ReloadAfterSynchronisationPicksUpNewAndVanishedFiles) {
+    setIdentity();
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MainFrame& frame = *p.frame();
+    MemoWindow* mine = frame.newTextMemo(false);
+    ASSERT_TRUE(frame.memoStore().saveMemo(*mine));
+    // Another program writes a memo into the shown folder and deletes ours.
+    dm::memo::MemoStore other(home());
+    dm::memo::SimpleMemoList otherList;
+    dm::memo::OpenMemo* written = other.createMemo(otherList, dm::memo::BodyKind::Text);
+    ASSERT_NE(written, nullptr);
+    ASSERT_TRUE(other.saveMemo(*written));
+    std::filesystem::remove(mine->path());
+    frame.reloadShownFolder();
+    ASSERT_EQ(frame.memoWindows().size(), 1u);
+    EXPECT_EQ(frame.memoWindows()[0]->path(), written->path());
+}
+
 TEST_F(ProgramTest, ShownFolderThatIsGoneFallsBackToTheDataRoot) {
     setIdentity();
     registry().setString(Hive::CurrentUser, dm::settings::kKeyPath, "DataFolderCur", "사라진 폴더");
@@ -419,6 +487,58 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
     again.frame()->execute(Command::AddressBook);
     EXPECT_EQ(title, QStringLiteral("주소록 수정 (%1)").arg(QString::fromStdString((home() / "DeskTop").string())));
     EXPECT_FALSE(std::filesystem::exists(home() / "DeskTop" / dm::abook::kWorkingCopyName));
+}
+
+} // namespace
+
+namespace {
+using namespace dm::app;
+
+// Answers the settings dialog once it is open: accept after `change`, or cancel.
+void answerSettingsDialog(std::function<void(dm::settingsui::SettingsDialog&)> change, int* modalSeen) {
+    QTimer::singleShot(50, [change, modalSeen] {
+        dm::settingsui::SettingsDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<dm::settingsui::SettingsDialog*>(w); d && d->isVisible()) dialog = d;
+        if (!dialog) {
+            answerSettingsDialog(change, modalSeen); // not up yet
+            return;
+        }
+        *modalSeen = dm::qt::ModalCounter::count();
+        if (change) {
+            change(*dialog);
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+    });
+}
+
+TEST_F(ProgramTest, SettingsDialogFromTheMenuIsModalAndItsResultApplies) {
+    setIdentity();
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MainFrame& frame = *p.frame();
+    dm::test::spin(50);
+    const int before = dm::qt::ModalCounter::count(); // the own-entry check may have a dialog open
+    int modal = 0;
+    answerSettingsDialog(nullptr, &modal);
+    frame.execute(Command::Settings);
+    EXPECT_EQ(modal, before + 1);
+    EXPECT_EQ(dm::qt::ModalCounter::count(), before);
+    EXPECT_FALSE(frame.settings().sleep);
+
+    answerSettingsDialog([](dm::settingsui::SettingsDialog& d) {
+        auto* absent = d.findChild<QAbstractButton*>(QStringLiteral("Sleep"));
+        ASSERT_NE(absent, nullptr);
+        absent->setChecked(true);
+    }, &modal);
+    frame.execute(Command::Settings);
+    EXPECT_TRUE(frame.settings().sleep);
+    uint32_t stored = 0;
+    EXPECT_EQ(registry().getDword(Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", stored), dm::reg::Result::Ok);
+    EXPECT_EQ(stored, 1u);
+    EXPECT_EQ(frame.trayIcon().currentIconIndex(), 1); // the absent icon
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#include "shell/app/memolistwindow.h"
+
+#include "shell/app/memowindow.h"
+
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace dm::app {
+
+MemoListWindow::MemoListWindow() : QWidget(nullptr, Qt::Window) {
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(QStringLiteral("메모 선택창"));
+    auto* layout = new QVBoxLayout(this);
+    m_list = new QListWidget(this);
+    layout->addWidget(m_list);
+    resize(320, 360);
+    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        const int row = m_list->row(item);
+        if (row < 0 || static_cast<size_t>(row) >= m_memos.size()) return;
+        m_memos[row]->showMemo();
+        m_memos[row]->activateWindow();
+    });
+}
+
+void MemoListWindow::refresh(const std::vector<MemoWindow*>& memos) {
+    m_memos = memos;
+    m_list->clear();
+    for (MemoWindow* memo : memos) {
+        const QString first = memo->text().section(QLatin1Char('\n'), 0, 0).trimmed();
+        m_list->addItem(first.isEmpty() ? QStringLiteral("(빈 메모)") : first.left(64));
+    }
+}
+
+} // namespace dm::app
