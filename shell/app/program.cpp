@@ -9,6 +9,7 @@
 #include "shell/app/mainframe.h"
 #include "shell/app/qtsound.h"
 #include "shell/settings/settings.h"
+#include "shell/settingsui/desktopenvironment.h"
 #include "shell/app/unixsignals.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,6 @@
 #include <QNetworkInterface>
 #include <QScreen>
 
-#include <pwd.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -39,34 +38,6 @@ std::string firstOwnIPv4() {
         if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString().toStdString();
     return {};
 }
-
-namespace {
-
-std::string logonName() {
-    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_name) return pw->pw_name;
-    const char* user = std::getenv("USER");
-    return user ? user : "";
-}
-
-// What the settings' defaults and bounds depend on: the user, the data root and the screen.
-settings::Environment environmentFor(const std::filesystem::path& dataRoot) {
-    settings::Environment env;
-    env.logonName = logonName();
-    env.dataRoot = dataRoot.string();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect all = screen->virtualGeometry();
-        env.screenLeft = all.left();
-        env.screenTop = all.top();
-        env.screenWidth = all.width();
-        env.screenHeight = all.height();
-        env.colourDepth = screen->depth();
-        env.defaultFontHeight = -qRound(10 * screen->logicalDotsPerInchY() / 72.0);
-    }
-    env.defaultFontFace = QGuiApplication::font().family().toStdString();
-    return env;
-}
-
-} // namespace
 
 Program::Outcome Program::start(const std::vector<std::string>& args, const std::filesystem::path& programPath) {
     return start(args, programPath, Options{});
@@ -103,7 +74,7 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     std::filesystem::create_directories(m_appHome / "AdvImg", ec);
 
     m_registry = std::make_unique<reg::Store>(reg::Store::defaultFolder());
-    settings::Environment environment = environmentFor(m_dataRoot);
+    settings::Environment environment = settingsui::desktopEnvironment(m_dataRoot.string());
     const settings::Settings values = settings::load(*m_registry, environment);
 
     FrameContext context;
