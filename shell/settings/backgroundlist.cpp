@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/fileutil.h"
-#include "shell/settings/inifile.h"
+#include "platform/inifile.h"
 
 namespace dm::settings {
 namespace {

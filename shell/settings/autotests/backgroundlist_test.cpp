@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "shell/settings/backgroundlist.h"
-#include "shell/settings/inifile.h"
+#include "platform/inifile.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "testsupport/tempdir.h"
 
 using namespace dm::settings;
+using dm::IniDocument;
 
 TEST(IniDocument, ProfileStringRules) {
     IniDocument ini = IniDocument::parse(

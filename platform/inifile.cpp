@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/settings/inifile.h"
+#include "platform/inifile.h"
 
 #include <cstdlib>
 
@@ -7,7 +7,7 @@
 #include "platform/cp949.h"
 #include "platform/fileutil.h"
 
-namespace dm::settings {
+namespace dm {
 namespace {
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -109,4 +109,4 @@ std::string IniDocument::serialize() const {
 
 bool IniDocument::save(const std::filesystem::path& file) const { return writeFileAtomically(file, serialize()); }
 
-} // namespace dm::settings
+} // namespace dm

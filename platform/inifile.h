@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dm::settings {
+namespace dm {
 
 class IniDocument {
 public:
@@ -43,4 +43,4 @@ private:
     std::vector<Section> m_sections;
 };
 
-} // namespace dm::settings
+} // namespace dm

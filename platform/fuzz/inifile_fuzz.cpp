@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "shell/settings/inifile.h"
+#include "platform/inifile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using dm::settings::IniDocument;
+    using dm::IniDocument;
     IniDocument doc = IniDocument::parse(std::string_view(reinterpret_cast<const char*>(data), size));
     (void)doc.intValue("background", "watercount", 0);
     std::string once = IniDocument::parse(doc.serialize()).serialize();
