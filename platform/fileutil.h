@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// File-system services the design expects from the desktop system: unique temporary names,
+// File-system services the Windows programs take from their system: unique temporary names,
 // case-insensitive pattern listings that skip hidden entries and folders, and the app home.
 #pragma once
 
@@ -27,7 +27,7 @@ bool endsWithIgnoreCase(std::string_view name, std::string_view suffix);
 // with '.') and folders, sorted ignoring case. An unreadable folder gives an empty list.
 std::vector<std::string> listMatchingFiles(const std::filesystem::path& dir, std::string_view pattern);
 
-// The app home (the program folder of the design): `--home DIR` from the arguments, else
+// The app home (where Windows desktops use the program folder): `--home DIR` from the arguments, else
 // $DESKMEMO_HOME, else $XDG_DATA_HOME/deskmemo (~/.local/share/deskmemo).
 std::filesystem::path resolveAppHome(const std::vector<std::string>& args);
 

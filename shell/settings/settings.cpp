@@ -81,7 +81,7 @@ void forEachPlainValue(S& s, Visit v) {
     v("FontFormatBarFloat", s.fontFormatBarFloat);
 }
 
-// A text as the design's 255-byte buffer receives it.
+// A text as a Windows desktop's 255-byte buffer receives it.
 std::string cutToBuffer(const std::string& utf8) {
     std::string bytes = cp949::fromUtf8(utf8);
     if (bytes.size() < kTextBuffer) return utf8;
