@@ -24,6 +24,7 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 
+#include <cmath>
 #include <ctime>
 
 namespace dm::memowindow {
@@ -352,6 +353,16 @@ void MemoWindow::applyTypingDefaults() {
 
 void MemoWindow::markDirty() { OpenMemo::setModified(true); }
 
+richtext::RtfWriteOptions MemoWindow::bodyWriteOptions() const {
+    // Text without a face or size of its own shows in the document's font (the memo font of the
+    // settings) and is written so, to come back the same after a restart.
+    const QFont font = m_edit->document()->defaultFont();
+    richtext::RtfWriteOptions options;
+    if (!font.family().isEmpty()) options.defaultFont = font.family().toStdString();
+    if (font.pointSizeF() > 0) options.defaultHalfPoints = int(std::lround(font.pointSizeF() * 2));
+    return options;
+}
+
 // ---- Saving and files --------------------------------------------------------------------
 
 void MemoWindow::tick() {
@@ -433,7 +444,7 @@ void MemoWindow::rememberGeometry() {
 void MemoWindow::prepareWrite() {
     rememberGeometry();
     if (bodyKind() != memo::BodyKind::Text || memo().bodyDeferred) return;
-    memo().body = richtext::saveRtf(*m_edit->document());
+    memo().body = richtext::saveRtf(*m_edit->document(), bodyWriteOptions());
     if (isIconified()) return;
     const QTextCursor c = m_edit->textCursor();
     memo().state.selStart = c.selectionStart();

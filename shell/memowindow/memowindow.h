@@ -5,6 +5,7 @@
 #pragma once
 
 #include "memo/openmemo.h"
+#include "platform/richtext/rtfwriter.h"
 #include "shell/memowindow/memorules.h"
 
 #include <QPoint>
@@ -148,6 +149,7 @@ protected:
 
 private:
     void markDirty();
+    richtext::RtfWriteOptions bodyWriteOptions() const;
     void applyTypingDefaults();
     void rememberGeometry(); // the shown rectangle into the header
     void applyColour();

@@ -159,7 +159,8 @@ MemoDefaultsPage::MemoDefaultsPage(SettingsDialog& dialog)
 void MemoDefaultsPage::showFont() {
     QFont font = CfxLogFontToQFont(m_font);
     m_fontLabel->setFont(font);
-    m_fontLabel->setText(QString("%1, %2").arg(font.family()).arg(std::abs(m_font.height)));
+    // The size in points, as font dialogs show it (the LOGFONT holds pixels at 96 dpi).
+    m_fontLabel->setText(QString("%1, %2pt").arg(font.family()).arg(qRound(font.pointSizeF())));
     QPalette palette = m_textColourLabel->palette();
     palette.setColor(QPalette::Window, fromColorRef(m_textColour));
     m_textColourLabel->setPalette(palette);

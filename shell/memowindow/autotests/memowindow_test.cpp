@@ -548,3 +548,30 @@ TEST_F(MemoWindowTest, NewTextTakesTheMemoFontAndTextColour) {
     EXPECT_EQ(w.editor()->document()->defaultFont(), CfxLogFontToQFont(host.values.font));
     EXPECT_TRUE(w.editor()->document()->defaultFont().bold());
 }
+
+TEST_F(MemoWindowTest, MemoFontSizeReachesTheFileAndComesBack) {
+    host.values.font.height = -16; // 12 points
+    host.values.font.faceName = "NanumGothic";
+    MemoWindow& typed = host.newMemo();
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_B}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(key).toLower()));
+        QApplication::sendEvent(typed.editor(), &press);
+    }
+    MemoWindow& pasted = host.newMemo(); // text without formats of its own shows in the memo font
+    pasted.setText(QStringLiteral("cd"));
+    for (MemoWindow* w : {&typed, &pasted}) {
+        ASSERT_TRUE(host.saveMemo(*w));
+        const std::string body = host.readBack(*w).body;
+        EXPECT_NE(body.find("\\fs24"), std::string::npos) << body;
+        EXPECT_EQ(body.find("\\fs20"), std::string::npos) << body;
+        EXPECT_NE(body.find("NanumGothic"), std::string::npos) << body;
+
+        // After a restart with other settings the text keeps its size and face.
+        TestHost other(home.path());
+        auto& loaded = static_cast<MemoWindow&>(other.createMemo(BodyKind::Text));
+        ASSERT_TRUE(other.store.readMemo(loaded, w->path(), false));
+        const QTextCharFormat f = loaded.editor()->document()->begin().begin().fragment().charFormat();
+        EXPECT_EQ(f.fontPointSize(), 12.0);
+        EXPECT_EQ(f.fontFamilies().toStringList().value(0), QStringLiteral("NanumGothic"));
+    }
+}
