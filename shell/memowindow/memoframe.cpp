@@ -59,7 +59,12 @@ void MemoWindow::layoutBody() {
                         std::max(0, height() - kTitleHeight - bottom));
 }
 
-void MemoWindow::resizeEvent(QResizeEvent*) { layoutBody(); }
+void MemoWindow::resizeEvent(QResizeEvent*) {
+    layoutBody();
+    noteGeometryChange();
+}
+
+void MemoWindow::moveEvent(QMoveEvent*) { noteGeometryChange(); }
 
 void MemoWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -178,13 +183,13 @@ void MemoWindow::mousePressEvent(QMouseEvent* e) {
 }
 
 void MemoWindow::beginDrag(Zone zone, QPoint globalPos) {
+    // Only a real move or resize makes the memo dirty (moveEvent, resizeEvent): a click on the
+    // caption that merely brings the memo forward changes nothing.
+    m_userMoved = true;
     // The window system moves and sizes the window where it can (X11, also under XWayland).
     if (QWindow* w = windowHandle()) {
         const bool started = zone == Zone::Caption ? w->startSystemMove() : w->startSystemResize(edgesOf(zone));
-        if (started) {
-            markDirty();
-            return;
-        }
+        if (started) return;
     }
     m_dragZone = zone;
     m_dragStart = globalPos;
@@ -209,6 +214,7 @@ void MemoWindow::mouseMoveEvent(QMouseEvent* e) {
         if (edges & Qt::TopEdge) g.setTop(std::min(g.top() + d.y(), g.bottom() - kMinHeight));
         if (edges & Qt::BottomEdge) g.setBottom(std::max(g.bottom() + d.y(), g.top() + kMinHeight));
     }
+    if (g == geometry()) return;
     setGeometry(g);
     markDirty();
 }

@@ -140,7 +140,12 @@ private:
 };
 
 // ---- Auto-save ----------------------------------------------------------------------------
-// The shell's tick stamps a change and saves six ticks later.
+// A changed memo saves itself this long after its last change (typing, moving, a new state),
+// whatever dialog is open: a crash or a kill then loses at most the last moments.
+inline constexpr int kSaveDelayMs = 1500;
+
+// The shell's tick stamps a change and saves six ticks later (a second chance for a memo
+// whose save was put off, for example while it was being sent).
 class AutoSave {
 public:
     static constexpr int kTicks = 6;

@@ -67,9 +67,10 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
     m_edit->document()->setDefaultFont(CfxLogFontToQFont(host.memoSettings().font));
     applyTypingDefaults();
     m_edit->document()->setModified(false);
-    connect(m_edit->document(), &QTextDocument::contentsChanged, this, [this] {
-        if (!m_loading && m_edit->document()->isModified()) memo().header.changed = 1;
-    });
+    connect(m_edit->document(), &QTextDocument::contentsChanged, this, &MemoWindow::bodyChanged);
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(kSaveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, &MemoWindow::saveAfterPause);
     m_askPassword = [this] { return askPassword(this); };
     resize(m_host.memoSettings().initMemoWidth, m_host.memoSettings().initMemoHeight);
     applyColour();
@@ -84,7 +85,7 @@ QString MemoWindow::text() const { return m_edit->toPlainText(); }
 void MemoWindow::setText(const QString& text) {
     m_edit->setPlainText(text);
     m_edit->document()->setModified(true);
-    memo().header.changed = 1;
+    bodyChanged();
 }
 
 void MemoWindow::insertDateOrTime(bool time) {
@@ -351,7 +352,32 @@ void MemoWindow::applyTypingDefaults() {
     m_edit->setCurrentCharFormat(f);
 }
 
-void MemoWindow::markDirty() { OpenMemo::setModified(true); }
+void MemoWindow::markDirty() {
+    OpenMemo::setModified(true);
+    noteChange();
+}
+
+void MemoWindow::bodyChanged() {
+    if (m_loading || !m_edit->document()->isModified()) return;
+    memo().header.changed = 1;
+    noteChange();
+}
+
+void MemoWindow::noteChange() {
+    m_changedAt = ole::now();
+    memo().header.modified = m_changedAt; // the status line tells when, before the save
+    if (memo().header.flags & memo::kFlagStatusLine) update(0, height() - kStatusHeight, width(), kStatusHeight);
+    m_saveTimer.start();
+}
+
+void MemoWindow::saveAfterPause() {
+    if (m_sending || !(isModified() || memo().header.changed)) return;
+    m_host.saveMemo(*this);
+}
+
+void MemoWindow::noteGeometryChange() {
+    if (m_userMoved && !isIconified() && isVisible() && geometry() != storedRect()) markDirty();
+}
 
 richtext::RtfWriteOptions MemoWindow::bodyWriteOptions() const {
     // Text without a face or size of its own shows in the document's font (the memo font of the
@@ -367,15 +393,20 @@ richtext::RtfWriteOptions MemoWindow::bodyWriteOptions() const {
 
 void MemoWindow::tick() {
     const bool stamped = memo().header.changed != 0;
-    const bool due = m_autoSave.tick(memo().header, ole::now());
+    const bool due = m_autoSave.tick(memo().header, changeTime());
     if (stamped) {
-        markDirty(); // the edit itself is the change; keep the dirty mark with the records
+        OpenMemo::setModified(true); // the edit itself is the change; keep the dirty mark with the records
         update(0, height() - kStatusHeight, width(), kStatusHeight);
     }
     if (due && bodyKind() == memo::BodyKind::Text && isModified() && !m_sending) m_host.saveMemo(*this);
 }
 
 void MemoWindow::saveNow() { m_host.saveMemo(*this); }
+
+void MemoWindow::setSending(bool sending) {
+    m_sending = sending;
+    if (!sending && isModified()) m_saveTimer.start();
+}
 
 bool MemoWindow::importFile(const std::filesystem::path& path) {
     std::string error;
@@ -389,7 +420,7 @@ bool MemoWindow::importFile(const std::filesystem::path& path) {
     cursor.select(QTextCursor::Document);
     cursor.insertFragment(QTextDocumentFragment(&imported));
     m_edit->document()->setModified(true);
-    memo().header.changed = 1;
+    bodyChanged();
     return true;
 }
 
@@ -430,7 +461,10 @@ bool MemoWindow::isModified() const {
 void MemoWindow::setModified(bool modified) {
     OpenMemo::setModified(modified);
     if (bodyKind() == memo::BodyKind::Text) m_edit->document()->setModified(modified);
+    if (!modified) m_changedAt = 0;
 }
+
+double MemoWindow::changeTime() const { return m_changedAt > 0 ? m_changedAt : ole::now(); }
 
 void MemoWindow::rememberGeometry() {
     memo::MemoHeader& h = memo().header;

@@ -10,6 +10,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -109,7 +110,10 @@ public:
     // ---- Saving and files ------------------------------------------------------------------
     // The shell's tick: stamps changes, counts down and saves when due.
     void tick();
-    void setSending(bool sending) { m_sending = sending; }
+    // A memo being sent is not saved; its save follows when sending ends.
+    void setSending(bool sending);
+    // Whether a save is waiting for the pause after the last change (kSaveDelayMs).
+    bool savePending() const { return m_saveTimer.isActive(); }
     bool importFile(const std::filesystem::path& path);
     bool exportFile(const std::filesystem::path& path);
     void saveNow();
@@ -132,12 +136,14 @@ public:
     // memo::OpenMemo
     bool isModified() const override;
     void setModified(bool modified) override;
+    double changeTime() const override;
     void prepareWrite() override;
     void memoRead() override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void moveEvent(QMoveEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
@@ -149,6 +155,13 @@ protected:
 
 private:
     void markDirty();
+    // Every change: remembers its time for the status line and the save, and (re)starts the
+    // save that follows a pause.
+    void noteChange();
+    void bodyChanged();
+    void saveAfterPause();
+    // A move or resize by the user (also one the window system carried out) is a change.
+    void noteGeometryChange();
     richtext::RtfWriteOptions bodyWriteOptions() const;
     void applyTypingDefaults();
     void rememberGeometry(); // the shown rectangle into the header
@@ -172,6 +185,9 @@ private:
     SecureGate::PasswordAsker m_askPassword;
     AutoSave m_autoSave;
     bool m_sending = false;
+    QTimer m_saveTimer;
+    double m_changedAt = 0; // OLE date of the last change since the last load or save; 0: none
+    bool m_userMoved = false; // the user has started moving or sizing this window
     bool m_active = false;
     bool m_loading = false;
     // A drag by hand where the window system cannot move or size the window itself.

@@ -2,12 +2,9 @@
 // Shared by the program's tests: one QApplication for the test process, an event-loop wait.
 #pragma once
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include "testsupport/eventloop.h"
 
-#include <functional>
+#include <QApplication>
 
 namespace dm::test {
 
@@ -21,24 +18,6 @@ inline QApplication& qtApp() {
         return a;
     }();
     return *app;
-}
-
-// Runs the event loop for `ms` milliseconds.
-inline void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the event loop until `done` holds or `ms` pass; returns whether it holds.
-inline bool spinUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        spin(20);
-    }
-    return true;
 }
 
 } // namespace dm::test

@@ -12,6 +12,10 @@
 #include "support/autotests/qtapp.h"
 #include "support/cfxencrypt.h"
 #include "support/cfxfont.h"
+#include "platform/atomicfile.h"
+#include "platform/oledate.h"
+#include "platform/qt/modalcounter.h"
+#include "testsupport/eventloop.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -574,4 +578,71 @@ TEST_F(MemoWindowTest, MemoFontSizeReachesTheFileAndComesBack) {
         EXPECT_EQ(f.fontPointSize(), 12.0);
         EXPECT_EQ(f.fontFamilies().toStringList().value(0), QStringLiteral("NanumGothic"));
     }
+}
+
+TEST_F(MemoWindowTest, ChangesAreSavedAfterAPauseWhateverDialogIsOpen) {
+    using dm::test::spinUntil;
+    MemoWindow& w = host.newMemo();
+    dm::qt::ModalScope dialog; // a dialog is open the whole time: the shell's tick would wait
+    EXPECT_FALSE(w.savePending()); // an untouched new memo waits for the end
+
+    QTextCursor(w.editor()->document()).insertText(QStringLiteral("회의"));
+    const double typedBy = dm::ole::now();
+    EXPECT_TRUE(w.savePending());
+    EXPECT_EQ(host.saves, 0);
+    ASSERT_TRUE(spinUntil([&] { return host.saves == 1; }, 10 * kSaveDelayMs));
+    EXPECT_FALSE(w.isModified());
+    dm::memo::Memo m = host.readBack(w);
+    EXPECT_NE(m.body.find("\\'c8\\'b8"), std::string::npos); // 회 in CP949
+    // The status line's time is that of the change, not of the save that followed.
+    EXPECT_LE(m.header.modified, typedBy);
+    EXPECT_EQ(w.memo().header.modified, m.header.modified);
+
+    // Typing on before the pause ends puts the save off: one save for the lot.
+    for (const char* more : {"자", "료"}) QTextCursor(w.editor()->document()).insertText(QString::fromUtf8(more));
+    w.setStacking(Stacking::Top); // any change of the memo counts
+    ASSERT_TRUE(spinUntil([&] { return host.saves == 2; }, 10 * kSaveDelayMs));
+    EXPECT_FALSE(w.savePending());
+    EXPECT_EQ(host.readBack(w).state.zOrder, 1);
+
+    // A memo being sent is saved only once sending is over.
+    w.setSending(true);
+    w.setText(QStringLiteral("보내는 중"));
+    dm::test::spin(kSaveDelayMs + 200);
+    EXPECT_EQ(host.saves, 2);
+    w.setSending(false);
+    ASSERT_TRUE(spinUntil([&] { return host.saves == 3; }, 10 * kSaveDelayMs));
+    EXPECT_FALSE(w.isModified());
+}
+
+TEST_F(MemoWindowTest, AMemoThatIsOnlyLookedAtIsNeverWritten) {
+    MemoWindow& w = host.newMemo();
+    w.setText(QStringLiteral("그대로"));
+    ASSERT_TRUE(host.saveMemo(w));
+    std::string before;
+    ASSERT_TRUE(dm::readWholeFile(w.path(), before));
+
+    TestHost other(home.path());
+    auto& loaded = static_cast<MemoWindow&>(other.createMemo(BodyKind::Text));
+    ASSERT_TRUE(other.store.readMemo(loaded, w.path(), false));
+    loaded.show();
+    // A click on the caption brings the memo forward; it moves nothing.
+    sendMouse(loaded, QEvent::MouseButtonPress, QPoint(60, 10), Qt::LeftButton);
+    sendMouse(loaded, QEvent::MouseMove, QPoint(60, 10), Qt::LeftButton);
+    sendMouse(loaded, QEvent::MouseButtonRelease, QPoint(60, 10), Qt::NoButton);
+    loaded.editor()->setFocus();
+    dm::test::spin(50);
+    EXPECT_FALSE(loaded.isModified());
+    EXPECT_FALSE(loaded.savePending());
+    ASSERT_TRUE(other.saveMemo(loaded)); // as at the end of the program
+    std::string after;
+    ASSERT_TRUE(dm::readWholeFile(w.path(), after));
+    EXPECT_EQ(after, before);
+
+    // A real move is a change.
+    sendMouse(loaded, QEvent::MouseButtonPress, QPoint(60, 10), Qt::LeftButton);
+    sendMouse(loaded, QEvent::MouseMove, QPoint(70, 10), Qt::LeftButton);
+    sendMouse(loaded, QEvent::MouseButtonRelease, QPoint(70, 10), Qt::NoButton);
+    EXPECT_TRUE(loaded.isModified());
+    EXPECT_TRUE(loaded.savePending());
 }
