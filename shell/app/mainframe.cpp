@@ -198,7 +198,6 @@ void MainFrame::applySettings() {
     memoSettings.defaultOpacity = m_settings.transparency;
     memoSettings.transparentNewMemos = m_settings.makeTransparent;
     memoSettings.syncNewMemos = !syncManagerPath().empty();
-    memoSettings.layeredWindows = memowindow::windowOpacityAvailable();
     m_memoStore.setSettings(memoSettings);
     m_tray->setAbsent(m_settings.sleep);
     m_sound.setEnabled(m_settings.sound);

@@ -646,3 +646,33 @@ TEST_F(MemoWindowTest, AMemoThatIsOnlyLookedAtIsNeverWritten) {
     EXPECT_TRUE(loaded.isModified());
     EXPECT_TRUE(loaded.savePending());
 }
+
+TEST_F(MemoWindowTest, StoredOpacitySurvivesADisplayWithoutCompositorAndAppliesAtOnce) {
+    host.values.transparency = 90;
+    dm::memo::MemoSettings s;
+    s.defaultOpacity = 90;
+    host.store.setSettings(s);
+    MemoWindow& w = host.newMemo();
+    EXPECT_EQ(w.memo().state.alpha, 90); // from the setting, whatever the display
+    ASSERT_TRUE(host.saveMemo(w));
+
+    // Opened and saved where opacity cannot show: the file keeps its value.
+    TestHost plain(home.path());
+    plain.layered = false;
+    auto& there = static_cast<MemoWindow&>(plain.createMemo(BodyKind::Text));
+    ASSERT_TRUE(plain.store.readMemo(there, w.path(), false));
+    there.setTransparent(true); // refused with its message
+    there.setLocked(true);
+    ASSERT_TRUE(plain.saveMemo(there));
+    EXPECT_EQ(host.readBack(w).state.alpha, 90);
+    EXPECT_EQ(prompter.prompts().size(), 1u);
+
+    // Where it can show, ticking "투명 메모" applies the stored opacity at once.
+    TestHost composited(home.path());
+    auto& here = static_cast<MemoWindow&>(composited.createMemo(BodyKind::Text));
+    ASSERT_TRUE(composited.store.readMemo(here, w.path(), false));
+    EXPECT_EQ(here.windowOpacity(), 1.0);
+    here.setTransparent(true);
+    EXPECT_NEAR(here.windowOpacity(), 90 / 255.0, 0.01);
+    EXPECT_EQ(here.memo().state.alpha, 90); // what "투명도 변경" opens at
+}
