@@ -426,7 +426,7 @@ bool MemoWindow::importFile(const std::filesystem::path& path) {
 
 bool MemoWindow::exportFile(const std::filesystem::path& path) {
     std::string error;
-    if (richtext::exportBodyFile(*m_edit->document(), path, &error)) return true;
+    if (richtext::exportBodyFile(*m_edit->document(), path, &error, bodyWriteOptions())) return true;
     qt::ModalScope modal;
     showError(error);
     return false;
@@ -443,13 +443,24 @@ void MemoWindow::importDialog() {
 }
 
 void MemoWindow::exportDialog() {
-    QString file;
+    const QString rtfFilter = QStringLiteral("Rich Text (*.rtf)");
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({rtfFilter, QStringLiteral("Text (*.txt)")});
+    // The chosen type's extension joins a bare name before the dialog asks about overwriting.
+    dialog.setDefaultSuffix(QStringLiteral("rtf"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, rtfFilter](const QString& filter) {
+        dialog.setDefaultSuffix(filter == rtfFilter ? QStringLiteral("rtf") : QStringLiteral("txt"));
+    });
+    int result = QDialog::Rejected;
     {
         qt::ModalScope modal;
-        file = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                            QStringLiteral("Rich Text (*.rtf);;Text (*.txt)"));
+        result = dialog.exec();
     }
-    if (!file.isEmpty()) exportFile(file.toStdString());
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const auto chosen =
+        dialog.selectedNameFilter() == rtfFilter ? richtext::BodyFormat::Rtf : richtext::BodyFormat::PlainText;
+    exportFile(richtext::withBodyExtension(dialog.selectedFiles().first().toStdString(), chosen));
 }
 
 // ---- OpenMemo ----------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
@@ -675,4 +676,39 @@ TEST_F(MemoWindowTest, StoredOpacitySurvivesADisplayWithoutCompositorAndAppliesA
     here.setTransparent(true);
     EXPECT_NEAR(here.windowOpacity(), 90 / 255.0, 0.01);
     EXPECT_EQ(here.memo().state.alpha, 90); // what "투명도 변경" opens at
+}
+
+TEST_F(MemoWindowTest, ExportWritesTheTypeChosenInTheDialog) {
+    MemoWindow& w = host.newMemo();
+    w.setText(QStringLiteral("첫 줄"));
+    struct Case {
+        const char* typed;
+        const char* filter;
+        const char* written;
+        bool rtf;
+    } cases[] = {
+        {"memo", "Rich Text (*.rtf)", "memo.rtf", true},
+        {"plain", "Text (*.txt)", "plain.txt", false},
+        {"v1.2", "Rich Text (*.rtf)", "v1.2.rtf", true},
+        {"typed.TXT", "Rich Text (*.rtf)", "typed.TXT", false},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path typed = home / c.typed;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->selectNameFilter(QString::fromLatin1(c.filter));
+            emit d->filterSelected(QString::fromLatin1(c.filter)); // as a click in the type list does
+            d->selectFile(QString::fromStdString(typed.string()));
+            QMetaObject::invokeMethod(d, "accept"); // the Save button
+        });
+        std::unique_ptr<QMenu> menu(w.createContextMenu());
+        findAction(menu.get(), QStringLiteral("파일로 저장하기(&A)..."))->trigger();
+        std::string bytes;
+        ASSERT_TRUE(dm::readWholeFile(home / c.written, bytes)) << c.written;
+        EXPECT_EQ(bytes.rfind("{\\rtf", 0) == 0, c.rtf) << c.written;
+        const std::string text = c.rtf ? "\\'c3\\'b9" /* 첫 */ : dm::cp949::fromUtf8("첫 줄");
+        EXPECT_NE(bytes.find(text), std::string::npos) << c.written;
+        if (std::string(c.typed) != c.written) EXPECT_FALSE(std::filesystem::exists(typed)) << c.typed;
+    }
 }
