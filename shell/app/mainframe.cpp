@@ -88,8 +88,8 @@ void MainFrame::showLoadedMemo(memo::OpenMemo& memo, bool) {
     window.memoRead();
     const memo::MemoHeader& h = memo.memo().header;
     if (h.width == 0 || h.height == 0)
-        window.placeAt(m_cascade.next(memowindow::memoScreen().width(), memowindow::memoScreen().height(),
-                                      m_settings.initMemoWidth, m_settings.initMemoHeight));
+        window.placeAt(memowindow::newMemoRect(m_cascade, false, m_settings.initMemoWidth, m_settings.initMemoHeight,
+                                               visibleMemoPositions()));
     if (!memo.memo().state.hidden) window.show();
 }
 
@@ -105,13 +105,24 @@ MemoWindow* MainFrame::newTextMemo(bool atMouse) {
     if (!made) return nullptr; // the limit of open memos; the store has said so
     auto* window = static_cast<MemoWindow*>(made);
     window->memoRead();
-    const memowindow::Rect r =
-        memowindow::newMemoRect(m_cascade, atMouse, m_settings.initMemoWidth, m_settings.initMemoHeight);
+    const memowindow::Rect r = memowindow::newMemoRect(m_cascade, atMouse, m_settings.initMemoWidth,
+                                                       m_settings.initMemoHeight, visibleMemoPositions());
     memowindow::placeMemo(*window, r, m_settings.animation);
     window->showMemo();
     window->activateWindow();
     m_sound.play(SoundEvent::NewMemo);
     return window;
+}
+
+std::vector<QPoint> MainFrame::visibleMemoPositions() const {
+    std::vector<QPoint> taken;
+    for (const MemoWindow* w : m_memos) {
+        if (!w->isVisible()) continue;
+        const memo::MemoHeader& h = w->memo().header;
+        // An iconified memo comes back to its stored place.
+        taken.push_back(w->isIconified() ? QPoint(h.left, h.top) : w->pos());
+    }
+    return taken;
 }
 
 void MainFrame::identityCheck() {

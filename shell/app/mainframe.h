@@ -121,6 +121,8 @@ signals:
 
 private:
     void saveAllMemos();
+    // Top-left corners of the memos on screen, which a new memo's cascade slot avoids.
+    std::vector<QPoint> visibleMemoPositions() const;
     void showAllMemos();
     void hideAllMemos();
     void setAbsent(bool absent);

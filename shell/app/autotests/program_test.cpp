@@ -425,6 +425,25 @@ TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
     EXPECT_TRUE(std::filesystem::exists(saved));
 }
 
+TEST_F(ProgramTest, NewMemosAfterARestartDoNotLandOnMemosAlreadyThere) {
+    setIdentity();
+    std::vector<QPoint> first;
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        for (int i = 0; i < 2; ++i) first.push_back(p.frame()->newTextMemo(false)->pos());
+        p.frame()->execute(Command::Exit);
+    }
+    ASSERT_NE(first[0], first[1]);
+    Program again; // its cascade starts from the first slot again
+    ASSERT_EQ(start(again), Program::Outcome::Running);
+    ASSERT_EQ(again.frame()->memoWindows().size(), 2u);
+    const QPoint third = again.frame()->newTextMemo(false)->pos();
+    EXPECT_NE(third, first[0]);
+    EXPECT_NE(third, first[1]);
+    EXPECT_EQ(third, first[1] + (first[1] - first[0])); // the slot after them
+}
+
 TEST_F(ProgramTest, ReloadAfterSynchronisationPicksUpNewAndVanishedFiles) {
     setIdentity();
     Program p;
