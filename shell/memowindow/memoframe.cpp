@@ -281,6 +281,10 @@ void MemoWindow::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 bool MemoWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The body is laid out once it is shown (with the window, from its icon, out of secure state),
+    // and on its first show the editor scrolls to the caret: the stored line comes after that.
+    if (watched == m_edit && event->type() == QEvent::Show)
+        QMetaObject::invokeMethod(this, &MemoWindow::showFirstLine, Qt::QueuedConnection);
     if (watched == m_edit && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         const bool ctrl = k->modifiers() == Qt::ControlModifier;

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -494,6 +495,19 @@ void MemoWindow::prepareWrite() {
     const QTextCursor c = m_edit->textCursor();
     memo().state.selStart = c.selectionStart();
     memo().state.selEnd = c.selectionEnd();
+    memo().state.firstLine = firstLine();
+}
+
+int MemoWindow::firstLine() const {
+    if (m_firstLineToShow) return *m_firstLineToShow;
+    return richtext::firstVisibleLine(*m_edit->document(), m_edit->verticalScrollBar()->value());
+}
+
+void MemoWindow::showFirstLine() {
+    if (!m_firstLineToShow || !m_edit->isVisible()) return;
+    const qreal top = richtext::displayLineTop(*m_edit->document(), std::max(0, *m_firstLineToShow));
+    m_edit->verticalScrollBar()->setValue(int(std::lround(top)));
+    m_firstLineToShow.reset();
 }
 
 void MemoWindow::memoRead() {
@@ -505,6 +519,7 @@ void MemoWindow::memoRead() {
         QTextCursor c = m_edit->textCursor();
         richtext::restoreSelection(c, {m.state.selStart, m.state.selEnd});
         m_edit->setTextCursor(c);
+        m_firstLineToShow = m.state.firstLine;
     }
     m_loading = false;
     if (bodyKind() == memo::BodyKind::Text) m_edit->setReadOnly(m.header.flags & memo::kFlagReadOnly);
@@ -523,6 +538,7 @@ void MemoWindow::memoRead() {
     }
     m_edit->setVisible(!isIconified() && !isSecure());
     layoutBody();
+    showFirstLine(); // a memo read again while on screen
     setModified(false);
     update();
 }

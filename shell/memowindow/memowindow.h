@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QPrinter;
@@ -162,6 +163,10 @@ private:
     void saveAfterPause();
     // A move or resize by the user (also one the window system carried out) is a change.
     void noteGeometryChange();
+    // The body's scroll position as the memo's `firstLine`: applied once the editor is shown
+    // (it has no layout before), and written back unchanged until then.
+    void showFirstLine();
+    int firstLine() const;
     richtext::RtfWriteOptions bodyWriteOptions() const;
     void applyTypingDefaults();
     void rememberGeometry(); // the shown rectangle into the header
@@ -188,6 +193,7 @@ private:
     QTimer m_saveTimer;
     double m_changedAt = 0; // OLE date of the last change since the last load or save; 0: none
     bool m_userMoved = false; // the user has started moving or sizing this window
+    std::optional<int> m_firstLineToShow; // read from the file, not yet applied
     bool m_active = false;
     bool m_loading = false;
     // A drag by hand where the window system cannot move or size the window itself.

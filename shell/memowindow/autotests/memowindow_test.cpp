@@ -7,6 +7,7 @@
 #include "memo/memostore.h"
 #include "platform/cp949.h"
 #include "platform/prompter.h"
+#include "platform/richtext/editorhelpers.h"
 #include "shell/settings/datetimeformat.h"
 #include "shell/settings/settings.h"
 #include "support/autotests/qtapp.h"
@@ -31,6 +32,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -711,4 +713,33 @@ TEST_F(MemoWindowTest, ExportWritesTheTypeChosenInTheDialog) {
         EXPECT_NE(bytes.find(text), std::string::npos) << c.written;
         if (std::string(c.typed) != c.written) EXPECT_FALSE(std::filesystem::exists(typed)) << c.typed;
     }
+}
+
+TEST_F(MemoWindowTest, ScrollPositionIsSavedAndRestored) {
+    MemoWindow& w = host.newMemo();
+    dm::test::spin(10); // the window settles after its first show
+    QStringList lines;
+    for (int i = 0; i < 60; ++i) lines << QStringLiteral("줄 %1").arg(i);
+    w.setText(lines.join(QLatin1Char('\n')));
+    QScrollBar* bar = w.editor()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(int(dm::richtext::displayLineTop(*w.editor()->document(), 20)));
+    ASSERT_TRUE(host.saveMemo(w));
+    ASSERT_EQ(host.readBack(w).state.firstLine, 20);
+
+    // A memo read while hidden keeps the stored line through a save; shown, it scrolls there.
+    TestHost other(home.path());
+    auto& loaded = static_cast<MemoWindow&>(other.createMemo(BodyKind::Text));
+    ASSERT_TRUE(other.store.readMemo(loaded, w.path(), false));
+    loaded.setColourCode(3);
+    ASSERT_TRUE(other.saveMemo(loaded));
+    EXPECT_EQ(host.readBack(w).state.firstLine, 20);
+    loaded.show();
+    QScrollBar* shownBar = loaded.editor()->verticalScrollBar();
+    ASSERT_TRUE(dm::test::spinUntil([&] { return shownBar->value() > 0; }, 5000));
+    EXPECT_EQ(dm::richtext::firstVisibleLine(*loaded.editor()->document(), shownBar->value()), 20);
+    shownBar->setValue(0);
+    loaded.setColourCode(4);
+    ASSERT_TRUE(other.saveMemo(loaded));
+    EXPECT_EQ(host.readBack(w).state.firstLine, 0);
 }
