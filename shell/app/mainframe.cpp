@@ -208,7 +208,7 @@ void MainFrame::applySettings() {
     memoSettings.defaultColour = m_settings.defMemoColorIndex;
     memoSettings.defaultOpacity = m_settings.transparency;
     memoSettings.transparentNewMemos = m_settings.makeTransparent;
-    memoSettings.syncNewMemos = !syncManagerPath().empty();
+    memoSettings.syncNewMemos = !syncManagerPath().empty() && settings::syncNewMemos(m_registry);
     m_memoStore.setSettings(memoSettings);
     m_tray->setAbsent(m_settings.sleep);
     m_sound.setEnabled(m_settings.sound);

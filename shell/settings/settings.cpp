@@ -160,6 +160,12 @@ NetworkStart readNetworkStart(const reg::Store& store) {
     return {s.useNetwork, s.userPort, s.userPortNum, s.checkPing};
 }
 
+bool syncNewMemos(const reg::Store& store) {
+    uint32_t value = 1;
+    if (store.getDword(reg::Hive::CurrentUser, kActiveSyncKeyPath, "SyncNewMemo", value) != reg::Result::Ok) return true;
+    return value != 0;
+}
+
 void validate(Settings& s, const Environment& env) {
     if (s.id.empty()) s.id = env.logonName;
     if (s.chatId.empty()) s.chatId = s.owner.empty() ? env.logonName : s.owner;

@@ -18,6 +18,9 @@
 namespace dm::settings {
 
 inline constexpr const char* kKeyPath = "Software\\Vantrel\\VelPad";
+// The desktop side's device synchronisation settings (filters of the sync provider, and whether
+// new memos are marked for synchronisation).
+inline constexpr const char* kActiveSyncKeyPath = "Software\\Vantrel\\deskmemo\\ActiveSync";
 inline constexpr const char* kRecycledFolder = "RECYCLED";
 inline constexpr const char* kUnnamedChatId = "(지정안됨)";
 inline constexpr const char* kRegistryWriteFailed = "RegDB에 정보를 추가할 수 없습니다.";
@@ -127,6 +130,11 @@ struct NetworkStart {
     bool checkPing = true;
 };
 NetworkStart readNetworkStart(const reg::Store& store);
+
+// Whether new memos are marked "설정에 따른 ActiveSync" (flag 0x100) when a device
+// synchronisation manager is installed: the dword "SyncNewMemo" of kActiveSyncKeyPath, on when
+// absent or of another type.
+bool syncNewMemos(const reg::Store& store);
 
 // Defaults for this environment, then the key's values, then validation. Never fails: an
 // unreadable store leaves the defaults.

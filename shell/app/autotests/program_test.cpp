@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 using namespace dm::app;
@@ -234,6 +235,34 @@ TEST_F(ProgramTest, TrayMenuItemsChecksAndDisabledStates) {
 
     findAction(menu, "부재중")->trigger();
     EXPECT_EQ(tray.currentIconIndex(), 0);
+}
+
+TEST_F(ProgramTest, NewMemosAreMarkedForTheDeviceByTheSettingForNewMemos) {
+    setIdentity();
+    const char* managerKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WCESMGR.EXE";
+    struct Case {
+        bool manager;
+        std::optional<std::string> setting; // SyncNewMemo: a dword, text, or absent
+        bool marked;
+    } cases[] = {
+        {false, std::nullopt, false}, {true, std::nullopt, true}, {true, "1", true},
+        {true, "0", false},           {false, "1", false},        {true, "text", true}, // another type: the default
+    };
+    for (const Case& c : cases) {
+        auto r = registry();
+        if (c.manager) r.setString(Hive::LocalMachine, managerKey, "", "/opt/sync/manager");
+        else r.deleteKey(Hive::LocalMachine, managerKey);
+        r.deleteValue(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo");
+        if (c.setting == "text") r.setString(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo", "0");
+        else if (c.setting) r.setDword(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo", uint32_t(std::stoul(*c.setting)));
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        MemoWindow* w = p.frame()->newTextMemo(false);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ((w->memo().header.flags & dm::memo::kFlagSyncBySettings) != 0, c.marked)
+            << c.manager << " " << c.setting.value_or("absent");
+        EXPECT_EQ(w->memo().header.flags & dm::memo::kFlagSyncAlways, 0u);
+    }
 }
 
 TEST_F(ProgramTest, ServerItemsFollowServerUse) {
