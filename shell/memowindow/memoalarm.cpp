@@ -28,7 +28,7 @@ void MemoAlarm::check() {
     m_timer.stop();
     if (m_window.isIconified()) m_window.setIconified(false); // reads a body loading left in the file
     // The alarm is gone: keep it gone in the file too, so that it fires once.
-    m_window.memo::OpenMemo::setModified(true);
+    m_window.OpenMemo::setModified(true);
     m_window.saveNow();
     m_window.showMemo();
     m_window.keepOnTop(true);
@@ -59,7 +59,7 @@ void MemoAlarm::openDialog() {
         result = m_runDialog ? m_runDialog(dialog) : dialog.exec();
     }
     if (result == QDialog::Accepted) alarm::applyChoice(state, dialog.choice());
-    m_window.memo::OpenMemo::setModified(true);
+    m_window.OpenMemo::setModified(true);
     rearm();
     m_window.update();
 }
