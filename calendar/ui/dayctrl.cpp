@@ -348,7 +348,7 @@ QRect CDayCtrl::segmentRect(Segment segment) const {
                                : s == Segment::Year  ? QStringLiteral("0000년")
                                : s == Segment::Month ? QStringLiteral("윤00월")
                                                      : QStringLiteral("00일");
-        const int w = fm.horizontalAdvance(widest) + 2;
+        const int w = fm.horizontalAdvance(widest) + 4;
         if (s == segment) return QRect(x, kMargin, w, height() - 2 * kMargin);
         x += w + gap;
     }
@@ -358,7 +358,7 @@ QRect CDayCtrl::segmentRect(Segment segment) const {
 QSize CDayCtrl::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
     const QRect day = const_cast<CDayCtrl*>(this)->segmentRect(Segment::Day);
-    return QSize(day.right() + 1 + kMargin + 2 * kButtonWidth, std::max(fm.height() + 2 * kMargin + 2, 22));
+    return QSize(day.right() + 1 + 2 * kMargin + 2 * kButtonWidth, std::max(fm.height() + 2 * kMargin + 2, 22));
 }
 
 QSize CDayCtrl::minimumSizeHint() const { return sizeHint(); }

@@ -58,8 +58,9 @@ void CDayCtrlCal::refill() {
 
 QSize CDayCtrlCal::cellSize() const {
     const QFontMetrics fm = fontMetrics();
+    // Tall enough for the heading's two lines (the second in a smaller font).
     return QSize(std::max(fm.horizontalAdvance(QStringLiteral("30")), fm.horizontalAdvance(QStringLiteral("음"))) + 12,
-                 fm.height() + 8);
+                 fm.height() * 3 / 2 + 4);
 }
 
 QSize CDayCtrlCal::sizeHint() const {
@@ -226,7 +227,8 @@ void CDayCtrlCal::paintEvent(QPaintEvent*) {
     QFont bold = normal;
     bold.setBold(true);
     QFont small = normal;
-    small.setPointSizeF(std::max(6.0, normal.pointSizeF() * 0.8));
+    if (normal.pointSizeF() > 0) small.setPointSizeF(std::max(6.0, normal.pointSizeF() * 0.8));
+    else small.setPixelSize(std::max(8, normal.pixelSize() * 4 / 5));
     const int today = [this] {
         CCalendar t = m_date;
         t.SetToday();
@@ -265,8 +267,8 @@ void CDayCtrlCal::paintEvent(QPaintEvent*) {
             p.setPen(ink);
             if (row == 0 && cell.type == CellType::Label) {
                 // The heading, and the same month in the other calendar below it.
-                const QRect top(r.left(), r.top(), r.width(), r.height() * 3 / 5);
-                const QRect bottom(r.left(), top.bottom(), r.width(), r.height() - top.height());
+                const QRect top(r.left(), r.top() + 1, r.width(), r.height() * 11 / 20);
+                const QRect bottom(r.left(), top.bottom() + 1, r.width(), r.bottom() - top.bottom() - 1);
                 p.setFont(bold);
                 p.drawText(m_grid.subheading.empty() ? r : top, Qt::AlignCenter, qs(m_grid.heading));
                 p.setFont(small);

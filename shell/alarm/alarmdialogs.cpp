@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace dm::alarm {
@@ -61,9 +62,11 @@ AlarmSetDialog::AlarmSetDialog(const AlarmChoice& initial, QWidget* parent) : QD
     layout->addWidget(m_on);
     layout->addLayout(fields);
     for (const char* note : kNotes) layout->addWidget(new QLabel(qs(note), this));
-    auto* buttons = okCancel(this, true);
-    buttons->addButton(sound, QDialogButtonBox::ActionRole);
-    layout->addWidget(buttons);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(sound);
+    bottom->addStretch();
+    bottom->addWidget(okCancel(this, true));
+    layout->addLayout(bottom);
 }
 
 void AlarmSetDialog::enableFields() {
