@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: MIT
-// A memo's alarm end to end with a hand-moved clock: set in its dialog, checked by the timer's
+// A memo's alarm end to end with a clock moved by hand: set in its dialog, checked by the timer's
 // tick, fired with the notice and its sound, kept gone in the file.
-#include "shell/memowindow/memoalarm.h"
-#include "shell/memowindow/memowindow.h"
+#include "shell/memowindow/autotests/testhost.h"
 
 #include "calendar/ui/dayctrl.h"
-#include "memo/memofile.h"
-#include "memo/memostore.h"
 #include "platform/oledate.h"
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 #include "shell/alarm/alarmdialogs.h"
 #include "shell/alarm/timectrl.h"
-#include "shell/settings/settings.h"
 #include "support/autotests/qtapp.h"
 #include "testsupport/tempdir.h"
 
@@ -30,53 +26,6 @@ using dm::memo::BodyKind;
 namespace {
 
 double at(int h, int mi, int s = 0) { return dm::ole::fromDateTime({2024, 5, 3, h, mi, s, 0}); }
-
-class AlarmHost : public MemoHost, public dm::memo::MemoList {
-public:
-    explicit AlarmHost(const std::filesystem::path& home) : store(home) { store.prepare(); }
-    ~AlarmHost() override {
-        for (MemoWindow* w : windows) delete w;
-    }
-
-    dm::settings::Settings& memoSettings() override { return values; }
-    bool saveMemo(MemoWindow& w) override { return store.saveMemo(w); }
-    bool loadDeferredBody(MemoWindow& w) override { return store.loadDeferredBody(w); }
-    void alarmSound(bool play) override { sounds.push_back(play); }
-    void openSoundSettings() override { ++soundSettings; }
-
-    size_t count() const override { return windows.size(); }
-    dm::memo::OpenMemo& memoAt(size_t i) override { return *windows.at(i); }
-    dm::memo::OpenMemo& createMemo(BodyKind kind) override {
-        windows.push_back(new MemoWindow(kind, *this));
-        windows.back()->alarm().setClock([this] { return clock; });
-        return *windows.back();
-    }
-    void showLoadedMemo(dm::memo::OpenMemo&, bool) override {}
-    void closeMemo(dm::memo::OpenMemo& m) override {
-        std::erase(windows, static_cast<MemoWindow*>(&m));
-        delete &m;
-    }
-
-    MemoWindow& newMemo() {
-        auto* w = static_cast<MemoWindow*>(store.createMemo(*this, BodyKind::Text));
-        w->memoRead();
-        w->placeAt({100, 100, 300, 200});
-        w->show();
-        return *w;
-    }
-    dm::memo::Memo readBack(const MemoWindow& w) {
-        dm::memo::Memo m;
-        EXPECT_TRUE(dm::memo::readMemoFile(w.path(), BodyKind::Text, {}, false, m).ok());
-        return m;
-    }
-
-    dm::memo::MemoStore store;
-    dm::settings::Settings values;
-    std::vector<MemoWindow*> windows;
-    std::vector<bool> sounds;
-    int soundSettings = 0;
-    double clock = at(13, 0);
-};
 
 // Answers "알람 설정" as a user would: the box, the day, the time and the lead.
 auto answer(bool on, int h, int mi, int leadIndex, int result = QDialog::Accepted) {
@@ -98,7 +47,10 @@ QAction* alarmItem(QMenu* menu) {
 
 class MemoAlarmTest : public ::testing::Test {
 protected:
-    void SetUp() override { dm::test::qtApp(); }
+    void SetUp() override {
+        dm::test::qtApp();
+        host.clock = [this] { return now; };
+    }
     void TearDown() override {
         for (MemoWindow* w : host.windows)
             if (AlarmNoticeDialog* n = w->alarm().notice()) n->reject();
@@ -108,7 +60,8 @@ protected:
         w.alarm().openDialog();
     }
     dm::test::TempDir home;
-    AlarmHost host{home.path()};
+    TestHost host{home.path()};
+    double now = at(13, 0); // the clock every memo's alarm reads
     dm::ScriptedPrompter prompter;
     dm::ScopedPrompter scope{prompter};
 };
@@ -129,10 +82,10 @@ TEST_F(MemoAlarmTest, AlarmSetInTheDialogFiresWithItsNoticeAndSound) {
     EXPECT_TRUE(alarmItem(menu.get())->isChecked());
 
     const int modalBefore = dm::qt::ModalCounter::count();
-    host.clock = at(13, 49, 50);
+    now = at(13, 49, 50);
     w.alarm().check();
     EXPECT_EQ(w.alarm().notice(), nullptr);
-    host.clock = at(13, 50, 20);
+    now = at(13, 50, 20);
     w.alarm().check();
     AlarmNoticeDialog* notice = w.alarm().notice();
     ASSERT_NE(notice, nullptr);
@@ -157,7 +110,7 @@ TEST_F(MemoAlarmTest, AlarmSetInTheDialogFiresWithItsNoticeAndSound) {
     EXPECT_FALSE(w.windowFlags() & Qt::WindowStaysOnTopHint) << "a normal memo is no longer on top";
     EXPECT_EQ(w.alarm().notice(), nullptr);
     EXPECT_EQ(dm::qt::ModalCounter::count(), modalBefore);
-    host.clock = at(13, 50, 50);
+    now = at(13, 50, 50);
     w.alarm().check();
     EXPECT_EQ(w.alarm().notice(), nullptr) << "fires once";
 }
@@ -168,7 +121,7 @@ TEST_F(MemoAlarmTest, StackingIsPutBackAfterTheNotice) {
         w.setStacking(stacking);
         const int32_t zOrder = w.memo().state.zOrder;
         setAlarm(w, 14, 0, 0); // "정시"
-        host.clock = at(14, 0, 10);
+        now = at(14, 0, 10);
         w.alarm().check();
         ASSERT_NE(w.alarm().notice(), nullptr);
         EXPECT_EQ(w.alarm().notice()->text(), "약속 시간이 되었습니다...");
@@ -178,7 +131,7 @@ TEST_F(MemoAlarmTest, StackingIsPutBackAfterTheNotice) {
         EXPECT_EQ(w.stacking(), stacking);
         EXPECT_EQ(bool(w.windowFlags() & Qt::WindowStaysOnTopHint), stacking == Stacking::Top);
         EXPECT_EQ(bool(w.windowFlags() & Qt::WindowStaysOnBottomHint), stacking == Stacking::Bottom);
-        host.clock = at(13, 0);
+        now = at(13, 0);
     }
 }
 
@@ -211,7 +164,7 @@ TEST_F(MemoAlarmTest, CancelKeepsTheAlarmAndAnUncheckedBoxRemovesIt) {
 TEST_F(MemoAlarmTest, AlarmWithLeadCountsAllItsMinutes) {
     MemoWindow& w = host.newMemo();
     setAlarm(w, 14, 0, 10); // "1시간 30분 전"
-    host.clock = at(12, 30, 0);
+    now = at(12, 30, 0);
     w.alarm().check();
     ASSERT_NE(w.alarm().notice(), nullptr);
     EXPECT_EQ(w.alarm().notice()->text(), "약속 시간 90분 전입니다...");
@@ -220,15 +173,15 @@ TEST_F(MemoAlarmTest, AlarmWithLeadCountsAllItsMinutes) {
 TEST_F(MemoAlarmTest, MissedAlarmFiresOnceAfterSleepAndSaysWhenItWas) {
     MemoWindow& w = host.newMemo();
     setAlarm(w, 14, 0, 5); // "30분 전"
-    host.clock = at(13, 0);
+    now = at(13, 0);
     w.alarm().check();
     ASSERT_EQ(w.alarm().notice(), nullptr);
-    host.clock = at(18, 42); // the machine slept; the timer's next tick comes now
+    now = at(18, 42); // the machine slept; the timer's next tick comes now
     w.alarm().check();
     ASSERT_NE(w.alarm().notice(), nullptr);
     EXPECT_EQ(w.alarm().notice()->text(), "약속 시간이 지났습니다...\n약속 시간: 2024-5-3 14:00");
     w.alarm().notice()->accept();
-    host.clock = at(18, 42, 30);
+    now = at(18, 42, 30);
     w.alarm().check();
     EXPECT_EQ(w.alarm().notice(), nullptr);
     EXPECT_EQ(host.sounds, (std::vector<bool>{true, false}));
@@ -241,8 +194,8 @@ TEST_F(MemoAlarmTest, IconifiedMemoLoadedWithAnAlarmOpensWhenItFires) {
     w.setIconified(true);
     ASSERT_TRUE(host.saveMemo(w));
 
-    AlarmHost other(home.path());
-    other.clock = at(14, 0, 5);
+    TestHost other(home.path());
+    other.clock = [] { return at(14, 0, 5); };
     auto& loaded = static_cast<MemoWindow&>(other.createMemo(BodyKind::Text));
     ASSERT_TRUE(other.store.readMemo(loaded, w.path(), true));
     ASSERT_TRUE(loaded.memo().bodyDeferred);
