@@ -107,7 +107,6 @@ void CDayCtrlCal::hideEvent(QHideEvent* e) {
     m_pressedCell = -1;
     m_pressInside = false;
     QWidget::hideEvent(e);
-    emit closed();
 }
 
 // ---- Acting on cells ---------------------------------------------------------------------

@@ -36,7 +36,6 @@ public:
 
 signals:
     void datePicked(); // a change made here: the field takes date and status
-    void closed();
 
 protected:
     QSize sizeHint() const override;
