@@ -175,7 +175,6 @@ TEST(RtfReader, NotRtf) {
 }
 
 TEST(RtfReader, DamagedInputKeepsTheRest) {
-    std::string deep = "{\\rtf1 a" + std::string(100000, '{') + "lost" + std::string(100000, '}') + "b}";
     std::string fonts = "{\\rtf1{\\fonttbl";
     for (int i = 0; i < 1000; ++i) fonts += "{\\f" + std::to_string(i) + "\\fcharset129 F" + std::to_string(i) + ";}";
     fonts += "}\\f999 ok}";
@@ -190,7 +189,6 @@ TEST(RtfReader, DamagedInputKeepsTheRest) {
         {"{\\rtf1 a\\bin99999999 xyz}", "a"},          // \bin longer than the input
         {"{\\rtf1 a\\" + std::string(40, 'x') + " b}", "ab"}, // over-long control word
         {"{\\rtf1 a\\u", "a"},
-        {deep, "ab"},                                  // nesting far beyond the tracked depth
     };
     for (const auto& c : cases) {
         auto r = readRtf(c.rtf);

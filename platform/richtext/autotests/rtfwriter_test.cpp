@@ -118,6 +118,7 @@ TEST(RtfWriter, FormattingSurvivesOurReader) {
             EXPECT_EQ(got.runs[k].text, want.runs[k].text);
             CharFormat expected = want.runs[k].format;
             if (expected.fontName.empty()) expected.fontName = "굴림";
+            if (expected.fontCharset < 0) expected.fontCharset = 129; // our faces are written Korean
             EXPECT_EQ(got.runs[k].format, expected) << "paragraph " << i << " run " << k;
         }
     }
