@@ -234,7 +234,10 @@ std::u16string decodeCodePage(std::string_view bytes, int codePage) {
     if (ascii && codePage != 65000 && (codePage < 50220 || codePage > 50225))
         return std::u16string(bytes.begin(), bytes.end());
     std::lock_guard lock(g_iconvMutex);
-    return decodeWithIconvLocked(bytes, converterLocked(codePage));
+    std::u16string out = decodeWithIconvLocked(bytes, converterLocked(codePage));
+    if (codePage == 1361) // the C library reads byte 0x5C of Johab as a won sign; Windows, as ASCII
+        std::replace(out.begin(), out.end(), u'\u20A9', u'\\');
+    return out;
 }
 
 const CodePageEncoding* codePageEncoding(int codePage) {

@@ -159,7 +159,7 @@ int Writer::fontIndex(const CharFormat& c) {
         // Names of symbol fonts are text of the document's code page.
         const CodePageEncoding* names = codePageOfCharset(entry.charset) == kCodePageSymbol ? encodingOf(kKoreanCharset) : entry.encoding;
         for (char16_t ch : cp949::utf8ToUtf16(name)) {
-            if (!names || !names->codes[ch]) {
+            if (names ? !names->codes[ch] : ch >= 0x80) {
                 entry.charset = kKoreanCharset;
                 entry.encoding = encodingOf(kKoreanCharset);
                 break;
