@@ -129,6 +129,24 @@ Label labelKind(std::u16string_view label) {
     return Label::Bullet; // •, ·, ■, a symbol font's U+F0xx, U+FFFD for a bullet a writer could not name ...
 }
 
+// A label as text like any other: no control characters but the tab, no surrogate halves
+// without their partner.
+std::u16string cleanLabel(std::u16string_view label) {
+    std::u16string clean;
+    for (size_t i = 0; i < label.size(); ++i) {
+        char16_t c = label[i];
+        bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
+        if (high && i + 1 < label.size() && label[i + 1] >= 0xDC00 && label[i + 1] <= 0xDFFF) {
+            clean += {c, label[++i]};
+        } else if (high || low) {
+            clean += kReplacement;
+        } else if (c >= 0x20 || c == '\t') {
+            clean += c;
+        }
+    }
+    return clean;
+}
+
 std::u16string decimal(int n) {
     std::string s = std::to_string(n);
     return std::u16string(s.begin(), s.end());
@@ -718,6 +736,12 @@ void Reader::appendUnicode(int32_t value) {
     flushBytes();
     if (value < 0) value += 0x10000;
     if (value < 0 || value > 0x10FFFF) value = kReplacement;
+    if (top().dest != Dest::Text && value <= 0xFFFF) {
+        // Labels take their units as they come and are made clean text when used.
+        char16_t unit = char16_t(value);
+        appendChars(std::u16string_view(&unit, 1));
+        return;
+    }
     if (value >= 0xD800 && value <= 0xDBFF) {
         if (m_highSurrogate) appendChars(u"");
         m_highSurrogate = char16_t(value);
@@ -809,6 +833,7 @@ std::u16string Reader::listLabel(int ls, int level, Label& kind) {
         }
         if (label.size() > kMaxLabel) label.resize(kMaxLabel);
     }
+    label = cleanLabel(label);
     kind = labelKind(label);
     if (kind == Label::Number && own.follow == 0) label += u'\t';
     if (kind == Label::Number && own.follow == 1) label += u' ';
@@ -816,9 +841,10 @@ std::u16string Reader::listLabel(int ls, int level, Label& kind) {
 }
 
 void Reader::finishLabel(bool inText) {
-    Label kind = labelKind(m_labelText);
-    size_t start = m_labelText.find_first_not_of(u" \u00A0"); // writers pad labels on the left
-    if (kind == Label::Number && inText) m_doc.appendText(std::u16string_view(m_labelText).substr(start), m_labelFormat);
+    std::u16string label = cleanLabel(m_labelText);
+    Label kind = labelKind(label);
+    size_t start = label.find_first_not_of(u" \u00A0"); // writers pad labels on the left
+    if (kind == Label::Number && inText) m_doc.appendText(std::u16string_view(label).substr(start), m_labelFormat);
     if (inText) m_paraLabel = kind;
     m_labelText.clear();
 }

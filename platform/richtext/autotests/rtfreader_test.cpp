@@ -157,6 +157,7 @@ TEST(RtfReader, ListTableNumbers) {
         {"\\levelnfc0{\\leveltext\\'03\\'b0\\'a1 \\'00;}", {"가 1\t", "가 2\t", "가 3\t"}}, // CP949 in the shape; the length counts characters
         {"\\levelnfc23{\\leveltext\\'01\\u8226 ?;}", {"* ", "* ", "* "}},
         {"\\levelnfc255{\\leveltext\\'00;}", {"", "", ""}},
+        {"{\\leveltext\\'04\\'00\\'19\\u-10179?.;}", {"1\uFFFD.\t", "2\uFFFD.\t", "3\uFFFD.\t"}}, // text like any other
     };
     for (const auto& c : cases) {
         auto r = readRtf(listDocument({c.level}, {"x", "x", "x"}));
