@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <map>
 
 namespace dm::richtext {
@@ -96,6 +97,12 @@ bool isOpeningFiller(std::string_view text) {
         else if (c != ' ' && c != '\t') return false;
     }
     return stars <= 1;
+}
+
+// A control word compared with a literal of known length, without a call to memcmp.
+template <size_t N>
+bool is(std::string_view w, const char (&literal)[N]) {
+    return w.size() == N - 1 && std::memcmp(w.data(), literal, N - 1) == 0;
 }
 
 char16_t specialChar(std::string_view w) {
@@ -467,11 +474,11 @@ void Reader::word(const Token& t) {
     std::string_view w = t.word;
     Dest d = top().dest;
     if (d == Dest::Skip || d == Dest::Upr) return;
-    if (w == "uc") {
+    if (is(w, "uc")) {
         if (t.hasParam && t.param >= 0) top().uc = std::min(t.param, 16);
         return;
     }
-    if (w == "u") {
+    if (is(w, "u")) {
         if (!t.hasParam) return;
         if (d == Dest::Text || d == Dest::ListText || d == Dest::LevelText) appendUnicode(t.param);
         m_skip = top().uc;
@@ -529,58 +536,58 @@ void Reader::textWord(const Token& t) {
     CharFormat& c = top().chr;
     bool on = !t.hasParam || t.param != 0;
     int p = t.param;
-    if (w == "par" || w == "row" || w == "nestrow") endParagraph();
-    else if (w == "pard") {
+    if (is(w, "par") || is(w, "row") || is(w, "nestrow")) endParagraph();
+    else if (is(w, "pard")) {
         m_para = ParaFormat();
         m_ls = 0;
         m_ilvl = 0;
     }
-    else if (w == "line") appendChars(std::u16string(1, kLineSeparator));
-    else if (w == "tab" || w == "cell" || w == "nestcell") appendChars(u"\t");
-    else if (w == "v") top().hidden = on;
-    else if (w == "plain") plain();
-    else if (w == "b") c.bold = on;
-    else if (w == "i") c.italic = on;
-    else if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "uldash" || w == "ulth" || w == "ulwave")
+    else if (is(w, "line")) appendChars(std::u16string(1, kLineSeparator));
+    else if (is(w, "tab") || is(w, "cell") || is(w, "nestcell")) appendChars(u"\t");
+    else if (is(w, "v")) top().hidden = on;
+    else if (is(w, "plain")) plain();
+    else if (is(w, "b")) c.bold = on;
+    else if (is(w, "i")) c.italic = on;
+    else if (is(w, "ul") || is(w, "uld") || is(w, "uldb") || is(w, "ulw") || is(w, "uldash") || is(w, "ulth") || is(w, "ulwave"))
         c.underline = on;
-    else if (w == "ulnone") c.underline = false;
-    else if (w == "dbch") top().dbch = true;
-    else if (w == "hich" || w == "loch") top().dbch = false;
-    else if (w == "ab" && top().dbch) c.bold = on;
-    else if (w == "ai" && top().dbch) c.italic = on;
-    else if (w == "afs" && top().dbch) {
+    else if (is(w, "ulnone")) c.underline = false;
+    else if (is(w, "dbch")) top().dbch = true;
+    else if (is(w, "hich") || is(w, "loch")) top().dbch = false;
+    else if (is(w, "ab") && top().dbch) c.bold = on;
+    else if (is(w, "ai") && top().dbch) c.italic = on;
+    else if (is(w, "afs") && top().dbch) {
         if (t.hasParam && p > 0) c.halfPoints = std::min(p, 3276);
-    } else if (w == "ls") m_ls = t.hasParam ? p : 0;
-    else if (w == "ilvl") m_ilvl = std::clamp(p, 0, int(kListLevels) - 1);
-    else if (w == "strike" || w == "striked") c.strike = on;
-    else if (w == "fs") {
+    } else if (is(w, "ls")) m_ls = t.hasParam ? p : 0;
+    else if (is(w, "ilvl")) m_ilvl = std::clamp(p, 0, int(kListLevels) - 1);
+    else if (is(w, "strike") || is(w, "striked")) c.strike = on;
+    else if (is(w, "fs")) {
         if (t.hasParam && p > 0) c.halfPoints = std::min(p, 3276);
-    } else if (w == "f") {
+    } else if (is(w, "f")) {
         if (t.hasParam) selectFont(p);
-    } else if (w == "cf" || w == "highlight") {
+    } else if (is(w, "cf") || is(w, "highlight")) {
         std::optional<Rgb> color;
         if (t.hasParam && p > 0 && size_t(p) < m_colors.size()) color = m_colors[size_t(p)];
-        (w == "cf" ? c.color : c.highlight) = color;
-    } else if (w == "ql") m_para.align = Align::Left;
-    else if (w == "qc") m_para.align = Align::Center;
-    else if (w == "qr") m_para.align = Align::Right;
-    else if (w == "qj") m_para.align = Align::Justify;
-    else if (w == "li") m_para.leftIndent = p;
-    else if (w == "fi") m_para.firstIndent = p;
-    else if (w == "ri") m_para.rightIndent = p;
-    else if (w == "sb") m_para.spaceBefore = p;
-    else if (w == "sa") m_para.spaceAfter = p;
-    else if (w == "sl") m_para.lineSpacing = p;
-    else if (w == "slmult") m_para.lineMultiple = on;
-    else if (w == "ansicpg") {
+        (is(w, "cf") ? c.color : c.highlight) = color;
+    } else if (is(w, "ql")) m_para.align = Align::Left;
+    else if (is(w, "qc")) m_para.align = Align::Center;
+    else if (is(w, "qr")) m_para.align = Align::Right;
+    else if (is(w, "qj")) m_para.align = Align::Justify;
+    else if (is(w, "li")) m_para.leftIndent = p;
+    else if (is(w, "fi")) m_para.firstIndent = p;
+    else if (is(w, "ri")) m_para.rightIndent = p;
+    else if (is(w, "sb")) m_para.spaceBefore = p;
+    else if (is(w, "sa")) m_para.spaceAfter = p;
+    else if (is(w, "sl")) m_para.lineSpacing = p;
+    else if (is(w, "slmult")) m_para.lineMultiple = on;
+    else if (is(w, "ansicpg")) {
         if (t.hasParam && p > 0) m_ansiCodePage = p;
-    } else if (w == "deff") {
+    } else if (is(w, "deff")) {
         m_defaultFont = p;
         if (top().font < 0) top().font = p;
-    } else if (w == "mac") m_ansiCodePage = 10000;
-    else if (w == "pc") m_ansiCodePage = 437;
-    else if (w == "pca") m_ansiCodePage = 850;
-    else if (w == "chftn") appendChars(decimal(++m_footnotes)); // the footnote's number where it is anchored
+    } else if (is(w, "mac")) m_ansiCodePage = 10000;
+    else if (is(w, "pc")) m_ansiCodePage = 437;
+    else if (is(w, "pca")) m_ansiCodePage = 850;
+    else if (is(w, "chftn")) appendChars(decimal(++m_footnotes)); // the footnote's number where it is anchored
     else if (char16_t special = specialChar(w)) appendChars(std::u16string_view(&special, 1));
 }
 
@@ -716,20 +723,22 @@ void Reader::appendChars(std::u16string_view chars) {
         m_highSurrogate = 0;
         return;
     }
+    bool control = std::any_of(chars.begin(), chars.end(), [](char16_t ch) { return ch < 0x20 && ch != '\t'; });
     std::u16string clean;
-    if (m_highSurrogate) {
-        clean += kReplacement; // a high surrogate that no low one followed
+    if (m_highSurrogate || control) {
+        if (m_highSurrogate) clean += kReplacement; // a high surrogate that no low one followed
         m_highSurrogate = 0;
+        for (char16_t ch : chars)
+            if (ch >= 0x20 || ch == '\t') clean += ch;
+        chars = clean;
     }
-    for (char16_t ch : chars)
-        if (ch >= 0x20 || ch == '\t') clean += ch;
-    if (clean.empty()) return;
+    if (chars.empty()) return;
     if (d == Dest::ListText) {
         if (m_labelText.empty()) m_labelFormat = top().chr;
-        m_labelText += clean;
+        m_labelText += chars;
         return;
     }
-    m_doc.appendText(clean, top().chr);
+    m_doc.appendText(chars, top().chr);
 }
 
 void Reader::appendUnicode(int32_t value) {
