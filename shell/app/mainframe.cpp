@@ -224,10 +224,7 @@ void MainFrame::openSettings() {
     context.executable = m_context.programPath.string();
     context.autostartArguments = {"--home", m_context.appHome.string()};
     settingsui::SettingsDialog dialog(m_settings, context);
-    // Sounds are chosen in the registry keys of the sound events: open the store's folder.
-    connect(&dialog, &settingsui::SettingsDialog::soundSettingsRequested, this, [this] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(m_registry.folder().string())));
-    });
+    connect(&dialog, &settingsui::SettingsDialog::soundSettingsRequested, this, &MainFrame::openSoundSettings);
     int result = QDialog::Rejected;
     {
         qt::ModalScope modal;
@@ -292,7 +289,17 @@ void MainFrame::memoCommand(memowindow::MemoWindow&, memowindow::MemoCommand com
     if (m_shutDown) return;
     if (command == memowindow::MemoCommand::NewMemo) newTextMemo(false);
     else if (command == memowindow::MemoCommand::MemoManager) openMemoManager();
-    else notYetAvailable(); // sending, circulars, chat, the memo manager, alarms and discarding join here
+    else notYetAvailable(); // sending, circulars, chat, the memo manager and discarding join here
+}
+
+void MainFrame::alarmSound(bool play) {
+    if (play) m_sound.play(SoundEvent::Alarm);
+    else m_sound.stop();
+}
+
+void MainFrame::openSoundSettings() {
+    // Sounds are chosen in the registry keys of the sound events: open the store's folder.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(m_registry.folder().string())));
 }
 
 void MainFrame::runAgain() { m_tray->readd(); }
