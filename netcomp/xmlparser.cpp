@@ -157,7 +157,7 @@ std::string CXMLParser::toText() const {
 
 int CXMLParser::Write(const char* path) const {
     if (GetNodeCount() == 0 || !path) return 0;
-    dm::AtomicFile file(path);
+    dm::AtomicFile file(path, dm::FilePermissions::LikeTarget); // a file the caller names
     if (!file.open()) return 0;
     ChunkedOutput output([&file](std::string_view piece) { return file.write(piece); });
     return writeTree(output) && file.commit() ? 1 : 0;

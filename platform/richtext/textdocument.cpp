@@ -272,7 +272,7 @@ bool importBodyFile(QTextDocument& document, const std::filesystem::path& path, 
 
 bool exportBodyFile(const QTextDocument& document, const std::filesystem::path& path, std::string* error) {
     std::string bytes = bodyFormatForPath(path.string()) == BodyFormat::Rtf ? saveRtf(document) : savePlainText(document);
-    return writeFileAtomically(path, bytes, error);
+    return writeFileAtomically(path, bytes, error, FilePermissions::LikeTarget); // a file the user named
 }
 
 } // namespace dm::richtext
