@@ -79,6 +79,12 @@ std::vector<std::string> listMatchingFiles(const std::filesystem::path& dir, std
     return names;
 }
 
+bool makePrivateDirectory(const std::filesystem::path& dir) {
+    if (::mkdir(dir.c_str(), 0700) != 0) return false;
+    ::chmod(dir.c_str(), 0700); // the umask may have taken bits away
+    return true;
+}
+
 bool createPrivateDirectories(const std::filesystem::path& dir) {
     std::error_code ec;
     if (std::filesystem::is_directory(dir, ec)) return true;
@@ -88,12 +94,8 @@ bool createPrivateDirectories(const std::filesystem::path& dir) {
     for (std::filesystem::path p = parent; !p.empty() && p != p.root_path() && !std::filesystem::exists(p, ec);
          p = p.parent_path())
         missing.push_back(p);
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0700) == 0)
-            ::chmod(it->c_str(), 0700); // the umask may have taken bits away
-        else if (errno != EEXIST)
-            return false;
-    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        if (!makePrivateDirectory(*it) && errno != EEXIST) return false;
     return std::filesystem::is_directory(dir, ec);
 }
 
