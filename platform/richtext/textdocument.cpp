@@ -245,6 +245,12 @@ std::string saveRtf(const QTextDocument& document, const RtfWriteOptions& option
     return writeRtf(fromTextDocument(document), options);
 }
 
+MemoBodyFormat loadMemoBody(QTextDocument& document, std::string_view body) {
+    MemoBodyRead read = readMemoBody(body);
+    setTextDocument(document, read.document);
+    return read.format;
+}
+
 void loadPlainText(QTextDocument& document, std::string_view cp949) {
     setTextDocument(document, readPlainText(cp949));
 }
