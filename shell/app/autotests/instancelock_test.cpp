@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "shell/app/autotests/apptestsupport.h"
 #include "shell/app/instancelock.h"
 #include "testsupport/tempdir.h"
 
@@ -82,31 +83,14 @@ TEST(InstanceLock, ALockHeldByAnotherUserIsToldApart) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user here";
     dm::test::TempDir dir;
     const auto file = dir / "lockfile";
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Another user takes the lock on the file open it was given, and keeps it until killed.
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
-        [[maybe_unused]] ssize_t n = ::write(ready[1], "x", 1);
-        ::pause();
-        _exit(0);
-    }
-    ::close(fd);
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other user could not take the lock";
-    ::close(ready[0]);
+    dm::test::OtherUsersLock other(file);
+    ASSERT_TRUE(other.held());
 
     InstanceLock lock;
     EXPECT_EQ(lock.acquire(file), InstanceLock::Result::OtherUser);
-    EXPECT_EQ(lock.otherUser(), 65534u);
+    EXPECT_EQ(lock.otherUser(), dm::test::OtherUsersLock::kUser);
     EXPECT_FALSE(lock.held());
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    other.letGo();
     EXPECT_EQ(lock.acquire(file), InstanceLock::Result::Acquired);
 }
 

@@ -183,31 +183,14 @@ TEST_F(ProgramTest, ALockFileThatIsALinkOrHeldByAnotherUserIsReported) {
     std::filesystem::remove(home() / "DeskTop/lockfile");
 
     if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user here";
-    const int fd = ::open((home() / "DeskTop/lockfile").c_str(), O_RDONLY | O_CREAT, 0600);
-    ASSERT_GE(fd, 0);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) { // "nobody" holds the lock
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::flock(fd, LOCK_EX) != 0) _exit(1);
-        [[maybe_unused]] ssize_t n = ::write(ready[1], "x", 1);
-        ::pause();
-        _exit(0);
-    }
-    ::close(fd);
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
+    dm::test::OtherUsersLock other(home() / "DeskTop/lockfile");
+    ASSERT_TRUE(other.held());
     m_prompter.clear();
     {
         Program p;
         EXPECT_EQ(start(p), Program::Outcome::Failed);
     }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"다른 사용자(" + dm::app::userName(65534) +
+    EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"다른 사용자(" + dm::app::userName(dm::test::OtherUsersLock::kUser) +
                                                             ")가 이 데이터 폴더를 사용하고 있습니다.\n" +
                                                             (home() / "DeskTop").string()});
 }
