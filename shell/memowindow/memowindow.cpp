@@ -161,7 +161,7 @@ std::optional<QString> summaryWithoutBody(const memo::Memo& m) {
 QString memoSummary(const memo::Memo& m) {
     if (std::optional<QString> s = summaryWithoutBody(m)) return *s;
     QTextDocument doc;
-    if (!m.bodyDeferred) richtext::loadRtf(doc, m.body);
+    if (!m.bodyDeferred) richtext::loadMemoBody(doc, m.body);
     return richtext::summaryLines(doc).join(QLatin1Char('\n'));
 }
 
@@ -372,7 +372,9 @@ void MemoWindow::markDirty() {
 }
 
 void MemoWindow::bodyChanged() {
-    if (m_loading || !m_edit->document()->isModified()) return;
+    if (m_loading) return;
+    m_bodyEdited = true;
+    if (!m_edit->document()->isModified()) return;
     memo().header.changed = 1;
     noteChange();
 }
@@ -503,7 +505,10 @@ void MemoWindow::rememberGeometry() {
 void MemoWindow::prepareWrite() {
     rememberGeometry();
     if (bodyKind() != memo::BodyKind::Text || memo().bodyDeferred) return;
-    memo().body = richtext::saveRtf(*m_edit->document(), bodyWriteOptions());
+    // A body nobody edited is written back as it was read, so that what the editor cannot hold
+    // (text from other writers, RTF it only partly understands) survives moves and state changes.
+    if (m_bodyEdited || memo().body.empty())
+        memo().body = richtext::saveRtf(*m_edit->document(), bodyWriteOptions());
     if (isIconified()) return;
     const QTextCursor c = m_edit->textCursor();
     memo().state.selStart = c.selectionStart();
@@ -527,7 +532,8 @@ void MemoWindow::memoRead() {
     m_loading = true;
     const memo::Memo& m = memo();
     if (bodyKind() == memo::BodyKind::Text && !m.bodyDeferred) {
-        richtext::loadRtf(*m_edit->document(), m.body);
+        richtext::loadMemoBody(*m_edit->document(), m.body);
+        m_bodyEdited = false;
         if (richtext::isBodyEmpty(*m_edit->document())) applyTypingDefaults();
         QTextCursor c = m_edit->textCursor();
         richtext::restoreSelection(c, {m.state.selStart, m.state.selEnd});

@@ -208,6 +208,7 @@ private:
     std::optional<int> m_firstLineToShow; // read from the file, not yet applied
     bool m_active = false;
     bool m_loading = false;
+    bool m_bodyEdited = false; // the text changed since the body was read from the file
     // A drag by hand where the window system cannot move or size the window itself.
     Zone m_dragZone = Zone::Body;
     QPoint m_dragStart;
