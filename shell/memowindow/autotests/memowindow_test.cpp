@@ -709,7 +709,9 @@ TEST_F(MemoWindowTest, ExportWritesTheTypeChosenInTheDialog) {
         EXPECT_EQ(bytes.rfind("{\\rtf", 0) == 0, c.rtf) << c.written;
         const std::string text = c.rtf ? "\\'c3\\'b9" /* 첫 */ : dm::cp949::fromUtf8("첫 줄");
         EXPECT_NE(bytes.find(text), std::string::npos) << c.written;
-        if (std::string(c.typed) != c.written) EXPECT_FALSE(std::filesystem::exists(typed)) << c.typed;
+        if (std::string(c.typed) != c.written) {
+            EXPECT_FALSE(std::filesystem::exists(typed)) << c.typed;
+        }
     }
 }
 
