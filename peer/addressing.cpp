@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+#include "peer/addressing.h"
+
+#include "netcomp/address.h"
+#include "platform/cp949.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace dm::peer {
+namespace {
+
+constexpr uint32_t kLastPort = 65535;
+
+bool isDotted(const std::string& text) {
+    unsigned char a, b, c, d;
+    return CfxGetIPAddrByStr(text.c_str(), a, b, c, d) != 0;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+void appendHexByte(std::string& out, uint8_t b) {
+    char text[5];
+    std::snprintf(text, sizeof text, "\\x%02X", b);
+    out += text;
+}
+
+} // namespace
+
+int memoPort(bool userPort, uint32_t userPortNum, int switchPort) {
+    if (switchPort > 0 && uint32_t(switchPort) <= kLastPort) return switchPort;
+    if (userPort && userPortNum != 0 && userPortNum <= kLastPort) return int(userPortNum);
+    return kStandardMemoPort;
+}
+
+int chatPort(int memoPort) {
+    return memoPort + 2 <= int(kLastPort) ? memoPort + 2 : 0;
+}
+
+std::string chooseOwnAddress(const OwnAddressChoice& choice) {
+    if (!choice.useNetwork) return {};
+    if (!choice.commandLine.empty()) {
+        std::string dotted;
+        return netcomp::toDottedAddress(choice.commandLine.c_str(), dotted) ? dotted : std::string();
+    }
+    const auto& list = choice.hostAddresses;
+    if (!choice.lastIpAddr.empty() && std::find(list.begin(), list.end(), choice.lastIpAddr) != list.end())
+        return choice.lastIpAddr;
+    for (const std::string& a : list)
+        if (isDotted(a)) return a;
+    return {};
+}
+
+std::vector<std::string> hostIPv4Addresses() {
+    std::vector<std::string> out;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return out;
+    for (const ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+        if (!(i->ifa_flags & IFF_UP) || (i->ifa_flags & IFF_LOOPBACK)) continue;
+        const auto* octets =
+            reinterpret_cast<const uint8_t*>(&reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr);
+        char text[16];
+        std::snprintf(text, sizeof text, "%d.%d.%d.%d", octets[0], octets[1], octets[2], octets[3]);
+        if (std::find(out.begin(), out.end(), text) == out.end()) out.emplace_back(text);
+    }
+    freeifaddrs(list);
+    return out;
+}
+
+std::string visibleText(std::string_view text, bool oneLine) {
+    std::string out;
+    out.reserve(text.size() * 3 / 2);
+    for (size_t i = 0; i < text.size();) {
+        const auto b = uint8_t(text[i]);
+        if (b < 0x80) {
+            ++i;
+            if (b == 0)
+                out += "\\0";
+            else if (!oneLine || (b >= 0x20 && b != 0x7F && b != '\\'))
+                out += char(b);
+            else if (b == '\n')
+                out += "\\n";
+            else if (b == '\r')
+                out += "\\r";
+            else if (b == '\t')
+                out += "\\t";
+            else if (b == '\\')
+                out += "\\\\";
+            else
+                appendHexByte(out, b);
+            continue;
+        }
+        if (cp949::isLeadByte(b) && i + 1 < text.size()) {
+            const uint16_t code = uint16_t(b << 8 | uint8_t(text[i + 1]));
+            if (const auto ch = cp949::decodeChar(code)) {
+                appendUtf8(out, *ch);
+                i += 2;
+                continue;
+            }
+        }
+        appendHexByte(out, b); // no character starts here: show the byte, go on with the next
+        ++i;
+    }
+    return out;
+}
+
+} // namespace dm::peer
