@@ -8,6 +8,7 @@
 #include "peer/posix/posixexchange.h"
 #include "peer/wire.h"
 
+#include "platform/hex.h"
 #include "platform/le.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,49 @@ TEST(Exchange, MemoArrivesWholeInPiecesOf2048) {
             EXPECT_EQ(codesOf(From::Acceptor, pump.toInitiator), replies);
         }
     }
+}
+
+// Bytes from hex digits; spaces and "|" are for the eye.
+std::string hex(std::string_view digits) {
+    std::string out;
+    int high = -1;
+    for (char c : digits) {
+        const int v = dm::hexDigitValue(c);
+        if (v < 0) continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            out.push_back(char(high << 4 | v));
+            high = -1;
+        }
+    }
+    return out;
+}
+
+TEST(Exchange, WholeExchangeByteForByte) {
+    MemoHead head;
+    head.sender = {"10.0.0.5", "kim", "\xB1\xE8", ""};
+    for (uint8_t i = 0; i < 16; ++i) head.header.id.bytes[i] = i;
+    head.header.colour = 3;
+    head.header.created = head.header.modified = 45000.5;
+    head.header.flags = 1;
+    const std::string body = "{\\rtf1 hi}";
+    MemoSender sender(head, body);
+    Desk desk;
+    AcceptedConnection acceptor(desk);
+    Pump pump(sender, acceptor);
+    pump.start();
+
+    const std::string party = std::string("10.0.0.5").append(120, '\0') + std::string("kim").append(61, '\0') +
+                              std::string("\xB1\xE8").append(126, '\0') + std::string(128, '\0');
+    const std::string expectedHead = hex("04000000") + party +
+                                     hex("00000000 000102030405060708090A0B0C0D0E0F 00000000"
+                                         "00000000 00000000 00000000 00000000 03000000"
+                                         "0000000010F9E540 0000000010F9E540 00000000 01000000 00000000");
+    EXPECT_EQ(pump.toAcceptor, hex("01000000") + expectedHead +
+                                   hex("05000000 0A000000 | 0A000000 7B5C727466312068697D | 06000000 00000000"));
+    EXPECT_EQ(pump.toInitiator, hex("02000000 1F000000 20000000 63000000"));
+    EXPECT_EQ(expectedHead.size(), 4u + 448 + 72);
 }
 
 TEST(Exchange, SenderStagesAndTimerFollowEachStep) {
