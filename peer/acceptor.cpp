@@ -9,15 +9,6 @@
 namespace dm::peer {
 namespace {
 
-// Grows `s` to exactly `capacity` bytes of room: a fresh string reserves exactly what it is
-// asked for, where growing in place may round up to twice the old room.
-void growExactly(std::string& s, size_t capacity) {
-    std::string grown;
-    grown.reserve(capacity);
-    grown.append(s);
-    s.swap(grown);
-}
-
 constexpr size_t kFirstBodyRoom = 4096;
 
 } // namespace
@@ -197,18 +188,21 @@ void AcceptedConnection::onPieceStart(uint32_t length) {
 }
 
 void AcceptedConnection::onPieceData(std::string_view data) {
-    if (!m_discardPiece) appendBody(data);
+    if (m_discardPiece || appendBody(data)) return;
+    // Out of memory: the sender is told as Windows desktops tell it, and the memo stays empty.
+    write(encodeCode(Code::BodyRefused));
+    endTransfer(TransferEnd::Refused, "no memory for the body");
 }
 
-void AcceptedConnection::appendBody(std::string_view data) {
+bool AcceptedConnection::appendBody(std::string_view data) {
     const size_t needed = m_body.size() + data.size();
     if (needed > m_body.capacity()) {
         // Room doubles as bytes arrive, never beyond the announced total.
         const size_t doubled = std::max(kFirstBodyRoom, 2 * m_body.capacity());
-        growExactly(m_body, std::max(needed, size_t(std::min<uint64_t>(m_total, doubled))));
+        if (!m_body.reserve(std::max(needed, size_t(std::min<uint64_t>(m_total, doubled))))) return false;
         m_peakCapacity = std::max(m_peakCapacity, m_body.capacity());
     }
-    m_body.append(data);
+    return m_body.append(data);
 }
 
 void AcceptedConnection::onPieceEnd() {

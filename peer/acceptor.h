@@ -4,6 +4,7 @@
 // accepted, the reception of that memo's head and body.
 #pragma once
 
+#include "peer/bodybuffer.h"
 #include "peer/endpoint.h"
 #include "peer/wire.h"
 
@@ -122,7 +123,7 @@ public:
     TransferEnd transferEnd() const { return m_end; }
     // Why the exchange ended malformed (for logs and tests).
     const std::string& problem() const { return m_problem; }
-    std::string takeBody() { return std::exchange(m_body, {}); }
+    BodyBuffer takeBody() { return std::exchange(m_body, {}); }
     std::vector<AcceptEvent> takeEvents() { return std::exchange(m_events, {}); }
 
 private:
@@ -137,7 +138,7 @@ private:
     void onPieceStart(uint32_t length);
     void onPieceData(std::string_view data);
     void onPieceEnd();
-    void appendBody(std::string_view data);
+    bool appendBody(std::string_view data);
 
     const DeskState& m_desk;
     std::string m_firstCode; // the first code's bytes as they come
@@ -155,7 +156,7 @@ private:
     bool m_firstPiece = false;   // the piece being read is BodyStart's
     bool m_discardPiece = false; // the piece of a refused body: read, not kept
     uint32_t m_pieceLength = 0;
-    std::string m_body;
+    BodyBuffer m_body;
     size_t m_peakCapacity = 0;
     TransferEnd m_end = TransferEnd::Open;
     std::string m_problem;

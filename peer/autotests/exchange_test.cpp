@@ -96,7 +96,7 @@ TEST(Exchange, MemoArrivesWholeInPiecesOf2048) {
             EXPECT_EQ(sender.result(), SendResult::Delivered);
             EXPECT_EQ(acceptor.transferEnd(), TransferEnd::Complete);
             EXPECT_EQ(acceptor.head(), head);
-            EXPECT_EQ(acceptor.takeBody(), body);
+            EXPECT_EQ(acceptor.takeBody().view(), body);
             EXPECT_EQ(codesOf(From::Initiator, pump.toAcceptor), c.sent);
             std::vector<std::string> replies{"2", "31"};
             for (size_t i = 2; i + 1 < c.sent.size(); ++i)
@@ -127,7 +127,8 @@ std::string hex(std::string_view digits) {
 TEST(Exchange, WholeExchangeByteForByte) {
     MemoHead head;
     head.sender = {"10.0.0.5", "kim", "\xB1\xE8", ""};
-    for (uint8_t i = 0; i < 16; ++i) head.header.id.bytes[i] = i;
+    for (uint8_t i = 0; i < 16; ++i)
+        head.header.id.bytes[i] = i;
     head.header.colour = 3;
     head.header.created = head.header.modified = 45000.5;
     head.header.flags = 1;
@@ -505,7 +506,7 @@ TEST(Exchange, PosixDriverRunsAStatusQueryAndAMemoOverARealSocket) {
             if (fd < 0) return;
             AcceptedConnection a(desk);
             serveExchange(a, fd, [] { return true; });
-            if (a.transferEnd() == TransferEnd::Complete) received = a.takeBody();
+            if (a.transferEnd() == TransferEnd::Complete) received = a.takeBody().toString();
             ::close(fd);
         }
     });

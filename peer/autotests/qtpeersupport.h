@@ -93,7 +93,7 @@ public:
                          [memo, c = &connection] { memo->head = c->engine().head(); });
         QObject::connect(&connection, &qt::IncomingConnection::transferEnded, &connection, [memo, c = &connection] {
             memo->end = c->engine().transferEnd();
-            memo->body = c->engine().takeBody();
+            memo->body = c->engine().takeBody().toString();
         });
         return true;
     }

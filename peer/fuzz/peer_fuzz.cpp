@@ -5,6 +5,7 @@
 // the bounds the receiving side promises: nothing beyond the announced total, no body room
 // beyond it, no completed memo short of it.
 #include "peer/acceptor.h"
+#include "peer/bodybuffer.h"
 #include "peer/initiator.h"
 #include "peer/wire.h"
 
@@ -75,7 +76,7 @@ void checkAcceptor(AcceptedConnection& a, std::string_view input, size_t slice) 
     a.connectionLost();
     const uint64_t total = a.bodyTotal();
     const TransferEnd end = a.transferEnd();
-    const std::string body = a.takeBody();
+    const BodyBuffer body = a.takeBody();
     if (end == TransferEnd::Complete ? body.size() != total : !body.empty()) std::abort();
 }
 

@@ -32,7 +32,12 @@ void EndpointDriver::onReadyRead() {
 }
 
 void EndpointDriver::onTimeout() {
-    if (m_closing || m_closed) return;
+    if (m_closing || m_closed || !m_deadlineSet) return;
+    if (const qint64 left = m_deadline.remainingTime(); left > 0) { // moved on since it was armed
+        m_timer.start(int(left));
+        return;
+    }
+    m_deadlineSet = false;
     m_endpoint.timerExpired();
     apply();
 }
@@ -64,7 +69,10 @@ void EndpointDriver::abort() {
 
 void EndpointDriver::apply() {
     const std::string out = m_endpoint.takeOutput();
-    if (!out.empty()) m_socket->write(out.data(), qint64(out.size()));
+    if (!out.empty()) {
+        m_socket->write(out.data(), qint64(out.size()));
+        m_socket->flush(); // out now, not on the next turn of the event loop: every step waits for a reply
+    }
     int ms = 0;
     switch (m_endpoint.takeTimer(ms)) {
     case Endpoint::Timer::Start:
@@ -79,6 +87,7 @@ void EndpointDriver::apply() {
     const bool closeNow = m_endpoint.closeWanted() && !m_closing;
     if (closeNow) {
         m_closing = true;
+        m_deadlineSet = false;
         m_timer.stop();
     }
     emit stepped();
@@ -91,6 +100,7 @@ void EndpointDriver::apply() {
 void EndpointDriver::finishClose() {
     if (m_closed) return;
     m_closed = true;
+    m_deadlineSet = false;
     m_timer.stop();
     emit closed();
 }

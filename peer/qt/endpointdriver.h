@@ -6,6 +6,7 @@
 
 #include "peer/endpoint.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -44,7 +45,11 @@ private:
 
     QTcpSocket* m_socket;
     Endpoint& m_endpoint;
+    // The endpoint's timer is a deadline that every step moves; the QTimer under it is only
+    // re-armed when it fires early or must fire sooner, not on every step of a transfer.
     QTimer m_timer;
+    QDeadlineTimer m_deadline;
+    bool m_deadlineSet = false;
     bool m_closing = false;
     bool m_closed = false;
 };
