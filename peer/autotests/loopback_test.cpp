@@ -7,6 +7,8 @@
 #include "peer/qt/peerclient.h"
 #include "platform/le.h"
 
+#include <QElapsedTimer>
+#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -177,4 +179,17 @@ TEST_F(Loopback, ListenerFailsOnAForeignAddressOrATakenPort) {
     EXPECT_FALSE(other.open(QStringLiteral("192.0.2.1"), m_port)) << "not an address of this host";
     EXPECT_FALSE(other.open(QString(), m_port));
     EXPECT_FALSE(other.isListening());
+}
+
+TEST_F(Loopback, StatusQueryToADesktopThatSaysNothingEndsAfterASecond) {
+    QTcpServer mute; // accepts, never answers
+    ASSERT_TRUE(mute.listen(QHostAddress(loopback(5)), 0));
+    auto* client = new qt::PeerClient(std::make_unique<StatusQuery>(), &m_owner);
+    const auto finished = countOf(client, &qt::PeerClient::finished);
+    QElapsedTimer clock;
+    clock.start();
+    client->start(m_b, loopback(5).toStdString(), mute.serverPort());
+    ASSERT_TRUE(spinUntil([&] { return *finished == 1; }, 5000));
+    EXPECT_EQ(client->endpointAs<StatusQuery>().answer(), StatusAnswer::NoAnswer);
+    EXPECT_GE(clock.elapsed(), 900) << "the answer is waited for, one second";
 }

@@ -76,10 +76,12 @@ void EndpointDriver::apply() {
     int ms = 0;
     switch (m_endpoint.takeTimer(ms)) {
     case Endpoint::Timer::Start:
-        m_timer.start(ms);
+        m_deadline.setRemainingTime(ms);
+        m_deadlineSet = true;
+        if (!m_timer.isActive() || m_timer.remainingTime() > ms) m_timer.start(ms);
         break;
     case Endpoint::Timer::Stop:
-        m_timer.stop();
+        m_deadlineSet = false;
         break;
     case Endpoint::Timer::Keep:
         break;
