@@ -193,3 +193,33 @@ TEST_F(Loopback, StatusQueryToADesktopThatSaysNothingEndsAfterASecond) {
     EXPECT_EQ(client->endpointAs<StatusQuery>().answer(), StatusAnswer::NoAnswer);
     EXPECT_GE(clock.elapsed(), 900) << "the answer is waited for, one second";
 }
+
+// An endpoint that asks for a 600 ms timer at the start and again whenever bytes arrive.
+class Patient : public Endpoint {
+public:
+    void start() override { startTimer(600); }
+    void receive(std::string_view) override { startTimer(600); }
+    void timerExpired() override {
+        expiredAfter = clock.elapsed();
+        requestClose();
+    }
+    void connectionLost() override {}
+    QElapsedTimer clock;
+    qint64 expiredAfter = -1;
+};
+
+TEST_F(Loopback, EveryStepMovesTheTimerOn) {
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress(loopback(5)), 0));
+    auto* client = new qt::PeerClient(std::make_unique<Patient>(), &m_owner);
+    Patient& patient = client->endpointAs<Patient>();
+    patient.clock.start();
+    client->start(m_b, loopback(5).toStdString(), peer.serverPort());
+    ASSERT_TRUE(spinUntil([&] { return peer.hasPendingConnections(); }, 5000));
+    QTcpSocket* other = peer.nextPendingConnection();
+    spin(200);
+    other->write("x"); // 200 ms in: the 600 ms start again from here
+    ASSERT_TRUE(spinUntil([&] { return patient.expiredAfter >= 0; }, 5000));
+    EXPECT_GE(patient.expiredAfter, 780);
+    EXPECT_LT(patient.expiredAfter, 3000);
+}
