@@ -21,25 +21,6 @@ bool isDotted(const std::string& text) {
     return CfxGetIPAddrByStr(text.c_str(), a, b, c, d) != 0;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-void appendHexByte(std::string& out, uint8_t b) {
-    char text[5];
-    std::snprintf(text, sizeof text, "\\x%02X", b);
-    out += text;
-}
-
 } // namespace
 
 int memoPort(bool userPort, uint32_t userPortNum, int switchPort) {
@@ -85,38 +66,48 @@ std::vector<std::string> hostIPv4Addresses() {
 
 std::string visibleText(std::string_view text, bool oneLine) {
     std::string out;
-    out.reserve(text.size() * 3 / 2);
+    std::u16string characters; // decoded and not yet written
+    const auto escape = [&](std::string_view what) {
+        out += cp949::utf16ToUtf8(characters);
+        characters.clear();
+        out += what;
+    };
+    const auto escapeByte = [&](uint8_t b) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", b);
+        escape(hex);
+    };
     for (size_t i = 0; i < text.size();) {
         const auto b = uint8_t(text[i]);
         if (b < 0x80) {
             ++i;
             if (b == 0)
-                out += "\\0";
+                escape("\\0");
             else if (!oneLine || (b >= 0x20 && b != 0x7F && b != '\\'))
-                out += char(b);
+                characters += char16_t(b);
             else if (b == '\n')
-                out += "\\n";
+                escape("\\n");
             else if (b == '\r')
-                out += "\\r";
+                escape("\\r");
             else if (b == '\t')
-                out += "\\t";
+                escape("\\t");
             else if (b == '\\')
-                out += "\\\\";
+                escape("\\\\");
             else
-                appendHexByte(out, b);
+                escapeByte(b);
             continue;
         }
         if (cp949::isLeadByte(b) && i + 1 < text.size()) {
-            const uint16_t code = uint16_t(b << 8 | uint8_t(text[i + 1]));
-            if (const auto ch = cp949::decodeChar(code)) {
-                appendUtf8(out, *ch);
+            if (const auto ch = cp949::decodeChar(uint16_t(b << 8 | uint8_t(text[i + 1])))) {
+                characters += *ch;
                 i += 2;
                 continue;
             }
         }
-        appendHexByte(out, b); // no character starts here: show the byte, go on with the next
+        escapeByte(b); // no character starts here: show the byte, go on with the next
         ++i;
     }
+    escape({});
     return out;
 }
 

@@ -5,18 +5,7 @@
 set -u
 deskmemo=$1
 memotool=$2
-dir=$(mktemp -d)
-pids=()
-trap 'kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
-failures=0
-check() { # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
-
-net="127.$((130 + ($$ >> 8) % 120)).$(($$ & 255))"
+source "$(dirname "$0")/testlib.sh"
 port=$(python3 - "$net" <<'EOF'
 import socket, sys
 for _ in range(50):
@@ -39,7 +28,7 @@ start_desktop() { # start_desktop NAME ADDRESS SLEEP
   env -u DBUS_SESSION_BUS_ADDRESS -u DESKMEMO_HOME QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
     VANTREL_REGISTRY="$dir/$1/registry" XDG_CONFIG_HOME="$dir/$1/config" \
     "$deskmemo" --home "$dir/$1/home" --address "$2" /P "$port" > "$dir/$1/log" 2>&1 &
-  pids+=($!)
+  started $!
 }
 start_desktop present "$net.2" 0
 start_desktop away "$net.3" 1
@@ -61,5 +50,4 @@ wait 2>/dev/null
 pids=()
 check "a desktop that has ended" "$net.2 not-running" "$(status "$net.3" "$net.2")"
 
-[ "$failures" -eq 0 ] && echo "all passed"
-exit "$failures"
+finish

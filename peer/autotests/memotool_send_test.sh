@@ -5,19 +5,8 @@
 set -u
 memotool=$1
 here=$(cd "$(dirname "$0")" && pwd)
-dir=$(mktemp -d)
+source "$here/testlib.sh"
 export VANTREL_REGISTRY=$dir/registry
-pids=()
-trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$dir"' EXIT
-failures=0
-check() { # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
-
-net="127.$((130 + ($$ >> 8) % 120)).$(($$ & 255))"
 desk=$net.2
 me=$net.3
 
@@ -26,7 +15,7 @@ start_peer() {
   log=$dir/log.$RANDOM
   : > "$log"
   coproc PEER { exec python3 "$here/wirepeer.py" "$desk" 0 --log "$log" "$@"; }
-  pids+=("$PEER_PID")
+  started "$PEER_PID"
   read -r ready port <&"${PEER[0]}"
   [ "$ready" = READY ] || { echo "FAIL the wire peer did not start"; exit 1; }
 }
@@ -82,5 +71,4 @@ stop_peer
 "$memotool" send --text hi 2> /dev/null; check "no recipient" 1 $?
 "$memotool" send --text a --rtf b x 2> /dev/null; check "text and rtf" 1 $?
 
-[ "$failures" -eq 0 ] && echo "all passed"
-exit "$failures"
+finish

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "peer/acceptor.h"
+#include "peer/autotests/testdesk.h"
 #include "peer/endpoint.h"
 
 #include <algorithm>
@@ -11,14 +12,6 @@
 #include <string>
 
 namespace dm::peer::test {
-
-class Desk : public DeskState {
-public:
-    bool away = false;
-    std::string text = "away for lunch";
-    bool absent() const override { return away; }
-    std::string absenceText() const override { return text; }
-};
 
 class Pump {
 public:

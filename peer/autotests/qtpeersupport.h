@@ -4,6 +4,7 @@
 // event loop, and a receiver factory that keeps every memo that arrives.
 #pragma once
 
+#include "peer/autotests/testdesk.h"
 #include "peer/qt/memolistener.h"
 #include "testsupport/loopback.h"
 
@@ -48,14 +49,6 @@ using dm::test::freePort;
 inline QString loopback(int host) {
     return dm::test::loopbackAddress(host);
 }
-
-class Desk : public DeskState {
-public:
-    bool away = false;
-    std::string text = "away";
-    bool absent() const override { return away; }
-    std::string absenceText() const override { return text; }
-};
 
 // Every hand-over a listener posts, kept in order.
 struct Handovers {

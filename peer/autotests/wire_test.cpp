@@ -3,6 +3,8 @@
 // reader in any slicing and at its bounds.
 #include "peer/wire.h"
 
+#include "peer/autotests/tokenlog.h"
+
 #include "platform/cp949.h"
 #include "platform/le.h"
 
@@ -38,48 +40,7 @@ MemoHead sampleHead(size_t recipients) {
     return h;
 }
 
-// Every token of a stream fed in slices of `slice` bytes, as text, piece runs joined.
-std::vector<std::string> tokens(From from, std::string_view stream, size_t slice) {
-    MessageReader reader(from);
-    std::vector<std::string> out;
-    std::string piece;
-    while (!stream.empty()) {
-        std::string_view chunk = stream.substr(0, slice);
-        stream.remove_prefix(chunk.size());
-        for (;;) {
-            const Token t = reader.next(chunk);
-            if (t == Token::NeedMore) break;
-            switch (t) {
-            case Token::Message: {
-                const auto& m = reader.message();
-                out.push_back("msg " + std::to_string(m.code) + (m.known ? "" : "?") + " block=" + m.block +
-                              " total=" + std::to_string(m.total) +
-                              " recipients=" + std::to_string(m.head.recipients.size()) + " guid=" + m.guid.toString());
-                break;
-            }
-            case Token::PieceStart:
-                out.push_back("start " + std::to_string(reader.pieceLength()));
-                break;
-            case Token::PieceData:
-                piece += reader.data();
-                break;
-            case Token::PieceEnd:
-                out.push_back("piece " + piece);
-                piece.clear();
-                break;
-            case Token::Opaque:
-                out.push_back("opaque " + std::string(reader.data()));
-                break;
-            case Token::Bad:
-                out.push_back("bad " + reader.error());
-                return out;
-            case Token::NeedMore:
-                break;
-            }
-        }
-    }
-    return out;
-}
+using dm::peer::test::tokenLog;
 
 std::string u32(uint32_t v) {
     std::string s;
@@ -169,7 +130,7 @@ TEST(Wire, ReaderGivesTheSameTokensInEverySlicing) {
                                       encodeBodyStart(2049, std::string(2048, 'x')) + encodeBodyMore("y") +
                                       encodeBodyMore("") + encodeReceipt(Code::CircularPassedOn, g, "a.b") +
                                       encodeCode(Code::SendCancelled) + encodeCode(Code::StatusQuery);
-    const auto whole = tokens(From::Initiator, fromInitiator, fromInitiator.size());
+    const auto whole = tokenLog(From::Initiator, fromInitiator, fromInitiator.size());
     ASSERT_EQ(whole.size(), 14u);
     EXPECT_EQ(whole[2].substr(0, 6), "msg 5 ");
     EXPECT_EQ(whole[3], "start 2048");
@@ -181,13 +142,13 @@ TEST(Wire, ReaderGivesTheSameTokensInEverySlicing) {
 
     const std::string fromAcceptor = encodeCode(Code::AcceptOffer) + encodeCode(Code::HeadAccepted) +
                                      encodeDeclineOffer("x") + encodeCode(Code::BodyComplete);
-    const auto replies = tokens(From::Acceptor, fromAcceptor, fromAcceptor.size());
+    const auto replies = tokenLog(From::Acceptor, fromAcceptor, fromAcceptor.size());
     ASSERT_EQ(replies.size(), 4u);
 
     for (size_t slice : {1, 3, 5, 7, 511, 4096}) {
         SCOPED_TRACE(slice);
-        EXPECT_EQ(tokens(From::Initiator, fromInitiator, slice), whole);
-        EXPECT_EQ(tokens(From::Acceptor, fromAcceptor, slice), replies);
+        EXPECT_EQ(tokenLog(From::Initiator, fromInitiator, slice), whole);
+        EXPECT_EQ(tokenLog(From::Acceptor, fromAcceptor, slice), replies);
     }
 }
 
@@ -218,7 +179,7 @@ TEST(Wire, ReaderBounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto t = tokens(c.from, c.stream, c.stream.size());
+        const auto t = tokenLog(c.from, c.stream, c.stream.size());
         ASSERT_FALSE(t.empty());
         EXPECT_EQ(t.back().substr(0, 3) == "bad", c.bad) << t.back();
         if (!c.bad) EXPECT_EQ(t.back().substr(0, 3), "msg");
@@ -227,10 +188,10 @@ TEST(Wire, ReaderBounds) {
 
 TEST(Wire, UnknownCodeEndsTheFramingAndTheRestIsOpaque) {
     // 7 is no message at all; OfferMemo is none that the accepting side sends.
-    EXPECT_EQ(
-        tokens(From::Initiator, u32(7) + "rest", 64),
-        (std::vector<std::string>{"msg 7? block= total=0 recipients=0 guid=" + Guid{}.toString(), "opaque rest"}));
-    const auto t = tokens(From::Acceptor, u32(1) + "zz", 64);
+    EXPECT_EQ(tokenLog(From::Initiator, u32(7) + "rest", 64),
+              (std::vector<std::string>{"msg 7? block= total=0 recipients=0 sender= guid=" + Guid{}.toString(),
+                                        "opaque rest"}));
+    const auto t = tokenLog(From::Acceptor, u32(1) + "zz", 64);
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t[0].substr(0, 6), "msg 1?");
     EXPECT_FALSE(isKnownCode(From::Acceptor, 1));

@@ -4,9 +4,11 @@
 // the ratio shows what the rest costs. Prints the ratio and the receiving side's peak extra
 // memory for a 1 MB memo.
 #include "peer/acceptor.h"
+#include "peer/autotests/testdesk.h"
 #include "peer/initiator.h"
 #include "peer/posix/posixexchange.h"
 #include "peer/wire.h"
+#include "testsupport/benchreporter.h"
 
 #ifdef DM_BENCH_QT
 #include "peer/qt/memolistener.h"
@@ -29,21 +31,15 @@
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
-#include <map>
 #include <thread>
 
 using namespace dm::peer;
+using dm::peer::test::Desk;
 
 namespace {
 
 constexpr size_t kMemoSize = 1 << 20;
 constexpr int kRoundTrips = kMemoSize / kPieceSize; // 512
-
-class Desk : public DeskState {
-public:
-    bool absent() const override { return false; }
-    std::string absenceText() const override { return {}; }
-};
 
 const std::string& memoBody() {
     static const std::string body = [] {
@@ -239,31 +235,16 @@ long long receiverPeakExtraBytes() {
     return peak;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // One run, or the median of repetitions.
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    dm::test::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto plain = reporter.times.find("BM_PlainRoundTrips");
-    for (const char* memo : {"BM_MemoOverLoopback", "BM_MemoOverQtSockets"}) {
-        const auto it = reporter.times.find(memo);
-        if (it != reporter.times.end() && plain != reporter.times.end() && plain->second > 0)
-            std::cout << memo << " / 512 plain round trips of 2048 bytes: " << it->second / plain->second
-                      << " (target <= 1.5)\n";
-    }
+    const double plain = reporter.time("BM_PlainRoundTrips");
+    for (const char* memo : {"BM_MemoOverLoopback", "BM_MemoOverQtSockets"})
+        if (const double t = reporter.time(memo); t > 0 && plain > 0)
+            std::cout << memo << " / 512 plain round trips of 2048 bytes: " << t / plain << " (target <= 1.5)\n";
     const long long peak = receiverPeakExtraBytes();
     std::cout << "receiver's peak extra memory for a 1 MB memo: " << peak << " bytes (" << double(peak) / kMemoSize
               << " x the body)\n";

@@ -9,59 +9,18 @@
 #include "peer/initiator.h"
 #include "peer/wire.h"
 
+#include "peer/autotests/testdesk.h"
+#include "peer/autotests/tokenlog.h"
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 using namespace dm::peer;
+using dm::peer::test::Desk;
+using dm::peer::test::tokenLog;
 
 namespace {
-
-class Desk : public DeskState {
-public:
-    bool absent() const override { return false; }
-    std::string absenceText() const override { return "away"; }
-};
-
-std::vector<std::string> tokens(From from, std::string_view stream, size_t slice) {
-    MessageReader reader(from);
-    std::vector<std::string> out;
-    std::string piece;
-    while (!stream.empty()) {
-        std::string_view chunk = stream.substr(0, slice);
-        stream.remove_prefix(chunk.size());
-        for (MessageReader::Token t; (t = reader.next(chunk)) != MessageReader::Token::NeedMore;) {
-            switch (t) {
-            case MessageReader::Token::Message: {
-                const auto& m = reader.message();
-                out.push_back("m" + std::to_string(m.code) + "/" + m.block + "/" + std::to_string(m.total) + "/" +
-                              std::to_string(m.head.recipients.size()) + "/" + m.head.sender.name);
-                break;
-            }
-            case MessageReader::Token::PieceStart:
-                out.push_back("s" + std::to_string(reader.pieceLength()));
-                break;
-            case MessageReader::Token::PieceData:
-                piece += reader.data();
-                break;
-            case MessageReader::Token::PieceEnd:
-                out.push_back("p" + piece);
-                piece.clear();
-                break;
-            case MessageReader::Token::Opaque:
-                piece += reader.data();
-                break;
-            case MessageReader::Token::Bad:
-                out.push_back("bad");
-                return out;
-            case MessageReader::Token::NeedMore:
-                break;
-            }
-        }
-    }
-    if (!piece.empty()) out.push_back("rest" + piece);
-    return out;
-}
 
 void checkAcceptor(AcceptedConnection& a, std::string_view input, size_t slice) {
     for (size_t at = 0; at < input.size() && !a.done(); at += slice) {
@@ -88,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     for (From from : {From::Initiator, From::Acceptor})
-        if (tokens(from, input, input.size() + 1) != tokens(from, input, slice)) std::abort();
+        if (tokenLog(from, input, input.size() + 1) != tokenLog(from, input, slice)) std::abort();
 
     Desk desk;
     {
