@@ -23,9 +23,13 @@ inline std::vector<std::string> tokenLog(From from, std::string_view stream, siz
             switch (t) {
             case Token::Message: {
                 const auto& m = reader.message();
-                out.push_back("msg " + std::to_string(m.code) + (m.known ? "" : "?") + " block=" + m.block + " total=" +
-                              std::to_string(m.total) + " recipients=" + std::to_string(m.head.recipients.size()) +
-                              " sender=" + m.head.sender.name + " guid=" + m.guid.toString());
+                std::string line = "msg " + std::to_string(m.code) + (m.known ? "" : "?");
+                if (!m.block.empty()) line += " block=" + m.block;
+                if (m.code == uint32_t(Code::BodyStart)) line += " total=" + std::to_string(m.total);
+                if (m.code == uint32_t(Code::MemoHead))
+                    line += " recipients=" + std::to_string(m.head.recipients.size()) + " sender=" + m.head.sender.name;
+                if (isReceiptCode(m.code)) line += " guid=" + m.guid.toString();
+                out.push_back(std::move(line));
                 break;
             }
             case Token::PieceStart:

@@ -188,9 +188,7 @@ TEST(Wire, ReaderBounds) {
 
 TEST(Wire, UnknownCodeEndsTheFramingAndTheRestIsOpaque) {
     // 7 is no message at all; OfferMemo is none that the accepting side sends.
-    EXPECT_EQ(tokenLog(From::Initiator, u32(7) + "rest", 64),
-              (std::vector<std::string>{"msg 7? block= total=0 recipients=0 sender= guid=" + Guid{}.toString(),
-                                        "opaque rest"}));
+    EXPECT_EQ(tokenLog(From::Initiator, u32(7) + "rest", 64), (std::vector<std::string>{"msg 7?", "opaque rest"}));
     const auto t = tokenLog(From::Acceptor, u32(1) + "zz", 64);
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t[0].substr(0, 6), "msg 1?");

@@ -43,7 +43,9 @@ void checkAcceptor(AcceptedConnection& a, std::string_view input, size_t slice) 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    const size_t slice = size_t(data[0] % 61) + 1;
+    // Small inputs are fed in slices down to single bytes; large ones in coarser slices that
+    // still cut messages anywhere, so that the fuzzer keeps its pace.
+    const size_t slice = (size_t(data[0] % 61) + 1) * (size > 8192 ? 97 : 1);
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     for (From from : {From::Initiator, From::Acceptor})
