@@ -25,10 +25,13 @@ protected:
         qtCore();
         m_a = loopback(2);
         m_b = loopback(3);
-        m_port = freePort({m_a, m_b});
-        ASSERT_NE(m_port, 0);
-        ASSERT_TRUE(listenerA.open(m_a, m_port));
-        ASSERT_TRUE(listenerB.open(m_b, m_port)) << "two desktops share the port on their own addresses";
+        // Two desktops share the port on their own addresses; another test run may take a port
+        // between the probe and the listen, so a few tries.
+        for (int attempt = 0; attempt < 5 && !listenerB.isListening(); ++attempt) {
+            m_port = freePort({m_a, m_b});
+            if (!listenerA.open(m_a, m_port) || !listenerB.open(m_b, m_port)) listenerA.close();
+        }
+        ASSERT_TRUE(listenerA.isListening() && listenerB.isListening());
         listenerA.setReceiverFactory(&factoryA);
     }
 

@@ -22,13 +22,14 @@ using namespace dm::peer::test;
 TEST(Stress, RealMemoArrivesThroughHalfOpenConnectionsAndA4GBAnnouncement) {
     qtCore();
     const QString a = loopback(2), b = loopback(3), flood = loopback(4);
-    const quint16 port = freePort({a});
-    ASSERT_NE(port, 0);
+    quint16 port = 0;
     Desk desk;
     KeepingFactory factory;
     qt::MemoListener listener(desk);
     listener.setReceiverFactory(&factory);
-    ASSERT_TRUE(listener.open(a, port));
+    for (int attempt = 0; attempt < 5 && !listener.isListening(); ++attempt)
+        listener.open(a, port = freePort({a}));
+    ASSERT_TRUE(listener.isListening());
 
     // 200 half-open connections: connected, silent. Opened a few at a time, as fast as the
     // listener takes them, so that every one reaches it rather than waiting in the kernel.
