@@ -86,6 +86,7 @@ struct AcceptEvent {
 //   AwaitPiece    BodyMore. A piece beyond the announced total -> Done (malformed); a
 //                 non-empty piece -> PieceAccepted, AwaitPiece; the empty block -> Done:
 //                 BodyComplete when every announced byte is in, else malformed (no reply).
+//                 Room for the body that cannot be had -> BodyRefused, Done, here and above.
 //   Draining      everything is read and dropped; the peer ends it (or the idle time-out).
 //   Done          nothing more is read or written; the driver closes the connection.
 // In every bound state SendCancelled, any unexpected code, a broken bound or the end of the

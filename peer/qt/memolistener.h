@@ -69,7 +69,9 @@ public:
     // A memo is offered on `connection` while the desktop is present. Return true to take it:
     // the connection is bound (AcceptOffer goes out) and its head, progress and end arrive as
     // its signals. Return false when no memo can be made: the offer is declined with
-    // peer::noRoomDeclineText(), and telling the local user is the factory's business.
+    // peer::noRoomDeclineText(), and telling the local user is the factory's business. The
+    // connection deletes itself once closed; the memo that takes it may also make it its child,
+    // so that a memo closed while it still arrives ends its connection.
     virtual bool takeOffer(IncomingConnection& connection) = 0;
 };
 
