@@ -72,7 +72,7 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
 
     m_registry = std::make_unique<reg::Store>(reg::Store::defaultFolder());
     settings::Environment environment = settingsui::desktopEnvironment(m_dataRoot.string());
-    const settings::Settings values = settings::load(*m_registry, environment);
+    settings::Settings values = settings::load(*m_registry, environment);
 
     FrameContext context;
     context.appHome = m_appHome;
@@ -84,6 +84,7 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     own.commandLine = line.address;
     own.hostAddresses = peer::hostIPv4Addresses();
     context.ownAddress = peer::chooseOwnAddress(own);
+    if (!context.ownAddress.empty()) values.lastIpAddr = context.ownAddress; // saved while AddrIsNumber is on
     // The memo listener: the network is available when it is on, the own address is known and
     // the listener is up. A failure shows nothing.
     m_peer = std::make_unique<PeerService>(context.ownAddress, context.port);

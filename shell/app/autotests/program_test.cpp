@@ -587,6 +587,9 @@ TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndDeclinesMemosForNow) {
 
     p.frame()->exitProgram();
     EXPECT_FALSE(p.peer()->listening()) << "the listener closes at exit";
+    std::string last;
+    registry().getString(Hive::CurrentUser, dm::settings::kKeyPath, "LastIPAddr", last);
+    EXPECT_EQ(last, own.toStdString()) << "the address used is kept for the next start";
 }
 
 TEST_F(ProgramTest, NetworkIsUnavailableWithoutAListener) {
