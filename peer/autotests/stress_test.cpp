@@ -39,8 +39,9 @@ TEST(Stress, RealMemoArrivesThroughHalfOpenConnectionsAndA4GBAnnouncement) {
         s->bind(QHostAddress(flood), 0);
         s->connectToHost(a, port);
         halfOpen.push_back(std::move(s));
-        if (halfOpen.size() % 4 == 0)
+        if (halfOpen.size() % 4 == 0) {
             ASSERT_TRUE(spinUntil([&] { return listener.acceptedCount() == halfOpen.size(); }, 10000)) << i;
+        }
     }
     EXPECT_LE(listener.unboundCount(), kMaxUnboundConnections);
 

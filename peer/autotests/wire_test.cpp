@@ -182,7 +182,9 @@ TEST(Wire, ReaderBounds) {
         const auto t = tokenLog(c.from, c.stream, c.stream.size());
         ASSERT_FALSE(t.empty());
         EXPECT_EQ(t.back().substr(0, 3) == "bad", c.bad) << t.back();
-        if (!c.bad) EXPECT_EQ(t.back().substr(0, 3), "msg");
+        if (!c.bad) {
+            EXPECT_EQ(t.back().substr(0, 3), "msg");
+        }
     }
 }
 
