@@ -7,6 +7,7 @@
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 #include "platform/registry.h"
+#include "prodinfo/productinfo.h"
 #include "shell/app/memolistwindow.h"
 #include "shell/app/memowindow.h"
 #include "shell/app/restart.h"
@@ -257,7 +258,7 @@ void MainFrame::execute(Command command) {
     case Command::ToggleAbsent: setAbsent(!m_settings.sleep); break;
     case Command::SyncStart: runSyncManager("/syncnow", true); break;
     case Command::SyncStop: runSyncManager("/quit", false); break;
-    case Command::About: showMessage("deskmemo for Linux"); break;
+    case Command::About: showMessage(prodinfo::aboutText()); break;
     case Command::Exit: exitProgram(); break;
     case Command::MemoManager: openMemoManager(); break;
     case Command::AddressBook: openAddressBook(); break;
