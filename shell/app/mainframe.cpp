@@ -11,13 +11,12 @@
 #include "shell/app/memolistwindow.h"
 #include "shell/app/memowindow.h"
 #include "shell/app/restart.h"
+#include "shell/app/soundchooser.h"
 #include "shell/app/trayicon.h"
 #include "shell/settingsui/settingsdialog.h"
 #include "support/cfxedit.h"
 
 #include <QCursor>
-#include <QDesktopServices>
-#include <QUrl>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QProcess>
@@ -215,10 +214,7 @@ void MainFrame::openSettings() {
     context.executable = m_context.programPath.string();
     context.autostartArguments = {"--home", m_context.appHome.string()};
     settingsui::SettingsDialog dialog(m_settings, context);
-    // Sounds are chosen in the registry keys of the sound events: open the store's folder.
-    connect(&dialog, &settingsui::SettingsDialog::soundSettingsRequested, this, [this] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(m_registry.folder().string())));
-    });
+    connect(&dialog, &settingsui::SettingsDialog::soundSettingsRequested, this, [this, &dialog] { openSoundChooser(&dialog); });
     int result = QDialog::Rejected;
     {
         qt::ModalScope modal;
@@ -236,6 +232,12 @@ void MainFrame::openSettings() {
     if (dialog.restartRequested() && restartProgram()) return;
     checkOwnEntry(false); // the address-book settings may have changed
 
+}
+
+int MainFrame::openSoundChooser(QWidget* parent) {
+    SoundChooser chooser(m_registry, *m_soundBackend, parent);
+    qt::ModalScope modal;
+    return m_dialogRunner ? m_dialogRunner(chooser) : chooser.exec();
 }
 
 void MainFrame::openMemoManager() {

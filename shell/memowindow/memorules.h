@@ -5,6 +5,7 @@
 #pragma once
 
 #include "memo/records.h"
+#include "prodinfo/productinfo.h"
 
 #include <cstdint>
 #include <functional>
@@ -103,7 +104,11 @@ struct PrintHeader {
 PrintHeader printHeader(const memo::MemoHeader& header, const std::string& kindLabelText, double now);
 std::string printJobTitle();
 
-inline constexpr const char* kProductName = "deskmemo";
+inline constexpr const char* kProductName = prodinfo::kDisplayName;
+
+// Whole-window opacity shows only where a compositor draws the windows.
+inline constexpr const char* kNoCompositorText =
+    "투명한 메모는 컴포지터(창을 합성해 그리는 창 관리자)가 실행 중일 때 지원합니다.";
 
 // ---- Device synchronisation choices (flags 0x100 and 0x200 exclude each other) --------------
 uint32_t toggleSyncChoice(uint32_t flags, uint32_t choice);

@@ -252,7 +252,7 @@ void MemoWindow::setTransparent(bool on) {
     if (on == isOn) return;
     if (!m_host.layeredWindows()) {
         qt::ModalScope modal;
-        showMessage("투명한 메모는 Windows 2000 이상에서 지원합니다.", PromptIcon::Warning);
+        showMessage(kNoCompositorText, PromptIcon::Warning);
         return;
     }
     memo().header.flags ^= memo::kFlagTransparent;

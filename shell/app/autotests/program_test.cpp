@@ -83,7 +83,7 @@ TEST_F(ProgramTest, StartUpMakesFoldersTakesTheLockAndShowsTheIcon) {
     EXPECT_EQ(p.frame()->trayIcon().additions(), 1);
     EXPECT_TRUE(p.frame()->isHidden());
     // First start: the sound events are registered and the user is told where to choose sounds.
-    EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"소리는 '제어판-소리'의 'rur'에서 지정하여 주시기 바랍니다."});
+    EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{kSoundNotice});
 
     Program second;
     EXPECT_EQ(start(second), Program::Outcome::AnotherRuns);
@@ -539,6 +539,25 @@ TEST_F(ProgramTest, SettingsDialogFromTheMenuIsModalAndItsResultApplies) {
     EXPECT_EQ(registry().getDword(Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", stored), dm::reg::Result::Ok);
     EXPECT_EQ(stored, 1u);
     EXPECT_EQ(frame.trayIcon().currentIconIndex(), 1); // the absent icon
+}
+
+TEST_F(ProgramTest, SoundButtonOfTheSettingsOpensTheProgramsSoundChooser) {
+    setIdentity();
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MainFrame& frame = *p.frame();
+    QString opened;
+    frame.setDialogRunner([&opened](QDialog& d) {
+        opened = d.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    int modal = 0;
+    answerSettingsDialog([](dm::settingsui::SettingsDialog& d) {
+        for (auto* b : d.findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("소리 변경...")) b->click();
+    }, &modal);
+    frame.execute(Command::Settings);
+    EXPECT_EQ(opened, QStringLiteral("소리 변경"));
 }
 
 } // namespace

@@ -170,7 +170,7 @@ TEST_F(MemoWindowTest, TransparencyWithoutLayeredWindowsChangesNothing) {
     w.setTransparent(true);
     EXPECT_EQ(w.memo().header.flags, flags);
     EXPECT_FALSE(w.isModified());
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"투명한 메모는 Windows 2000 이상에서 지원합니다."});
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{kNoCompositorText});
 }
 
 TEST_F(MemoWindowTest, AutoSaveSixTicksAfterTheStampingTick) {
