@@ -7,6 +7,7 @@
 #include "memo/memostore.h"
 #include "platform/cp949.h"
 #include "platform/prompter.h"
+#include "platform/qt/colourswatch.h"
 #include "shell/settings/datetimeformat.h"
 #include "shell/settings/settings.h"
 #include "support/autotests/qtapp.h"
@@ -29,6 +30,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QWidgetAction>
 
 #include <deque>
 
@@ -50,6 +52,7 @@ public:
 
     dm::settings::Settings& memoSettings() override { return values; }
     bool layeredWindows() const override { return layered; }
+    int colourDepth() const override { return depth; }
     bool saveMemo(MemoWindow& w) override {
         ++saves;
         return failSaves ? false : store.saveMemo(w);
@@ -87,6 +90,7 @@ public:
     std::vector<MemoWindow*> windows;
     std::vector<MemoCommand> commands;
     bool layered = true;
+    int depth = 32;
     bool failSaves = false;
     int saves = 0;
 };
@@ -324,6 +328,35 @@ TEST_F(MemoWindowTest, MenuEnablingByKindLockAndTransparency) {
     colours->actions()[12]->trigger();
     EXPECT_EQ(w.memo().header.colour, 12u);
     EXPECT_EQ(w.fillColour(), QColor(0xec, 0xd5, 0x9d));
+}
+
+TEST_F(MemoWindowTest, ColourMenuShowsLabelledBarsAndTheCurrentOne) {
+    MemoWindow& w = host.newMemo();
+    w.setColourCode(4);
+    std::unique_ptr<QMenu> menu(w.createContextMenu());
+    QMenu* colours = findAction(menu.get(), QStringLiteral("바탕 색(&L)"))->menu();
+    std::vector<dm::qt::ColourSwatch*> bars;
+    for (QAction* a : colours->actions())
+        if (auto* wa = qobject_cast<QWidgetAction*>(a)) bars.push_back(qobject_cast<dm::qt::ColourSwatch*>(wa->defaultWidget()));
+    ASSERT_EQ(bars.size(), 13u);
+    for (size_t i = 0; i < bars.size(); ++i) {
+        ASSERT_NE(bars[i], nullptr);
+        EXPECT_EQ(bars[i]->text(), QString::number(i + 1));
+        EXPECT_EQ(bars[i]->isChecked(), i == 4) << i;
+        // A bar a person can see: wider than tall, several text lines high.
+        EXPECT_GT(bars[i]->sizeHint().width(), 2 * bars[i]->sizeHint().height());
+        EXPECT_GE(bars[i]->sizeHint().height(), 16);
+    }
+    EXPECT_EQ(bars[0]->colour(), QColor(0xff, 0xff, 0x99)); // index 0: COLORREF 99ffff
+    bars[7]->click(); // clicking the bar chooses it
+    EXPECT_EQ(w.memo().header.colour, 7u);
+
+    host.depth = 8; // a 256-colour display offers the first six
+    std::unique_ptr<QMenu> few(w.createContextMenu());
+    int count = 0;
+    for (QAction* a : findAction(few.get(), QStringLiteral("바탕 색(&L)"))->menu()->actions())
+        count += qobject_cast<QWidgetAction*>(a) != nullptr;
+    EXPECT_EQ(count, 6);
 }
 
 TEST_F(MemoWindowTest, CaptionMovesAndCornerSizes) {
