@@ -52,6 +52,7 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
     m_edit->setAcceptRichText(true);
     m_edit->setContextMenuPolicy(Qt::CustomContextMenu);
     m_edit->installEventFilter(this);
+    installEventFilter(this); // the frame's tooltips
     m_edit->setVerticalScrollBarPolicy(host.memoSettings().showScrollBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     connect(m_edit, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         std::unique_ptr<QMenu> menu(createBodyMenu());

@@ -550,6 +550,81 @@ TEST_F(MemoWindowTest, BodyMenuFollowsReadOnlyAndF4GoesToTheConverter) {
     QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
     QApplication::sendEvent(w.editor(), &f4);
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"한영 오타 변환할 내용이 없습니다."});
+
+    // Typed in the wrong mode: F4 converts the body as one undo step and marks the memo changed.
+    w.setText(QStringLiteral("dkssudgktpdy"));
+    w.setModified(false);
+    w.memo().header.changed = 0;
+    QApplication::sendEvent(w.editor(), &f4);
+    EXPECT_EQ(w.text(), QStringLiteral("안녕하세요"));
+    EXPECT_TRUE(w.isModified());
+    EXPECT_EQ(w.memo().header.changed, 1);
+    w.editor()->undo();
+    EXPECT_EQ(w.text(), QStringLiteral("dkssudgktpdy"));
+}
+
+TEST_F(MemoWindowTest, CtrlBIUToggleTheStyleOfTheSelection) {
+    MemoWindow& w = host.newMemo();
+    w.setText(QStringLiteral("회의 자료"));
+    QTextCursor c = w.editor()->textCursor();
+    c.select(QTextCursor::Document);
+    w.editor()->setTextCursor(c);
+    const auto press = [&](Qt::Key key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::ControlModifier);
+        QApplication::sendEvent(w.editor(), &e);
+    };
+    press(Qt::Key_B);
+    press(Qt::Key_I);
+    press(Qt::Key_U);
+    QTextCharFormat f = w.editor()->currentCharFormat();
+    EXPECT_EQ(f.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(f.fontItalic());
+    EXPECT_TRUE(f.fontUnderline());
+    EXPECT_EQ(w.text(), QStringLiteral("회의 자료")); // no letters typed
+    press(Qt::Key_B);
+    EXPECT_EQ(w.editor()->currentCharFormat().fontWeight(), QFont::Normal);
+    // Saved and read back, the styles are in the body.
+    ASSERT_TRUE(host.saveMemo(w));
+    EXPECT_NE(host.readBack(w).body.find("\\i"), std::string::npos);
+    EXPECT_NE(host.readBack(w).body.find("\\ul"), std::string::npos);
+
+    w.setReadOnly(true); // a read-only body keeps its styles
+    press(Qt::Key_B);
+    EXPECT_EQ(w.editor()->currentCharFormat().fontWeight(), QFont::Normal);
+}
+
+TEST_F(MemoWindowTest, TitleStripButtonsAndTheIconHaveTooltips) {
+    host.values.showTitle = true;
+    MemoWindow& w = host.newMemo();
+    w.setText(QStringLiteral("점심 약속"));
+    w.toggleSyncChoice(dm::memo::kFlagSyncAlways);
+    const auto tipAt = [&](QPoint p) {
+        QHelpEvent e(QEvent::ToolTip, p, w.mapToGlobal(p));
+        QApplication::sendEvent(&w, &e);
+        return w.toolTip();
+    };
+    const struct {
+        int inset;
+        const char* tip;
+    } buttons[] = {
+        {kIconClose, "버리기 (Alt+F4)"}, {kIconIconify, "아이콘 표시"},
+        {kIconStacking, "항상 위 / 항상 아래 / 보통 (지금: 보통)"}, {kIconLock, "잠그기"},
+        {kIconSecure, "보안 상태"}, {kIconReadOnly, "읽기 전용"}, {kIconSync, "무조건 ActiveSync"},
+    };
+    for (const auto& b : buttons) EXPECT_EQ(tipAt({w.width() - b.inset + 8, 10}), QString::fromUtf8(b.tip)) << b.tip;
+    EXPECT_EQ(tipAt({10, 10}), QStringLiteral("메모 메뉴"));
+    EXPECT_EQ(tipAt({60, 10}), QString()); // the caption
+    w.setStacking(Stacking::Top);
+    EXPECT_EQ(tipAt({w.width() - kIconStacking + 8, 10}), QStringLiteral("항상 위 / 항상 아래 / 보통 (지금: 항상 위)"));
+    w.setStatusLineShown(true);
+    EXPECT_EQ(tipAt({10, w.height() - 10}), QStringLiteral("굵게 (Ctrl+B)"));
+    EXPECT_EQ(tipAt({64, w.height() - 10}), QStringLiteral("글자 색"));
+
+    w.setIconified(true);
+    const QString icon = tipAt({10, 10});
+    EXPECT_TRUE(icon.startsWith(w.titleText())) << icon.toStdString();
+    EXPECT_TRUE(icon.contains(QStringLiteral("점심 약속")));
+    EXPECT_TRUE(icon.endsWith(QStringLiteral("(두 번 누르면 화면 복귀)")));
 }
 
 TEST_F(MemoWindowTest, SummaryOfAMemoThatIsNotOpen) {
