@@ -281,10 +281,20 @@ void MainFrame::execute(Command command) {
 
 bool MainFrame::layeredWindows() const { return memowindow::windowOpacityAvailable(); }
 
+namespace {
+// Sending and forwarding a memo and starting a circular open their recipient dialog; they do not
+// start while another dialog is open.
+bool opensRecipientDialog(memowindow::MemoCommand command) {
+    using memowindow::MemoCommand;
+    return command == MemoCommand::Send || command == MemoCommand::Forward || command == MemoCommand::StartCircular;
+}
+} // namespace
+
 void MainFrame::memoCommand(memowindow::MemoWindow&, memowindow::MemoCommand command) {
     if (m_shutDown) return;
     if (command == memowindow::MemoCommand::NewMemo) newTextMemo(false);
     else if (command == memowindow::MemoCommand::MemoManager) openMemoManager();
+    else if (opensRecipientDialog(command) && qt::refuseFurtherDialog()) return;
     else notYetAvailable(); // sending, circulars, chat, the memo manager, alarms and discarding join here
 }
 

@@ -255,8 +255,8 @@ void MemoWindow::mouseDoubleClickEvent(QMouseEvent* e) {
 void MemoWindow::clickZone(Zone zone, QPoint globalPos) {
     switch (zone) {
     case Zone::Menu: {
+        // A menu is no dialog: the commands chosen in it see only the dialogs really open.
         std::unique_ptr<QMenu> menu(createContextMenu());
-        qt::ModalScope modal;
         menu->exec(globalPos);
         break;
     }
@@ -292,7 +292,6 @@ void MemoWindow::clickZone(Zone zone, QPoint globalPos) {
 void MemoWindow::contextMenuEvent(QContextMenuEvent* e) {
     if (e->pos().y() >= kTitleHeight && !isIconified()) return;
     std::unique_ptr<QMenu> menu(createContextMenu());
-    qt::ModalScope modal;
     menu->exec(e->globalPos());
 }
 

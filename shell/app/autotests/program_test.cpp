@@ -466,7 +466,19 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
         for (const std::string& t : m_prompter.texts()) EXPECT_NE(t.rfind("설정한 폴더의 주소록에는", 0), 0u) << "silent at start-up";
         EXPECT_EQ(dialog->nameEdit()->text(), QStringLiteral("홍길동"));
         EXPECT_EQ(dialog->addressEdit()->text(), QStringLiteral("127.0.0.5"));
+        // While it is open it counts as a dialog: sending a memo would open another and is refused.
+        MemoWindow* memo = p.frame()->newTextMemo(false);
+        ASSERT_NE(memo, nullptr);
+        m_prompter.clear();
+        for (auto c : {dm::memowindow::MemoCommand::Send, dm::memowindow::MemoCommand::Forward,
+                       dm::memowindow::MemoCommand::StartCircular})
+            p.frame()->memoCommand(*memo, c);
+        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>(3, "대화상자가 이미 있습니다.\n작업을 취소합니다."));
+        EXPECT_EQ(m_prompter.prompts()[0].icon, dm::PromptIcon::Stop);
         dialog->accept();
+        m_prompter.clear();
+        p.frame()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
+        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"아직 사용할 수 없는 기능입니다."});
         auto book = dm::abook::readBook(home() / "DeskTop", dm::abook::RecordSet::Book);
         ASSERT_TRUE(book);
         ASSERT_EQ(book->records.size(), 1u);
