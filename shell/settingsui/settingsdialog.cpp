@@ -18,8 +18,9 @@ void fitPageListToTitles(QListWidget* list) {
     list->setObjectName(QStringLiteral("Pages"));
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    int height = 2 * list->frameWidth();
-    for (int i = 0; i < list->count(); ++i) height += list->sizeHintForRow(i);
+    list->setSpacing(2);
+    int height = 2 * list->frameWidth() + 2 * list->spacing();
+    for (int i = 0; i < list->count(); ++i) height += list->sizeHintForRow(i) + 2 * list->spacing();
     list->setFixedWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + 16);
     list->setMinimumHeight(height);
 }
