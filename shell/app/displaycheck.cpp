@@ -29,7 +29,8 @@ void guardedHandler(QtMsgType type, const QMessageLogContext& context, const QSt
 
 bool displayConfigured(const std::vector<std::string>& args) {
     for (const std::string& a : args)
-        if (a == "-platform" || a.starts_with("-platform=")) return true;
+        if (a == "-platform" || a == "--platform" || a.starts_with("-platform=") || a.starts_with("--platform="))
+            return true;
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }

@@ -150,7 +150,9 @@ TEST(HanEng, DirectionFollowsTheLargerScript) {
         EXPECT_EQ(dm::haneng::detectDirection(text), c.direction) << c.text;
         const dm::haneng::Conversion conversion = dm::haneng::convertAuto(text);
         EXPECT_EQ(conversion.direction, c.direction);
-        if (c.direction == Direction::None) EXPECT_EQ(conversion.text, text);
+        if (c.direction == Direction::None) {
+            EXPECT_EQ(conversion.text, text);
+        }
     }
     EXPECT_EQ(dm::haneng::convertAutoUtf8("오늘 meeting").text, "오늘 ㅡㄷㄷ샤ㅜㅎ");
 }
