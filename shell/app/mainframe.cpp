@@ -16,6 +16,7 @@
 #include "shell/settingsui/settingsdialog.h"
 #include "support/cfxedit.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -295,7 +296,17 @@ void MainFrame::memoCommand(memowindow::MemoWindow&, memowindow::MemoCommand com
     if (command == memowindow::MemoCommand::NewMemo) newTextMemo(false);
     else if (command == memowindow::MemoCommand::MemoManager) openMemoManager();
     else if (opensRecipientDialog(command) && qt::refuseFurtherDialog()) return;
-    else notYetAvailable(); // sending, circulars, chat, the memo manager, alarms and discarding join here
+    else notYetAvailable(); // sending, circulars, chat, the memo manager and discarding join here
+}
+
+void MainFrame::alarmSound(bool play) {
+    if (play) m_sound.play(SoundEvent::Alarm);
+    else m_sound.stop();
+}
+
+void MainFrame::openSoundSettings() {
+    // "소리 변경..." of a dialog (the alarm setting): the sound chooser over that dialog.
+    openSoundChooser(QApplication::activeModalWidget());
 }
 
 void MainFrame::runAgain() { m_tray->readd(); }

@@ -113,6 +113,8 @@ public:
     bool saveMemo(memowindow::MemoWindow& window) override { return m_memoStore.saveMemo(window); }
     bool loadDeferredBody(memowindow::MemoWindow& window) override { return m_memoStore.loadDeferredBody(window); }
     void memoCommand(memowindow::MemoWindow& window, memowindow::MemoCommand command) override;
+    void alarmSound(bool play) override;
+    void openSoundSettings() override;
 
 public slots:
     // Device synchronisation changed memo files: compare and reload the shown folder.

@@ -10,6 +10,7 @@
 #include "platform/qt/colourswatch.h"
 #include "platform/qt/modalcounter.h"
 #include "platform/richtext/editorhelpers.h"
+#include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/passworddialog.h"
 #include "shell/settings/memocolours.h"
 
@@ -92,7 +93,7 @@ QMenu* MemoWindow::createContextMenu() {
     addItem(menu, "대화창 열기(&T)...", true, cmd(MemoCommand::OpenChat));
     addItem(menu, "메모 선택창(M)...", true, cmd(MemoCommand::MemoManager));
     addItem(menu, "인쇄(&P)...", !isSecure(), [this] { print(); });
-    addItem(menu, "알람 설정(&A)...", true, cmd(MemoCommand::Alarm));
+    addCheck(menu, "알람 설정(&A)...", m.state.alarmTime != 0.0, [this] { m_alarm->openDialog(); });
     menu->addSeparator();
 
     QMenu* send = menu->addMenu(QStringLiteral("전송(&S)"));

@@ -9,6 +9,7 @@
 #include "platform/qt/modalcounter.h"
 #include "platform/richtext/editorhelpers.h"
 #include "platform/richtext/textdocument.h"
+#include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/passworddialog.h"
 #include "shell/settings/datetimeformat.h"
 #include "shell/settings/settings.h"
@@ -71,6 +72,7 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
         if (!m_loading && m_edit->document()->isModified()) memo().header.changed = 1;
     });
     m_askPassword = [this] { return askPassword(this); };
+    m_alarm = new MemoAlarm(*this);
     resize(m_host.memoSettings().initMemoWidth, m_host.memoSettings().initMemoHeight);
     applyColour();
 }
@@ -185,10 +187,21 @@ void MemoWindow::setStacking(Stacking wanted) {
     update(0, 0, width(), kTitleHeight);
 }
 
+void MemoWindow::keepOnTop(bool on) {
+    m_keepOnTop = on;
+    applyWindowFlags();
+    if (on) {
+        raise();
+        activateWindow();
+    } else if (stacking() == Stacking::Bottom) {
+        lower();
+    }
+}
+
 void MemoWindow::applyWindowFlags() {
     Qt::WindowFlags f = Qt::Tool | Qt::FramelessWindowHint;
-    if (stacking() == Stacking::Top) f |= Qt::WindowStaysOnTopHint;
-    if (stacking() == Stacking::Bottom) f |= Qt::WindowStaysOnBottomHint;
+    if (stacking() == Stacking::Top || m_keepOnTop) f |= Qt::WindowStaysOnTopHint;
+    else if (stacking() == Stacking::Bottom) f |= Qt::WindowStaysOnBottomHint;
     if (windowFlags() == f) return;
     const bool visible = isVisible();
     setWindowFlags(f); // hides the window
@@ -469,6 +482,7 @@ void MemoWindow::memoRead() {
     m_edit->setVisible(!isIconified() && !isSecure());
     layoutBody();
     setModified(false);
+    m_alarm->rearm();
     update();
 }
 

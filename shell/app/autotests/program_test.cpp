@@ -4,6 +4,7 @@
 #include "directory/abookui/persondialog.h"
 #include "directory/addressbook/bookfolder.h"
 #include "platform/cp949.h"
+#include "platform/oledate.h"
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 #include "shell/app/autotests/apptestsupport.h"
@@ -13,6 +14,7 @@
 #include "shell/app/memowindow.h"
 #include "shell/app/program.h"
 #include "shell/app/trayicon.h"
+#include "shell/memowindow/memoalarm.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/settingsdialog.h"
 #include "platform/fileutil.h"
@@ -56,14 +58,15 @@ protected:
         r.setString(Hive::CurrentUser, dm::settings::kKeyPath, "Owner", "홍길동");
         r.setString(Hive::CurrentUser, dm::settings::kKeyPath, "ID", "gildong");
     }
-    Program::Outcome start(Program& p, std::vector<std::string> extra = {}) {
+    Program::Outcome start(Program& p, std::vector<std::string> extra = {},
+                           std::unique_ptr<SoundBackend> sound = std::make_unique<SilentBackend>()) {
         std::vector<std::string> args{"--home", home().string()};
         args.insert(args.end(), extra.begin(), extra.end());
         Program::Options o;
         o.installPrompter = false;
         o.handleSignals = false;
         o.endEventLoop = false;
-        o.sound = std::make_unique<SilentBackend>();
+        o.sound = std::move(sound);
         return p.start(args, "/usr/bin/deskmemo", std::move(o));
     }
 
@@ -570,6 +573,46 @@ TEST_F(ProgramTest, SoundButtonOfTheSettingsOpensTheProgramsSoundChooser) {
     }, &modal);
     frame.execute(Command::Settings);
     EXPECT_EQ(opened, QStringLiteral("소리 변경"));
+    opened.clear();
+    frame.openSoundSettings(); // "소리 변경..." of the alarm setting
+    EXPECT_EQ(opened, QStringLiteral("소리 변경"));
+}
+
+TEST_F(ProgramTest, AlarmKeptInAMemoFilePlaysTheAlarmSoundUntilItsNoticeCloses) {
+    struct RecordingBackend : SoundBackend {
+        explicit RecordingBackend(std::vector<std::string>& calls) : calls(calls) {}
+        void play(const std::string& file, bool loop) override { calls.push_back("play " + file + (loop ? " loop" : "")); }
+        void stop() override { calls.push_back("stop"); }
+        std::vector<std::string>& calls;
+    };
+    setIdentity();
+    registry().setString(Hive::CurrentUser, soundEventKey(SoundEvent::Alarm) + "\\.current", "", "/snd/alarm.wav");
+    const double alarmAt = dm::ole::now() + 1.0; // tomorrow
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        MemoWindow* w = p.frame()->newTextMemo(false);
+        ASSERT_NE(w, nullptr);
+        w->memo().state.alarmTime = alarmAt;
+        w->memo().state.alarmLead = 2; // "10분 전"
+        w->setText(QStringLiteral("회의"));
+        p.frame()->execute(Command::Exit);
+    }
+    std::vector<std::string> calls;
+    Program again;
+    ASSERT_EQ(start(again, {}, std::make_unique<RecordingBackend>(calls)), Program::Outcome::Running);
+    ASSERT_EQ(again.frame()->memoWindows().size(), 1u);
+    MemoWindow* w = again.frame()->memoWindows()[0];
+    EXPECT_TRUE(w->alarm().isChecking());
+    w->alarm().setClock([&] { return alarmAt - 5.0 / 1440; });
+    calls.clear();
+    w->alarm().check();
+    ASSERT_NE(w->alarm().notice(), nullptr);
+    EXPECT_EQ(w->alarm().notice()->text(), QStringLiteral("약속 시간 5분 전입니다..."));
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop", "play /snd/alarm.wav loop"}));
+    w->alarm().notice()->accept();
+    EXPECT_EQ(calls.back(), "stop");
+    again.frame()->execute(Command::Exit);
 }
 
 } // namespace

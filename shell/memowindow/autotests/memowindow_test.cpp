@@ -2,6 +2,7 @@
 #include "shell/memowindow/memowindow.h"
 #include "shell/memowindow/passworddialog.h"
 #include "shell/memowindow/placement.h"
+#include "shell/memowindow/autotests/testhost.h"
 
 #include "memo/memofile.h"
 #include "memo/memostore.h"
@@ -38,62 +39,6 @@ using namespace dm::memowindow;
 using dm::memo::BodyKind;
 
 namespace {
-
-// The program's side of a memo window: a memo store in a temporary home.
-class TestHost : public MemoHost, public dm::memo::MemoList {
-public:
-    explicit TestHost(const std::filesystem::path& home) : store(home) {
-        store.prepare();
-        values.id = "kim";
-    }
-    ~TestHost() override {
-        for (MemoWindow* w : windows) delete w;
-    }
-
-    dm::settings::Settings& memoSettings() override { return values; }
-    bool layeredWindows() const override { return layered; }
-    int colourDepth() const override { return depth; }
-    bool saveMemo(MemoWindow& w) override {
-        ++saves;
-        return failSaves ? false : store.saveMemo(w);
-    }
-    void memoCommand(MemoWindow&, MemoCommand c) override { commands.push_back(c); }
-    bool loadDeferredBody(MemoWindow& w) override { return store.loadDeferredBody(w); }
-
-    size_t count() const override { return windows.size(); }
-    dm::memo::OpenMemo& memoAt(size_t i) override { return *windows.at(i); }
-    dm::memo::OpenMemo& createMemo(BodyKind kind) override {
-        windows.push_back(new MemoWindow(kind, *this));
-        return *windows.back();
-    }
-    void showLoadedMemo(dm::memo::OpenMemo&, bool) override {}
-    void closeMemo(dm::memo::OpenMemo& m) override {
-        std::erase(windows, static_cast<MemoWindow*>(&m));
-        delete &m;
-    }
-
-    MemoWindow& newMemo() {
-        auto* w = static_cast<MemoWindow*>(store.createMemo(*this, BodyKind::Text));
-        w->memoRead();
-        w->placeAt({100, 100, 300, 200});
-        w->show();
-        return *w;
-    }
-    dm::memo::Memo readBack(const MemoWindow& w) {
-        dm::memo::Memo m;
-        EXPECT_TRUE(dm::memo::readMemoFile(w.path(), BodyKind::Text, {}, false, m).ok());
-        return m;
-    }
-
-    dm::memo::MemoStore store;
-    dm::settings::Settings values;
-    std::vector<MemoWindow*> windows;
-    std::vector<MemoCommand> commands;
-    bool layered = true;
-    int depth = 32;
-    bool failSaves = false;
-    int saves = 0;
-};
 
 class MemoWindowTest : public ::testing::Test {
 protected:

@@ -26,6 +26,11 @@ cp "$fixtures/ours_for_lo.rtf" "$work/letter.doc"
 check "import .doc as RTF" "$tool" import "$memo" "$work/letter.doc"
 check "text of an imported RTF" same "$("$tool" text "$memo" | head -2)" $'한글 메모입니다. 굵게 기울임 밑줄 빨강 크게\n똠방각하 똠 뷁 — café 😀 {중괄호} \\역슬래시'
 
+# A document another program wrote keeps its list labels and nested table cells.
+cp "$fixtures/lo_document.rtf" "$work/other.rtf"
+check "import another program's RTF" "$tool" import "$memo" "$work/other.rtf"
+check "list labels and nested cells kept" same "$("$tool" text "$memo" | sed -n '2p;7p;11p')" $'1.\t첫째 안건\n가.\t가 항목\n안 A\t안 B\t'
+
 # Refusals leave the memo as it was.
 before=$("$tool" body "$memo" | md5sum)
 printf 'plain words' >"$work/bad.rtf"
