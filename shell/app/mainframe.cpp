@@ -24,6 +24,9 @@
 #include <QScreen>
 #include <QSysInfo>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace dm::app {
 namespace {
 constexpr const char* kSyncManagerKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WCESMGR.EXE";
@@ -326,9 +329,50 @@ void MainFrame::reloadShownFolder() {
     if (!m_shutDown) m_memoStore.reloadShownFolder(*this);
 }
 
-void MainFrame::exitProgram() {
+void MainFrame::exitProgram(ExitCause cause) {
     shutdown();
+    if (cause == ExitCause::User && !m_exitFailures.empty() && !m_exitFailuresShown) {
+        m_exitFailuresShown = true;
+        std::string text = "종료하면서 저장하지 못한 것이 있습니다.\n저장하지 못한 메모는 마지막으로 저장된 내용 그대로 "
+                           "남아 있습니다.\n";
+        for (const std::string& line : m_exitFailures) text += "\n" + line;
+        showError(text);
+    }
     emit finished();
+}
+
+namespace {
+// One line of the exit report: what was not saved (the first line of the memo as the memo list
+// shows it, and its file) and why (the store's message, on one line).
+std::string exitFailureLine(const std::string& what, const std::vector<std::string>& why) {
+    std::string line = what + ": ";
+    for (size_t i = 0; i < why.size(); ++i) line += (i ? " " : "") + why[i];
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return line;
+}
+} // namespace
+
+void MainFrame::saveForExit() {
+    // The store would show each failure in a message box of its own; at the end they are gathered
+    // instead, so that the program ends without waiting for anyone.
+    ScriptedPrompter gathered; // answers with the first button and remembers the texts
+    ScopedPrompter scope(gathered);
+    auto whySince = [&](size_t before) {
+        const std::vector<std::string> texts = gathered.texts();
+        return std::vector<std::string>(texts.begin() + std::ptrdiff_t(std::min(before, texts.size())), texts.end());
+    };
+    for (MemoWindow* w : std::vector<MemoWindow*>(m_memos)) {
+        const size_t before = gathered.prompts().size();
+        if (m_memoStore.saveMemo(*w)) continue;
+        const QString first = w->summary().section(QLatin1Char('\n'), 0, 0).trimmed().left(30);
+        std::string what = (first.isEmpty() ? std::string("(빈 메모)") : "\"" + first.toStdString() + "\"") + " (" +
+                           (w->path().empty() ? std::string("새 메모") : w->path().filename().string()) + ")";
+        m_exitFailures.push_back(exitFailureLine(what, whySince(before)));
+    }
+    m_settings.dataFolderCur = m_memoStore.shownFolder();
+    const size_t before = gathered.prompts().size();
+    if (!settings::save(m_registry, m_settings)) m_exitFailures.push_back(exitFailureLine("설정", whySince(before)));
+    for (const std::string& line : m_exitFailures) std::fprintf(stderr, "deskmemo: not saved at exit: %s\n", line.c_str());
 }
 
 bool MainFrame::restartProgram() {
@@ -347,11 +391,9 @@ void MainFrame::shutdown() {
     delete m_manager;
     m_manager = nullptr;
     delete m_ownEntryDialog; // an unanswered own-entry dialog cancels its edit
-    saveAllMemos();
+    saveForExit();
     for (MemoWindow* w : m_memos) delete w; // closes the window; the memo file stays
     m_memos.clear();
-    m_settings.dataFolderCur = m_memoStore.shownFolder();
-    settings::save(m_registry, m_settings);
     m_tray->remove();
     m_sound.stop();
     CfxSuperClassEditEnd();

@@ -75,6 +75,15 @@ protected:
         p.start(QStringLiteral(DESKMEMO_EXE), QStringList{QStringLiteral("--home"), QString::fromStdString(home().string())} + args);
         ASSERT_TRUE(p.waitForStarted(10000));
     }
+    // An instance that cannot write a single byte to any file, as on a full disk.
+    void startOnAFullDisk(QProcess& p) {
+        p.setProcessEnvironment(m_env);
+        p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\""),
+                                            QStringLiteral(DESKMEMO_EXE), QStringLiteral("--home"),
+                                            QString::fromStdString(home().string())});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        ASSERT_TRUE(spinUntil([&] { return instanceOnBus(); }, 60000)) << p.readAllStandardError().toStdString();
+    }
     // Runs a short-lived deskmemo to its end; returns its exit code.
     int runToEnd(QStringList args, QString* err = nullptr) {
         QProcess p;
@@ -185,6 +194,33 @@ TEST_F(ProcessTest, TerminationSignalEndsLikeTheExitCommand) {
     uint32_t sleep = 0;
     dm::reg::Store(m_dir / "registry").getDword(dm::reg::Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", sleep);
     EXPECT_EQ(sleep, 1u);
+}
+
+TEST_F(ProcessTest, QuitAndSignalsEndWithoutDialogsAndReportWhatWasNotSaved) {
+    // --quit: the answer waits for the exit save and names what could not be written.
+    QProcess first;
+    startOnAFullDisk(first);
+    QString err;
+    EXPECT_EQ(runToEnd({QStringLiteral("--new")}, &err), 0) << err.toStdString();
+    EXPECT_EQ(runToEnd({QStringLiteral("--quit")}, &err), 1);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("deskmemo: not saved at exit: (빈 메모) (DRP"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("; 설정: RegDB에 정보를 추가할 수 없습니다."))) << err.toStdString();
+    EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+    ASSERT_TRUE(first.waitForFinished(30000)) << "the instance waits on a dialog";
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 1);
+    EXPECT_TRUE(first.readAllStandardError().contains("deskmemo: not saved at exit: (빈 메모) (DRP"));
+
+    // A termination signal ends it the same way, without a dialog nobody could answer.
+    QProcess second;
+    startOnAFullDisk(second);
+    EXPECT_EQ(runToEnd({QStringLiteral("--new")}, &err), 0) << err.toStdString();
+    ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+    ASSERT_TRUE(second.waitForFinished(30000)) << "the instance waits on a dialog";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.readAllStandardError().contains("deskmemo: not saved at exit: 설정:"));
+    EXPECT_TRUE(dm::listMatchingFiles(dataRoot(), "DR*").empty());
 }
 
 TEST(RestartHelper, CarriedInTheProgramAndWaitsForTheLock) {

@@ -6,6 +6,8 @@
 
 #include "memo/memofile.h"
 #include "memo/memostore.h"
+#include "platform/atomicfile.h"
+#include "platform/richtext/textdocument.h"
 #include "platform/cp949.h"
 #include "platform/prompter.h"
 #include "platform/qt/colourswatch.h"
@@ -29,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QWidgetAction>
@@ -424,6 +427,54 @@ TEST_F(MemoWindowTest, RestoringAnIconifiedMemoReadsItsDeferredBody) {
     EXPECT_FALSE(loaded.memo().bodyDeferred);
     EXPECT_EQ(loaded.text(), QStringLiteral("아이콘 속 본문"));
     EXPECT_EQ(loaded.geometry(), QRect(100, 100, 300, 200));
+}
+
+TEST_F(MemoWindowTest, BodiesFromOtherWritersLoadAsTextAndSurviveSaves) {
+    const std::string hangul = dm::cp949::fromUtf8("안녕하세요\r\n둘째 줄");
+    struct Case {
+        const char* name;
+        std::string body;
+        QString text;
+    } cases[] = {
+        {"line break before the rtf", "\r\n{\\rtf1\\ansi hello}", QStringLiteral("hello")},
+        {"byte-order mark before the rtf", "\xEF\xBB\xBF{\\rtf1\\ansi hello}", QStringLiteral("hello")},
+        {"cp949 text", hangul, QStringLiteral("안녕하세요\n둘째 줄")},
+        {"cp949 text with a line break first", "\r\n" + hangul, QStringLiteral("\n안녕하세요\n둘째 줄")},
+        {"utf-8 text after a mark", "\xEF\xBB\xBF한글 메모", QStringLiteral("한글 메모")},
+        {"bytes no code page holds", std::string("ok \x80\xFF\x81", 6), QStringLiteral("ok \uFFFD\uFFFD\uFFFD")},
+    };
+    for (const Case& c : cases) {
+        dm::memo::Memo stored = dm::memo::newMemo(BodyKind::Text, {});
+        stored.header.width = 300;
+        stored.header.height = 200;
+        stored.body = c.body;
+        const std::filesystem::path path = host.store.dataRoot() / "DRP1.DRD";
+        ASSERT_TRUE(dm::writeFileAtomically(path, dm::memo::serializeMemo(stored)));
+
+        TestHost other(home.path());
+        other.store.loadShownFolder(other);
+        ASSERT_EQ(other.windows.size(), 1u) << c.name;
+        MemoWindow& w = *other.windows.front();
+        EXPECT_EQ(w.text(), c.text) << c.name;
+
+        // Moving it or changing its colour writes the body back exactly as it was read.
+        w.setColourCode(5);
+        ASSERT_TRUE(w.isModified());
+        ASSERT_TRUE(other.saveMemo(w)) << c.name;
+        EXPECT_EQ(other.readBack(w).body, c.body) << c.name;
+        EXPECT_EQ(other.readBack(w).header.colour, 5u) << c.name;
+
+        // Once edited, the memo is saved as rich text with the whole text.
+        QTextCursor cursor = w.editor()->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("!"));
+        ASSERT_TRUE(other.saveMemo(w)) << c.name;
+        const std::string saved = other.readBack(w).body;
+        EXPECT_EQ(saved.rfind("{\\rtf1", 0), 0u) << c.name;
+        QTextDocument reread;
+        dm::richtext::loadMemoBody(reread, saved);
+        EXPECT_EQ(reread.toPlainText(), c.text + QStringLiteral("!")) << c.name;
+    }
 }
 
 TEST_F(MemoWindowTest, BodyFilesOutAndIn) {
