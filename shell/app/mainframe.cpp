@@ -7,16 +7,17 @@
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 #include "platform/registry.h"
+#include "prodinfo/productinfo.h"
 #include "shell/app/memolistwindow.h"
 #include "shell/app/memowindow.h"
 #include "shell/app/restart.h"
+#include "shell/app/soundchooser.h"
 #include "shell/app/trayicon.h"
 #include "shell/settingsui/settingsdialog.h"
 #include "support/cfxedit.h"
 
+#include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
-#include <QUrl>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QProcess>
@@ -227,7 +228,7 @@ void MainFrame::openSettings() {
     context.executable = m_context.programPath.string();
     context.autostartArguments = {"--home", m_context.appHome.string()};
     settingsui::SettingsDialog dialog(m_settings, context);
-    connect(&dialog, &settingsui::SettingsDialog::soundSettingsRequested, this, &MainFrame::openSoundSettings);
+    connect(&dialog, &settingsui::SettingsDialog::soundSettingsRequested, this, [this, &dialog] { openSoundChooser(&dialog); });
     int result = QDialog::Rejected;
     {
         qt::ModalScope modal;
@@ -245,6 +246,12 @@ void MainFrame::openSettings() {
     if (dialog.restartRequested() && restartProgram()) return;
     checkOwnEntry(false); // the address-book settings may have changed
 
+}
+
+int MainFrame::openSoundChooser(QWidget* parent) {
+    SoundChooser chooser(m_registry, *m_soundBackend, parent);
+    qt::ModalScope modal;
+    return m_dialogRunner ? m_dialogRunner(chooser) : chooser.exec();
 }
 
 void MainFrame::openMemoManager() {
@@ -267,7 +274,7 @@ void MainFrame::execute(Command command) {
     case Command::ToggleAbsent: setAbsent(!m_settings.sleep); break;
     case Command::SyncStart: runSyncManager("/syncnow", true); break;
     case Command::SyncStop: runSyncManager("/quit", false); break;
-    case Command::About: showMessage("deskmemo for Linux"); break;
+    case Command::About: showMessage(prodinfo::aboutText()); break;
     case Command::Exit: exitProgram(); break;
     case Command::MemoManager: openMemoManager(); break;
     case Command::AddressBook: openAddressBook(); break;
@@ -288,10 +295,20 @@ void MainFrame::execute(Command command) {
 
 bool MainFrame::layeredWindows() const { return memowindow::windowOpacityAvailable(); }
 
+namespace {
+// Sending and forwarding a memo and starting a circular open their recipient dialog; they do not
+// start while another dialog is open.
+bool opensRecipientDialog(memowindow::MemoCommand command) {
+    using memowindow::MemoCommand;
+    return command == MemoCommand::Send || command == MemoCommand::Forward || command == MemoCommand::StartCircular;
+}
+} // namespace
+
 void MainFrame::memoCommand(memowindow::MemoWindow&, memowindow::MemoCommand command) {
     if (m_shutDown) return;
     if (command == memowindow::MemoCommand::NewMemo) newTextMemo(false);
     else if (command == memowindow::MemoCommand::MemoManager) openMemoManager();
+    else if (opensRecipientDialog(command) && qt::refuseFurtherDialog()) return;
     else notYetAvailable(); // sending, circulars, chat, the memo manager and discarding join here
 }
 
@@ -301,8 +318,8 @@ void MainFrame::alarmSound(bool play) {
 }
 
 void MainFrame::openSoundSettings() {
-    // Sounds are chosen in the registry keys of the sound events: open the store's folder.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(m_registry.folder().string())));
+    // "소리 변경..." of a dialog (the alarm setting): the sound chooser over that dialog.
+    openSoundChooser(QApplication::activeModalWidget());
 }
 
 void MainFrame::runAgain() { m_tray->readd(); }

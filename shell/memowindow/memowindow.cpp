@@ -55,6 +55,7 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
     m_edit->setAcceptRichText(true);
     m_edit->setContextMenuPolicy(Qt::CustomContextMenu);
     m_edit->installEventFilter(this);
+    installEventFilter(this); // the frame's tooltips
     m_edit->setVerticalScrollBarPolicy(host.memoSettings().showScrollBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     connect(m_edit, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         std::unique_ptr<QMenu> menu(createBodyMenu());
@@ -268,7 +269,7 @@ void MemoWindow::setTransparent(bool on) {
     if (on == isOn) return;
     if (!m_host.layeredWindows()) {
         qt::ModalScope modal;
-        showMessage("투명한 메모는 Windows 2000 이상에서 지원합니다.", PromptIcon::Warning);
+        showMessage(kNoCompositorText, PromptIcon::Warning);
         return;
     }
     memo().header.flags ^= memo::kFlagTransparent;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 using dm::test::spinUntil;
@@ -92,6 +93,19 @@ protected:
         if (err) *err = QString::fromUtf8(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
+    // The environment of a machine without any display.
+    void forgetTheDisplay() {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) m_env.remove(QString::fromLatin1(name));
+    }
+    // Runs deskmemo to its end; its exit code, standard output and standard error.
+    int runCapturing(QStringList args, QString* out, QString* err) {
+        QProcess p;
+        launch(p, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+        *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
     bool instanceOnBus() {
         return m_bus.connection().interface()->isServiceRegistered(dm::qt::instanceServiceName(dataRoot())).value();
     }
@@ -138,6 +152,33 @@ TEST_F(ProcessTest, RequestWithoutARunningInstanceFails) {
         EXPECT_TRUE(err.startsWith(QStringLiteral("deskmemo: no deskmemo is running for "))) << err.toStdString();
         EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
     }
+}
+
+TEST_F(ProcessTest, WithoutADisplayOnlyTheStartNeedsOneAndSaysSoInOneLine) {
+    forgetTheDisplay();
+    QString out, err;
+    EXPECT_EQ(runCapturing({QStringLiteral("--version")}, &out, &err), 0) << err.toStdString();
+    EXPECT_EQ(out, QStringLiteral("deskmemo " DM_PROJECT_VERSION "\n"));
+    EXPECT_EQ(runCapturing({QStringLiteral("--help")}, &out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(out.startsWith(QStringLiteral("usage: deskmemo"))) << out.toStdString();
+    for (const char* option : {"/P", "--home", "--new", "--quit", "--version", "offscreen"})
+        EXPECT_TRUE(out.contains(QString::fromLatin1(option))) << option;
+    // A request reaches the bus without a display: here nobody runs, and it says that.
+    EXPECT_EQ(runCapturing({QStringLiteral("--quit")}, &out, &err), 1);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("deskmemo: no deskmemo is running for "))) << err.toStdString();
+
+    // Starting the program: one line with the way to run headless, exit code 1, nothing held.
+    EXPECT_EQ(runCapturing({}, &out, &err), 1);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("deskmemo: no display"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("QT_QPA_PLATFORM=offscreen")));
+    EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+    EXPECT_FALSE(dm::app::InstanceLock::isHeld(dataRoot() / "lockfile"));
+
+    // A display that does not answer ends the same way instead of Qt's abort.
+    m_env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(40000 + ::getpid() % 20000));
+    EXPECT_EQ(runCapturing({}, &out, &err), 1);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("deskmemo: no display"))) << err.toStdString();
+    EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
 }
 
 TEST_F(ProcessTest, TerminationSignalEndsLikeTheExitCommand) {
