@@ -18,6 +18,13 @@ bool lettersSpellScript(const char* p, const char* end) {
 
 } // namespace
 
+CTokenList::CTokenList() = default;
+CTokenList::~CTokenList() = default;
+
+void CTokenList::Push(TokenState state) { m_stack.push_back(state); }
+CTokenList::TokenState CTokenList::GetState() const { return m_state; }
+void CTokenList::SetState(TokenState state) { m_state = state; }
+
 CTokenList::TokenState CTokenList::Pop() {
     if (m_stack.empty()) return Text;
     const TokenState state = m_stack.back();
