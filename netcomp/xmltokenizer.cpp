@@ -32,7 +32,7 @@ CTokenList::TokenState CTokenList::Pop() {
     return state;
 }
 
-void CTokenList::emit(const char* begin, const char* end) {
+void CTokenList::emitToken(const char* begin, const char* end) {
     if (begin == end) return;
     auto* token = new CToken;
     token->SetString(begin, int(end - begin));
@@ -81,7 +81,7 @@ void CTokenList::Tokenizer(const char* text, int length) {
             break;
         case '<':
             if (m_state == Text) {
-                emit(current, p);
+                emitToken(current, p);
                 current = p;
                 Push(Text);
                 SetState(Tag);
@@ -94,7 +94,7 @@ void CTokenList::Tokenizer(const char* text, int length) {
                 while (word < end && isAsciiLetter(*word)) ++word;
                 if (lettersSpellScript(p + 2, word)) {
                     const TokenState outer = Pop();
-                    emit(current, p);
+                    emitToken(current, p);
                     current = p;
                     Push(outer);
                     SetState(Tag);
@@ -107,7 +107,7 @@ void CTokenList::Tokenizer(const char* text, int length) {
             if (m_state == Tag) {
                 SetState(Pop());
                 const char* tag = current;
-                emit(current, p);
+                emitToken(current, p);
                 current = p;
                 if (p - tag > 1 && lettersSpellScript(tag + 1, p)) {
                     Push(GetState());
@@ -119,7 +119,7 @@ void CTokenList::Tokenizer(const char* text, int length) {
                 if (collected > 2 && p[-3] == '-' && p[-2] == '-') {
                     Pop();
                     SetState(Pop());
-                    emit(current, p);
+                    emitToken(current, p);
                     current = p;
                 }
             }

@@ -50,7 +50,7 @@ private:
     TokenState Pop();
     TokenState GetState() const;
     void SetState(TokenState state);
-    void emit(const char* begin, const char* end);
+    void emitToken(const char* begin, const char* end);
 
     std::vector<TokenState> m_stack;
     TokenState m_state = Text;

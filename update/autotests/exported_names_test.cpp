@@ -13,7 +13,7 @@
 namespace {
 
 // The XML component and text encoding under netcomp's names, demangled. An entry ending in '('
-// matches any parameter list (the writers take the library's string type).
+// matches any parameter list (those that take or return the library's string type).
 const char* const kXmlComponent[] = {
     "CText::CText()", "CText::CText(char const*)", "CText::CText(CText const&)", "CText::~CText()",
     "CText::operator=(CText const&)", "CText::operator=(char const*)", "CText::SetString(char const*)",
@@ -61,6 +61,37 @@ const char* const kXmlComponent[] = {
     "CfxEncodeTextData(char const*)", "CfxDecodeTextData(char const*)", "CfxFreeEncodeTextData(char*)",
 };
 
+// The updater's own interface.
+const char* const kUpdater[] = {
+    "CVelUpdate2Host::CVelUpdate2Host()", "CVelUpdate2Host::~CVelUpdate2Host()",
+    "CVelUpdate2Host::InitUpdate(char const*, int)", "CVelUpdate2Host::CheckInterval()",
+    "CVelUpdate2Host::GetNextCheckInterval()", "CVelUpdate2Host::SetNextCheckInterval(int)",
+    "CVelUpdate2Host::CheckUpdate()", "CVelUpdate2Host::UpdateProduct()",
+
+    "CVelUpdate2Lib::CVelUpdate2Lib()", "CVelUpdate2Lib::~CVelUpdate2Lib()",
+    "CVelUpdate2Lib::InitUpdate(char const*, int)", "CVelUpdate2Lib::CheckInterval()",
+    "CVelUpdate2Lib::GetNextCheckInterval()", "CVelUpdate2Lib::SetNextCheckInterval(int)",
+    "CVelUpdate2Lib::CheckUpdate()", "CVelUpdate2Lib::UpdateProduct()",
+    "CVelUpdate2Lib::SetDownloadProgress(long long, long long)",
+
+    "CVelUpdateReg::CVelUpdateReg()", "CVelUpdateReg::~CVelUpdateReg()", "CVelUpdateReg::OpenProduct(char const*)",
+    "CVelUpdateReg::GetPath() const", "CVelUpdateReg::GetName() const", "CVelUpdateReg::GetIcon() const",
+    "CVelUpdateReg::GetUpdaterPath() const",
+
+    "CVelUpdateHttp::CVelUpdateHttp()", "CVelUpdateHttp::~CVelUpdateHttp()",
+    "CVelUpdateHttp::GetHttpFile(char const*, char const*, CVelUpdateHttpProg*)",
+    "CVelUpdateHttp::GetHttpXml(char const*, char const*, CXMLParser*)", "CVelUpdateHttp::CancelMode(",
+    "CVelUpdateHttp::IsCanceled() const",
+
+    "CVelUpdateHttpProg::~CVelUpdateHttpProg()", "typeinfo for CVelUpdateHttpProg",
+
+    "CfxAppendSlash(", "CfxFileExist(char const*)", "CfxGetPath(", "CfxGetModulePath(", "CfxLoadBitmap(",
+    "CfxFileExistExclusive(char const*)", "CfxSubtractSlash(", "CfxDirectoryExist(char const*)",
+    "CfxCreatePreviewPath(", "CfxCreateScrpEditPath(", "CfxCreateDirectory(char const*)",
+    "CfxRemoveDirectory(char const*)", "CfxGetFileTimeString(", "CfxGetFileSizeString(", "CfxGetSizeString(",
+    "CfxGetTimeString(", "CfxGetPriority(", "MD5_HexDigest(", "MD5_RawDigest(", "MD5_Challenge(",
+};
+
 // updatesvc's names for five of the component's classes.
 std::string updaterNames(std::string name) {
     static const std::pair<std::regex, const char*> kRenames[] = {
@@ -96,8 +127,10 @@ std::vector<std::string> missing(const std::set<std::string>& defined, const std
     for (const std::string& name : wanted) {
         bool found = false;
         if (name.back() == '(') {
-            auto it = defined.lower_bound(name);
-            found = it != defined.end() && it->compare(0, name.size(), name) == 0;
+            // Any parameter list, and the ABI tag of functions that return a string.
+            const std::string stem = name.substr(0, name.size() - 1);
+            for (auto it = defined.lower_bound(stem); it != defined.end() && it->compare(0, stem.size(), stem) == 0; ++it)
+                if (it->size() > stem.size() && ((*it)[stem.size()] == '(' || (*it)[stem.size()] == '[')) found = true;
         } else {
             found = defined.count(name) != 0;
         }
@@ -120,11 +153,12 @@ TEST(ExportedNames, NetcompExportsTheXmlComponentUnderItsNames) {
     EXPECT_TRUE(absent.empty()) << "not exported:" << joined(absent);
 }
 
-TEST(ExportedNames, UpdatesvcExportsTheXmlComponentUnderItsOwnNames) {
+TEST(ExportedNames, UpdatesvcExportsTheXmlComponentUnderItsOwnNamesAndTheUpdater) {
     const std::set<std::string> defined = definedNames(UPDATESVC_LIBRARY);
     ASSERT_FALSE(defined.empty()) << "nm listed nothing for " << UPDATESVC_LIBRARY;
     std::vector<std::string> wanted;
     for (const char* name : kXmlComponent) wanted.push_back(updaterNames(name));
+    wanted.insert(wanted.end(), std::begin(kUpdater), std::end(kUpdater));
     const std::vector<std::string> absent = missing(defined, wanted);
     EXPECT_TRUE(absent.empty()) << "not exported:" << joined(absent);
     // The updater's classes are its own, not netcomp's under another header.
