@@ -35,7 +35,16 @@ std::optional<Version> readVersionNote(const std::filesystem::path& file);
 
 } // namespace dm::update
 
+// AddressSanitizer would pad the note with a red zone and align it to 32 bytes, which makes it
+// a note that other tools call corrupt.
+#if defined(__clang__)
+#define DM_VERSION_NOTE_UNPADDED __attribute__((no_sanitize("address")))
+#else
+#define DM_VERSION_NOTE_UNPADDED
+#endif
+
 // Puts the note with the given version into the program or library being built.
 #define DM_EMBED_VERSION_NOTE(major, minor, patch, tweak)                                                  \
-    [[gnu::used, gnu::section(".note.vantrel.version"), gnu::aligned(4)]] const dm::update::VersionNote \
-        dmEmbeddedVersionNote{8, 16, 1, {'V', 'a', 'n', 't', 'r', 'e', 'l', '\0'}, {major, minor, patch, tweak}}
+    [[gnu::used, gnu::section(".note.vantrel.version"), gnu::aligned(4)]] DM_VERSION_NOTE_UNPADDED const \
+        dm::update::VersionNote dmEmbeddedVersionNote{                                                     \
+            8, 16, 1, {'V', 'a', 'n', 't', 'r', 'e', 'l', '\0'}, {major, minor, patch, tweak}}
