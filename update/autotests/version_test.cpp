@@ -88,7 +88,9 @@ TEST(UpdateVersion, ReadsOnlyValidReplies) {
     for (const Case& c : cases) {
         const std::optional<CheckReply> reply = readCheckReply(c.reply);
         ASSERT_EQ(reply.has_value(), c.version.has_value()) << c.reply;
-        if (reply) EXPECT_EQ(reply->version, *c.version);
+        if (reply) {
+            EXPECT_EQ(reply->version, *c.version);
+        }
     }
 
     const auto full = readCheckReply("<VELUPDATE RES=\"ACK\" SHA256=\"" + hash +
