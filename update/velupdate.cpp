@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "update/cfxfile.h"
 #include "update/httptransfer.h"
+#include "update/updateservice.h"
 #include "update/versionnote.h"
 #include "update/xmlcomponent.h"
 
@@ -46,18 +47,6 @@ std::string lower(std::string text) {
     return text;
 }
 
-// The deployment setting `name` with its first "%s" replaced by `value` (percent-encoded);
-// empty when the setting is missing.
-std::string serviceUrl(const char* name, const std::string& value) {
-    std::string pattern;
-    if (registry().getString(Hive::LocalMachine, dm::update::kServiceKey, name, pattern) != dm::reg::Result::Ok)
-        return {};
-    const size_t at = pattern.find("%s");
-    if (at == std::string::npos) return pattern;
-    const QByteArray encoded = QUrl::toPercentEncoding(QString::fromStdString(value));
-    return pattern.substr(0, at) + encoded.toStdString() + pattern.substr(at + 2);
-}
-
 std::string dataHome() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return xdg;
     const char* home = std::getenv("HOME");
@@ -69,7 +58,28 @@ std::optional<std::string> fileVersion(const std::string& path) {
     return std::nullopt;
 }
 
-std::string sha256Of(const std::string& path) {
+} // namespace
+
+namespace dm::update {
+
+std::string serviceUrl(const char* name, const std::string& value) {
+    std::string pattern;
+    if (registry().getString(Hive::LocalMachine, kServiceKey, name, pattern) != dm::reg::Result::Ok) return {};
+    const size_t at = pattern.find("%s");
+    if (at == std::string::npos) return pattern;
+    const QByteArray encoded = QUrl::toPercentEncoding(QString::fromStdString(value));
+    return pattern.substr(0, at) + encoded.toStdString() + pattern.substr(at + 2);
+}
+
+std::optional<CheckReply> askServer(CVelUpdateHttp& http, const std::string& product, const std::string& tempFolder) {
+    const std::string url = serviceUrl("CheckUrl", lower(product));
+    if (url.empty()) return std::nullopt;
+    CXMLParser parser;
+    if (!http.GetHttpXml(url.c_str(), tempFolder.c_str(), &parser)) return std::nullopt;
+    return readCheckReply(parser);
+}
+
+std::string fileSha256(const std::string& path) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return {};
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -77,7 +87,7 @@ std::string sha256Of(const std::string& path) {
     return hash.result().toHex().toStdString();
 }
 
-} // namespace
+} // namespace dm::update
 
 // ---- CVelUpdateHttpProg, CVelUpdateHttp -------------------------------------------------------
 
@@ -241,11 +251,7 @@ int CVelUpdate2Lib::SetNextCheckInterval(int days) {
 }
 
 std::optional<dm::update::CheckReply> CVelUpdate2Lib::askLatest(const char* product) {
-    const std::string url = serviceUrl("CheckUrl", lower(product));
-    if (url.empty()) return std::nullopt;
-    CXMLParser parser;
-    if (!m_http.GetHttpXml(url.c_str(), m_tempFolder.c_str(), &parser)) return std::nullopt;
-    return dm::update::readCheckReply(parser);
+    return dm::update::askServer(m_http, product, m_tempFolder);
 }
 
 int CVelUpdate2Lib::CheckUpdate() {
@@ -274,7 +280,7 @@ bool CVelUpdate2Lib::startUpdater(const std::string& updaterPath) {
 }
 
 bool CVelUpdate2Lib::fetchUpdater(const dm::update::CheckReply& reply, const std::string& updaterPath) {
-    const std::string url = serviceUrl("UpdaterUrl", reply.version);
+    const std::string url = dm::update::serviceUrl("UpdaterUrl", reply.version);
     if (url.empty()) return false;
     std::error_code ec;
     fs::create_directories(fs::path(updaterPath).parent_path(), ec);
@@ -300,7 +306,7 @@ bool CVelUpdate2Lib::fetchUpdater(const dm::update::CheckReply& reply, const std
     if (!fetched) return false; // GetHttpFile removed what it had started
 
     // Only a program whose SHA-256 the server published, and which matches it, is run.
-    if (reply.sha256.empty() || sha256Of(download) != reply.sha256) {
+    if (reply.sha256.empty() || dm::update::fileSha256(download) != reply.sha256) {
         fs::remove(download, ec);
         dm::showMessage(kUpdaterNotGenuine, dm::PromptIcon::Warning);
         return false;

@@ -9,11 +9,9 @@
 // opened, 1 nothing could be done, 2 wrong arguments or no update server configured.
 #include "platform/registry.h"
 #include "update/velupdate.h"
-#include "update/version.h"
-#include "update/xmlcomponent.h"
+#include "update/updateservice.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,29 +30,6 @@ using dm::reg::Hive;
 
 void say(const std::string& line) { std::fprintf(stderr, "deskmemo-updater: %s\n", line.c_str()); }
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
-}
-
-std::optional<dm::update::CheckReply> askServer(const dm::reg::Store& store, const std::string& product) {
-    std::string pattern;
-    if (store.getString(Hive::LocalMachine, dm::update::kServiceKey, "CheckUrl", pattern) != dm::reg::Result::Ok ||
-        pattern.empty())
-        return std::nullopt;
-    const size_t at = pattern.find("%s");
-    const std::string url = at == std::string::npos
-                                ? pattern
-                                : pattern.substr(0, at) +
-                                      QUrl::toPercentEncoding(QString::fromStdString(lower(product))).toStdString() +
-                                      pattern.substr(at + 2);
-    CVelUpdateHttp http;
-    CXMLParser parser;
-    if (!http.GetHttpXml(url.c_str(), QDir::tempPath().toStdString().c_str(), &parser)) return std::nullopt;
-    return dm::update::readCheckReply(parser);
-}
-
 // Fetches the package into `folder` and checks its hash; the path, or empty.
 QString fetchPackage(const dm::update::CheckReply& reply, const QString& folder) {
     const QUrl url(QString::fromStdString(reply.package));
@@ -66,10 +41,8 @@ QString fetchPackage(const dm::update::CheckReply& reply, const QString& folder)
         say("the package could not be fetched: " + reply.package);
         return {};
     }
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file) || hash.result().toHex().toStdString() != reply.sha256) {
-        file.remove();
+    if (dm::update::fileSha256(path.toStdString()) != reply.sha256) {
+        QFile::remove(path);
         say("the package does not match the SHA-256 the server published; it was deleted");
         return {};
     }
@@ -111,7 +84,9 @@ int main(int argc, char** argv) {
     }
     const std::string product = argv[1];
     const dm::reg::Store store(dm::reg::Store::defaultFolder());
-    const std::optional<dm::update::CheckReply> reply = askServer(store, product);
+    CVelUpdateHttp http;
+    const std::optional<dm::update::CheckReply> reply =
+        dm::update::askServer(http, product, QDir::tempPath().toStdString());
     if (!reply) {
         say("no answer from the update server for " + product);
         return 2;
