@@ -3,6 +3,7 @@
 
 #include "platform/atomicfile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -84,8 +85,9 @@ void writeClosing(std::string& out, const CXMLNode& node, size_t indent) {
 }
 
 // Writes each node of `nodes` at depth 0 with its subtree, without recursion.
+// Levels below `indentDepthLimit` (when not negative) are indented as that level is.
 template <typename Nodes, typename Sink>
-bool writeTree(const Nodes& nodes, int tabSize, Sink& sink) {
+bool writeTree(const Nodes& nodes, int tabSize, int indentDepthLimit, Sink& sink) {
     struct Frame {
         const CXMLNode* node;
         size_t indent;
@@ -101,7 +103,8 @@ bool writeTree(const Nodes& nodes, int tabSize, Sink& sink) {
             Frame& frame = stack.back();
             if (frame.nextChild < frame.node->GetChildCount()) {
                 const CXMLNode* child = frame.node->GetChild(frame.nextChild++);
-                const size_t indent = frame.indent + size_t(tabSize);
+                const bool indented = indentDepthLimit < 0 || stack.size() <= size_t(indentDepthLimit);
+                const size_t indent = frame.indent + (indented ? size_t(tabSize) : 0);
                 writeOpening(out, *child, indent);
                 stack.push_back({child, indent, 0});
                 continue;
@@ -134,7 +137,7 @@ void CXMLParser::SetTabSize(int size) { m_tabSize = size < 0 ? 0 : size; }
 void CXMLNode::Write(std::string& out) const {
     const CXMLNode* self[] = {this};
     ChunkedOutput output(appendTo(out));
-    writeTree(self, 4, output);
+    writeTree(self, 4, -1, output);
 }
 
 int CXMLParser::Parse(CTokenList* list) {
@@ -168,26 +171,39 @@ int CXMLParser::Parse(CTokenList* list) {
     return 1;
 }
 
+int CXMLParser::GetDepth() const {
+    int deepest = 0;
+    std::vector<std::pair<const CXMLNode*, int>> pending; // node and its level; no recursion
+    for (const CXMLNode* top : m_nodes) pending.emplace_back(top, 1);
+    while (!pending.empty()) {
+        auto [node, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, level);
+        for (int i = 0; i < node->GetChildCount(); ++i) pending.emplace_back(node->GetChild(i), level + 1);
+    }
+    return deepest;
+}
+
 std::string CXMLParser::toText() const {
     std::string text;
     ChunkedOutput output(appendTo(text));
-    writeTree(m_nodes, m_tabSize, output);
+    writeTree(m_nodes, m_tabSize, m_indentDepthLimit, output);
     return text;
 }
 
 int CXMLParser::Write(const char* path) const {
     if (GetNodeCount() == 0 || !path) return 0;
-    dm::AtomicFile file(path);
+    dm::AtomicFile file(path, dm::FilePermissions::LikeTarget); // a file the caller names
     if (!file.open()) return 0;
     ChunkedOutput output([&file](std::string_view piece) { return file.write(piece); });
-    return writeTree(m_nodes, m_tabSize, output) && file.commit() ? 1 : 0;
+    return writeTree(m_nodes, m_tabSize, m_indentDepthLimit, output) && file.commit() ? 1 : 0;
 }
 
 int CXMLParser::WriteConsoleA() const {
     if (GetNodeCount() == 0) return 0;
     ChunkedOutput output(
         [](std::string_view piece) { return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size(); });
-    writeTree(m_nodes, m_tabSize, output);
+    writeTree(m_nodes, m_tabSize, m_indentDepthLimit, output);
     std::fflush(stdout);
     return 1;
 }

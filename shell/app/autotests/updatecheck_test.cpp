@@ -106,7 +106,7 @@ TEST(DeskmemoVersion, TheProgramCarriesTheProjectVersion) {
     ASSERT_TRUE(version);
     std::string text;
     for (long long part : *version) text += std::to_string(part) + ".";
-    EXPECT_EQ(text.rfind(PROJECT_VERSION_TEXT ".", 0), 0u) << text;
+    EXPECT_EQ(text.rfind(DM_PROJECT_VERSION ".", 0), 0u) << text;
 }
 
 } // namespace
