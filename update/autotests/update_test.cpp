@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
 #include <cstring>
@@ -309,6 +312,34 @@ TEST_F(UpdaterTest, AFetchedUpdaterRunsOnlyWhenItMatchesItsPublishedHash) {
             EXPECT_FALSE(fs::exists(marker)) << "a program that does not match was run";
         }
     }
+}
+
+TEST_F(UpdaterTest, TheProgressWindowsCancelButtonStopsTheDownload) {
+    server.setReply("velupdate2", reply("2.0.0.0", " SHA256=\"" + sha256Hex(script) + "\""));
+    ASSERT_TRUE(store.setString(Hive::LocalMachine, dm::update::kServiceKey, "UpdaterUrl", server.url("/slow")));
+    prompter.queueAnswer(dm::PromptAnswer::Yes);
+    bool sawProgress = false;
+    QTimer press;
+    press.setInterval(20);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<QProgressDialog*>(widget);
+            if (!window || !window->isVisible() || window->value() < 0) continue;
+            sawProgress = true;
+            press.stop();
+            QPushButton* cancel = window->findChild<QPushButton*>();
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+        }
+    });
+    press.start();
+    CVelUpdate2Host host;
+    ASSERT_EQ(host.InitUpdate("DESKMEMO", 0), 1);
+    EXPECT_EQ(host.UpdateProduct(), 0);
+    EXPECT_TRUE(sawProgress);
+    EXPECT_FALSE(fs::exists(updaterPath));
+    EXPECT_FALSE(fs::exists(updaterPath.string() + ".~xe"));
+    EXPECT_EQ(prompter.prompts().size(), 1u); // only the question: a cancel is no failure to report
 }
 
 TEST_F(UpdaterTest, AnUpdaterThatIsThereIsStartedAndNoIsRespected) {
