@@ -286,7 +286,8 @@ bool CVelUpdate2Lib::fetchUpdater(const dm::update::CheckReply& reply, const std
     fs::create_directories(fs::path(updaterPath).parent_path(), ec);
     const std::string download = updaterPath + ".~xe";
 
-    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    const bool windows = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (windows) {
         m_progress = new QProgressDialog(QString::fromUtf8("업데이트 프로그램을 받고 있습니다..."),
                                          QString::fromUtf8("취소"), 0, 100);
         m_progress->setWindowTitle(QString::fromStdString(m_reg.GetName()));
@@ -298,9 +299,9 @@ bool CVelUpdate2Lib::fetchUpdater(const dm::update::CheckReply& reply, const std
         QObject::connect(m_progress, &QProgressDialog::canceled, [this] { m_http.CancelMode(true); });
         m_progress->show();
     }
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (windows) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const int fetched = m_http.GetHttpFile(url.c_str(), download.c_str(), this);
-    QGuiApplication::restoreOverrideCursor();
+    if (windows) QGuiApplication::restoreOverrideCursor();
     delete m_progress;
     m_progress = nullptr;
     if (!fetched) return false; // GetHttpFile removed what it had started
