@@ -158,7 +158,7 @@ TEST(ExportedNames, UpdatesvcExportsTheXmlComponentUnderItsOwnNamesAndTheUpdater
     ASSERT_FALSE(defined.empty()) << "nm listed nothing for " << UPDATESVC_LIBRARY;
     std::vector<std::string> wanted;
     for (const char* name : kXmlComponent) wanted.push_back(updaterNames(name));
-    wanted.insert(wanted.end(), std::begin(kUpdater), std::end(kUpdater));
+    if (DM_WITH_UPDATER) wanted.insert(wanted.end(), std::begin(kUpdater), std::end(kUpdater));
     const std::vector<std::string> absent = missing(defined, wanted);
     EXPECT_TRUE(absent.empty()) << "not exported:" << joined(absent);
     // The updater's classes are its own, not netcomp's under another header.
