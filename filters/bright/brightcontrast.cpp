@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Both steps are functions of a byte's own value, and the mean is taken over brightened bytes
 // that are themselves a function of the untouched ones; so the mean is sampled first, and one
-// pass through a 256-entry table does both steps at once, with no working copy of the image.
+// pass through a table does both steps at once, with no working copy of the image.
 #include "filters/bright/brightcontrast.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 namespace dm::bright {
 namespace {
@@ -13,6 +15,9 @@ namespace {
 uint8_t clampByte(int64_t v) {
     return uint8_t(std::clamp<int64_t>(v, 0, 255));
 }
+
+// Bytes of area from which a table of byte pairs pays for its 65536 entries.
+constexpr size_t kPairTableFrom = size_t(1) << 18;
 
 } // namespace
 
@@ -52,9 +57,27 @@ bool applyBrightnessContrast(HVLDIB image, Params params, const VLRect* rect) {
         const int64_t b = brightened[size_t(v)];
         result[size_t(v)] = clampByte(b + (b - mean) * contrast / mean);
     }
+    // Large areas go two bytes per look-up, eight bytes per load and store.
+    std::vector<uint16_t> pairs;
+    if ((endByte - firstByte) * size_t(bottom - top) >= kPairTableFrom) {
+        pairs.resize(65536);
+        for (size_t hi = 0; hi < 256; ++hi)
+            for (size_t lo = 0; lo < 256; ++lo)
+                pairs[hi << 8 | lo] = uint16_t(result[hi] << 8 | result[lo]);
+    }
     for (int32_t r = top; r < bottom; ++r) {
         uint8_t* p = row(r);
-        for (size_t x = firstByte; x < endByte; ++x)
+        size_t x = firstByte;
+        if (!pairs.empty()) {
+            for (; x + 8 <= endByte; x += 8) {
+                uint64_t word;
+                std::memcpy(&word, p + x, 8);
+                word = uint64_t(pairs[word & 0xFFFF]) | uint64_t(pairs[(word >> 16) & 0xFFFF]) << 16 |
+                       uint64_t(pairs[(word >> 32) & 0xFFFF]) << 32 | uint64_t(pairs[word >> 48]) << 48;
+                std::memcpy(p + x, &word, 8);
+            }
+        }
+        for (; x < endByte; ++x)
             p[x] = result[p[x]];
     }
     return true;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -160,6 +162,53 @@ TEST(BrightContrast, ExtremeParametersClampInsteadOfWrapping) {
     Dib f = meanHundred(200);
     ASSERT_TRUE(applyBrightnessContrast(f.get(), {INT32_MIN, INT32_MIN}, nullptr));
     EXPECT_EQ(at(f.get(), 2, 1, 1), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The filter step by step as users know it (brightness into the picture, the mean of the
+// samples, then contrast), byte by byte: the oracle for the table-driven pass over large areas.
+void reference(HVLDIB d, Params params, VLRect area) {
+    auto byteAt = [&](int x, int y) -> uint8_t& { return at(d, x / 3, y, x % 3); };
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = 3 * area.left; x < 3 * area.right; ++x)
+            byteAt(x, y) = uint8_t(std::clamp(byteAt(x, y) + params.brightness, 0, 255));
+    int sum = 0, count = 0;
+    for (int y = area.top; y < area.bottom; y += 3)
+        for (int x = 3 * area.left; x < 3 * area.right; x += 12)
+            sum += byteAt(x, y), ++count;
+    int mean = sum / count, contrast = params.contrast;
+    if (contrast < -mean) contrast = -mean;
+    if (mean == 0) mean = 1;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = 3 * area.left; x < 3 * area.right; ++x) {
+            const int v = byteAt(x, y);
+            byteAt(x, y) = uint8_t(std::clamp(v + (v - mean) * contrast / mean, 0, 255));
+        }
+}
+
+TEST(BrightContrast, LargeAreasMatchTheStepByStepFilter) {
+    // 400x300 pixels: areas beyond 256 KB take the two-bytes-per-look-up pass; an odd width
+    // leaves a tail in every row.
+    const VLRect areas[] = {{0, 0, 400, 300}, {3, 1, 398, 299}};
+    const Params params[] = {{20, 50}, {-40, 96}, {100, -96}, {0, -30}};
+    for (const VLRect& area : areas)
+        for (const Params& p : params) {
+            Dib fast(VLCreateDIB(400, 300, 24));
+            uint32_t seed = 7;
+            for (int i = 0; i < VLGetPitch(fast.get()) * 300; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                VLGetBits(fast.get())[i] = uint8_t(seed >> 24);
+            }
+            Dib slow(VLDuplicate(fast.get()));
+            ASSERT_TRUE(applyBrightnessContrast(fast.get(), p, &area));
+            reference(slow.get(), p, area);
+            ASSERT_EQ(0,
+                      std::memcmp(VLGetBits(fast.get()), VLGetBits(slow.get()), size_t(VLGetPitch(fast.get())) * 300))
+                << p.brightness << "/" << p.contrast << " area from " << area.left;
+        }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The "BrCo" filter through the filter host on a 4-megapixel 24-bit picture, against one plain
-// pass over the same bytes (a copy); main prints the ratio of the two.
+// pass over the same bytes (a copy); main prints the ratio of the two, in wall-clock time and in
+// processor time (the steadier one on a busy machine).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -34,8 +35,14 @@ void BM_ApplyFilter(benchmark::State& state) {
         return;
     }
     HVLDIB image = picture();
+    const size_t size = size_t(VLGetPitch(image)) * kSide;
+    const std::vector<uint8_t> original(VLGetBits(image), VLGetBits(image) + size);
     dm::bright::Params params{20, 50};
     for (auto _ : state) {
+        // Every run starts from the same varied picture, not from the last run's flattened one.
+        state.PauseTiming();
+        std::memcpy(VLGetBits(image), original.data(), size);
+        state.ResumeTiming();
         benchmark::DoNotOptimize(host.ApplyFilter(0, image, &params, nullptr));
         benchmark::ClobberMemory();
     }
@@ -62,10 +69,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<std::string, std::pair<double, double>> times; // wall, processor
 };
 
 } // namespace
@@ -75,8 +82,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto filter = reporter.times.find("BM_ApplyFilter"), copy = reporter.times.find("BM_PlainCopy");
-    if (filter != reporter.times.end() && copy != reporter.times.end() && copy->second > 0)
-        std::cout << "ApplyFilter/copy ratio on 4 megapixels: " << filter->second / copy->second << " (target <= 4)\n";
+    if (filter != reporter.times.end() && copy != reporter.times.end() && copy->second.first > 0 &&
+        copy->second.second > 0)
+        std::cout << "ApplyFilter/copy ratio on 4 megapixels: " << filter->second.first / copy->second.first
+                  << " wall-clock, " << filter->second.second / copy->second.second << " processor (target <= 4)\n";
     benchmark::Shutdown();
     return 0;
 }
