@@ -267,6 +267,12 @@ std::string saveRtf(const QTextDocument& document, const RtfWriteOptions& option
     return writeRtf(fromTextDocument(document), options);
 }
 
+MemoBodyFormat loadMemoBody(QTextDocument& document, std::string_view body) {
+    MemoBodyRead read = readMemoBody(body);
+    setTextDocument(document, read.document);
+    return read.format;
+}
+
 void loadPlainText(QTextDocument& document, std::string_view cp949) {
     setTextDocument(document, readPlainText(cp949));
 }
@@ -294,7 +300,7 @@ bool importBodyFile(QTextDocument& document, const std::filesystem::path& path, 
 
 bool exportBodyFile(const QTextDocument& document, const std::filesystem::path& path, std::string* error) {
     std::string bytes = bodyFormatForPath(path.string()) == BodyFormat::Rtf ? saveRtf(document) : savePlainText(document);
-    return writeFileAtomically(path, bytes, error);
+    return writeFileAtomically(path, bytes, error, FilePermissions::LikeTarget); // a file the user named
 }
 
 } // namespace dm::richtext

@@ -184,6 +184,7 @@ private:
     bool m_sending = false;
     bool m_active = false;
     bool m_loading = false;
+    bool m_bodyEdited = false; // the text changed since the body was read from the file
     // A drag by hand where the window system cannot move or size the window itself.
     Zone m_dragZone = Zone::Body;
     QPoint m_dragStart;
