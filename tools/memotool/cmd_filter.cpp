@@ -9,6 +9,7 @@
 #include "filters/host/filterhost.h"
 #include "platform/atomicfile.h"
 #include "platform/fileutil.h"
+#include "shell/settings/backgroundlist.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct DibDeleter {
 };
 
 int runFilter(const std::vector<std::string>& args) {
-    std::filesystem::path folder = dm::resolveAppHome({}) / "Filter";
+    std::filesystem::path folder = dm::resolveAppHome({}) / dm::settings::kFilterFolder;
     size_t i = 0;
     if (i + 1 < args.size() && args[i] == "--folder") {
         folder = args[i + 1];
