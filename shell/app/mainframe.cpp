@@ -64,6 +64,8 @@ void MainFrame::create() {
     std::error_code ec;
     std::filesystem::remove(m_context.appHome / kRestartHelperName, ec); // left by a restart
     installCarriedFilters(m_context.appHome / settings::kFilterFolder);
+    // Before anything can open a memo: the first-start notice lets requests for new memos in.
+    loadBackgrounds();
 
     CfxSuperClassEdit(nullptr, this); // the program-wide edit behaviour of the support library
     applySettings();
@@ -77,7 +79,6 @@ void MainFrame::create() {
 
     registerSoundEvents(m_registry);
     if (m_shutDown) return; // ended while the first-start notice was open
-    loadBackgrounds();
     m_memoStore.loadShownFolder(*this);
     QTimer::singleShot(0, this, &MainFrame::identityCheck);
     m_tick.start();
