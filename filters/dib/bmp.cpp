@@ -5,10 +5,10 @@
 #include "filters/dib/dibdata.h"
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "platform/atomicfile.h"
+#include "platform/inputfile.h"
 #include "platform/le.h"
 
 namespace dm::vl {
@@ -163,12 +163,10 @@ HVLDIB VLLoadFromMemory(const void* data, size_t size) {
 
 HVLDIB VLLoadFromFile(const char* path) {
     if (!path) return nullptr;
-    // Nothing larger than the biggest picture this library makes, plus its headers.
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > dm::vl::kMaxPixelBytes + 4096) return nullptr;
+    // Nothing larger than the biggest picture this library makes, plus its headers; regular
+    // files only.
     std::string bytes;
-    if (!dm::readWholeFile(path, bytes)) return nullptr;
+    if (dm::readFile(path, bytes, dm::vl::kMaxPixelBytes + 4096) != dm::ReadFileStatus::Ok) return nullptr;
     return VLLoadFromMemory(bytes.data(), bytes.size());
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "filters/host/filterhost.h"
-#include "platform/atomicfile.h"
+#include "platform/inputfile.h"
 #include "platform/fileutil.h"
 #include "shell/settings/backgroundlist.h"
 
@@ -58,7 +58,8 @@ int runFilter(const std::vector<std::string>& args) {
                               (listed.empty() ? " (no plug-ins there)" : " (there: " + listed + ")"));
 
     std::string bytes;
-    if (!dm::readWholeFile(input, bytes)) return memotool::fail("cannot read " + input);
+    if (const dm::ReadFileStatus status = dm::readFile(input, bytes); status != dm::ReadFileStatus::Ok)
+        return memotool::fail(input + ": " + dm::describe(status));
     dm::vl::BmpRead read = dm::vl::readBmp({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
     std::unique_ptr<VLDib, DibDeleter> image(read.image);
     if (!image) return memotool::fail(input + ": " + dm::vl::bmpStatusText(read.status));
