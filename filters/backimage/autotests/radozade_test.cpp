@@ -15,23 +15,13 @@
 #include <functional>
 
 #include "filters/dib/vlimgman.h"
+#include "support/autotests/answerdialog.h"
 #include "support/autotests/qtapp.h"
 #include "testsupport/tempdir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Once a modal dialog is up: `fill` sets its controls, then the button captioned `button` is pressed.
-void answerDialog(std::function<void(QWidget*)> fill, const char* button) {
-    QTimer::singleShot(0, [=] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) return answerDialog(fill, button);
-        fill(dialog);
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->text() == QString::fromUtf8(button)) b->click();
-    });
-}
 
 // Blue, green, red of pixel (x, y) of a BMP file as vlimgman reads it (y from the top).
 struct Pixel {
@@ -99,14 +89,14 @@ TEST(Radozade, BrightnessToolRewritesThePictureOnlyOnOk) {
     writeGrey(picture, 100);
     const std::string folder = (dir / "Filter").string();
 
-    answerDialog([](QWidget* d) { d->findChild<QSlider*>("Brightness")->setValue(-40); }, "취소");
+    dm::test::answerDialog([](QWidget& d) { d.findChild<QSlider*>("Brightness")->setValue(-40); }, "취소");
     EXPECT_EQ(VlFilterBRCO(nullptr, picture.c_str(), folder.c_str()), VL_FILTER_UNCHANGED);
     EXPECT_EQ(pixelOf(picture, 0, 0).g, 100);
 
-    answerDialog(
-        [](QWidget* d) {
-            d->findChild<QSlider*>("Brightness")->setValue(20);
-            d->findChild<QSlider*>("Contrast")->setValue(50);
+    dm::test::answerDialog(
+        [](QWidget& d) {
+            d.findChild<QSlider*>("Brightness")->setValue(20);
+            d.findChild<QSlider*>("Contrast")->setValue(50);
         },
         "확인");
     EXPECT_EQ(VlFilterBRCO(nullptr, picture.c_str(), folder.c_str()), VL_FILTER_CHANGED);
@@ -122,22 +112,22 @@ TEST(Radozade, ResizeToolKeepsProportionsWhenAsked) {
     const fs::path picture = dir / "grey.bmp";
     writeGrey(picture, 90, {40, 20});
 
-    answerDialog([](QWidget* d) { d->findChild<QSpinBox*>("Width")->setValue(10); }, "취소");
+    dm::test::answerDialog([](QWidget& d) { d.findChild<QSpinBox*>("Width")->setValue(10); }, "취소");
     EXPECT_EQ(VlResizeImage(nullptr, picture.c_str()), 0);
-    answerDialog([](QWidget*) {}, "확인");
+    dm::test::answerDialog([](QWidget&) {}, "확인");
     EXPECT_EQ(VlResizeImage(nullptr, picture.c_str()), 0) << "the same size changes nothing";
 
-    answerDialog([](QWidget* d) { d->findChild<QSpinBox*>("Width")->setValue(10); }, "확인");
+    dm::test::answerDialog([](QWidget& d) { d.findChild<QSpinBox*>("Width")->setValue(10); }, "확인");
     ASSERT_NE(VlResizeImage(nullptr, picture.c_str()), 0);
     int width = 0, height = 0;
     EXPECT_EQ(pixelOf(picture, 1, 1, &width, &height).r, 90);
     EXPECT_EQ(width, 10);
     EXPECT_EQ(height, 5);
 
-    answerDialog(
-        [](QWidget* d) {
-            d->findChild<QCheckBox*>("KeepRatio")->setChecked(false);
-            d->findChild<QSpinBox*>("Height")->setValue(30);
+    dm::test::answerDialog(
+        [](QWidget& d) {
+            d.findChild<QCheckBox*>("KeepRatio")->setChecked(false);
+            d.findChild<QSpinBox*>("Height")->setValue(30);
         },
         "확인");
     ASSERT_NE(VlResizeImage(nullptr, picture.c_str()), 0);

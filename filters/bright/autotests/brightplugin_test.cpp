@@ -8,20 +8,19 @@
 
 #include "filters/bright/brightcontrast.h"
 #include "filters/host/filterhost.h"
+#include "support/autotests/answerdialog.h"
 #include "support/autotests/qtapp.h"
 
 namespace {
 
 // Once the dialog is up: sets the sliders and presses the button captioned `button`.
 void answerDialog(int brightness, int contrast, const char* button) {
-    QTimer::singleShot(0, [=] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) return answerDialog(brightness, contrast, button);
-        dialog->findChild<QSlider*>("Brightness")->setValue(brightness);
-        dialog->findChild<QSlider*>("Contrast")->setValue(contrast);
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->text() == QString::fromUtf8(button)) b->click();
-    });
+    dm::test::answerDialog(
+        [=](QWidget& dialog) {
+            dialog.findChild<QSlider*>("Brightness")->setValue(brightness);
+            dialog.findChild<QSlider*>("Contrast")->setValue(contrast);
+        },
+        button);
 }
 
 TEST(BrightPlugin, DialogHandsOutTheChosenParameters) {

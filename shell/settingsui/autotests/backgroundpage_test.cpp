@@ -17,23 +17,13 @@
 
 #include "platform/prompter.h"
 #include "shell/settings/backgroundlist.h"
+#include "support/autotests/answerdialog.h"
 #include "support/autotests/qtapp.h"
 #include "testsupport/tempdir.h"
 
 using namespace dm::settingsui;
 
 namespace {
-
-// Once a modal dialog is up: `fill` sets its controls, then the button captioned `button` is pressed.
-void answerDialog(std::function<void(QWidget*)> fill, const char* button) {
-    QTimer::singleShot(0, [=] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) return answerDialog(fill, button);
-        fill(dialog);
-        for (QPushButton* b : dialog->findChildren<QPushButton*>())
-            if (b->text() == QString::fromUtf8(button)) b->click();
-    });
-}
 
 class BackgroundPageTest : public ::testing::Test {
 protected:
@@ -83,16 +73,16 @@ TEST_F(BackgroundPageTest, BrightnessAndResizeToolsRewriteTheSelectedPicture) {
     std::filesystem::create_directories(dir / "home" / dm::settings::kFilterFolder);
     std::filesystem::copy_file(BRIGHTFILTER, dir / "home" / dm::settings::kFilterFolder / "brightfilter.flt");
 
-    answerDialog(
-        [](QWidget* d) {
-            d->findChild<QSlider*>("Brightness")->setValue(20);
-            d->findChild<QSlider*>("Contrast")->setValue(50);
+    dm::test::answerDialog(
+        [](QWidget& d) {
+            d.findChild<QSlider*>("Brightness")->setValue(20);
+            d.findChild<QSlider*>("Contrast")->setValue(50);
         },
         "확인");
     page->brightenSelected();
     EXPECT_EQ(pictureNow().pixelColor(3, 3), QColor(120, 120, 120));
 
-    answerDialog([](QWidget* d) { d->findChild<QSpinBox*>("Width")->setValue(12); }, "확인");
+    dm::test::answerDialog([](QWidget& d) { d.findChild<QSpinBox*>("Width")->setValue(12); }, "확인");
     page->resizeSelected();
     EXPECT_EQ(pictureNow().size(), QSize(12, 6));
     EXPECT_EQ(scripted.texts().size(), 1u) << "no further messages";
