@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The "BrCo" filter through the filter host on a 4-megapixel 24-bit picture, against one plain
 // pass over the same bytes (a copy); main prints the ratio of the two, in wall-clock time and in
-// processor time (the steadier one on a busy machine).
+// processor time, each from the fastest of five repetitions (other work on a shared machine only
+// ever adds time).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -49,7 +51,7 @@ void BM_ApplyFilter(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * VLGetPitch(image) * kSide);
     VLDestroyDIB(image);
 }
-BENCHMARK(BM_ApplyFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyFilter)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_PlainCopy(benchmark::State& state) {
     HVLDIB image = picture();
@@ -62,14 +64,19 @@ void BM_PlainCopy(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
     VLDestroyDIB(image);
 }
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            auto [it, fresh] =
+                times.try_emplace(run.run_name.function_name, run.GetAdjustedRealTime(), run.GetAdjustedCPUTime());
+            if (!fresh)
+                it->second = {std::min(it->second.first, run.GetAdjustedRealTime()),
+                              std::min(it->second.second, run.GetAdjustedCPUTime())};
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, std::pair<double, double>> times; // wall, processor
