@@ -13,6 +13,7 @@
 #include "shell/app/restart.h"
 #include "shell/app/soundchooser.h"
 #include "shell/app/trayicon.h"
+#include "shell/app/updatecheck.h"
 #include "shell/settingsui/settingsdialog.h"
 #include "support/cfxedit.h"
 
@@ -77,6 +78,11 @@ void MainFrame::create() {
     m_memoStore.loadShownFolder(*this);
     QTimer::singleShot(0, this, &MainFrame::identityCheck);
     m_tick.start();
+
+    // The update check, once the icon is up and the memos are shown.
+    auto* update = new UpdateCheck(m_registry, this);
+    connect(update, &UpdateCheck::updaterStarted, this, [this] { exitProgram(ExitCause::User); });
+    update->startSoon();
 }
 
 memo::OpenMemo& MainFrame::memoAt(size_t index) { return *m_memos.at(index); }

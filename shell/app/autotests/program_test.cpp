@@ -3,6 +3,8 @@
 #include "directory/abookui/bookeditordialog.h"
 #include "directory/abookui/persondialog.h"
 #include "directory/addressbook/bookfolder.h"
+#include "peer/initiator.h"
+#include "peer/qt/peerclient.h"
 #include "platform/cp949.h"
 #include "platform/oledate.h"
 #include "platform/prompter.h"
@@ -12,6 +14,7 @@
 #include "shell/app/mainframe.h"
 #include "shell/app/memolistwindow.h"
 #include "shell/app/memowindow.h"
+#include "shell/app/peerservice.h"
 #include "shell/app/program.h"
 #include "shell/app/trayicon.h"
 #include "shell/memowindow/memoalarm.h"
@@ -20,6 +23,7 @@
 #include "memo/memofile.h"
 #include "platform/fileutil.h"
 #include "platform/richtext/textdocument.h"
+#include "testsupport/loopback.h"
 #include "testsupport/tempdir.h"
 
 #include <QAbstractButton>
@@ -239,8 +243,10 @@ TEST_F(ProgramTest, IdentityCheckWithoutOwnerUsesTheHostNameAndMakesAMemo) {
 
 TEST_F(ProgramTest, IdentityCheckWithOwnerStartsNetworkingAndMakesNoMemo) {
     setIdentity();
+    const QString own = dm::test::loopbackAddress(2);
+    const quint16 port = dm::test::freePort({own});
     Program p;
-    ASSERT_EQ(start(p), Program::Outcome::Running);
+    ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
     dm::test::spin(50);
     EXPECT_TRUE(p.frame()->networking());
     EXPECT_TRUE(p.frame()->memoWindows().empty());
@@ -771,3 +777,82 @@ TEST_F(ProgramTest, AlarmKeptInAMemoFilePlaysTheAlarmSoundUntilItsNoticeCloses) 
 }
 
 } // namespace
+
+namespace {
+// One status query from `from` to the desktop at `to`:`port`, waited for on the event loop.
+dm::peer::StatusAnswer askStatus(const QString& from, const QString& to, quint16 port) {
+    dm::peer::qt::PeerClient client(std::make_unique<dm::peer::StatusQuery>());
+    bool unreachable = false;
+    QObject::connect(&client, &dm::peer::qt::PeerClient::unreachable, [&] { unreachable = true; });
+    client.start(from, to.toStdString(), port);
+    dm::test::spinUntil([&] { return unreachable || client.endpointAs<dm::peer::StatusQuery>().finished(); }, 5000);
+    return unreachable ? dm::peer::StatusAnswer::NoAnswer : client.endpointAs<dm::peer::StatusQuery>().answer();
+}
+} // namespace
+
+TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndDeclinesMemosForNow) {
+    setIdentity();
+    const QString own = dm::test::loopbackAddress(2), colleague = dm::test::loopbackAddress(3);
+    const quint16 port = dm::test::freePort({own});
+    Program p;
+    ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
+    dm::test::spin(50);
+    ASSERT_TRUE(p.frame()->networking());
+    EXPECT_EQ(p.peer()->ownAddress(), own.toStdString());
+    EXPECT_EQ(p.peer()->port(), port);
+    EXPECT_EQ(askStatus(colleague, own, port), dm::peer::StatusAnswer::Present);
+    p.frame()->execute(Command::ToggleAbsent);
+    EXPECT_EQ(askStatus(colleague, own, port), dm::peer::StatusAnswer::Absent);
+    p.frame()->execute(Command::ToggleAbsent);
+
+    // Received memos come with their own window; until then an offer is declined as a desktop
+    // without room declines it.
+    const std::string body = "{\\rtf1 hi}";
+    dm::peer::qt::PeerClient send(std::make_unique<dm::peer::MemoSender>(dm::peer::MemoHead{}, body));
+    send.start(colleague, own.toStdString(), port);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return send.endpointAs<dm::peer::MemoSender>().finished(); }, 5000));
+    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().result(), dm::peer::SendResult::Declined);
+    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().declineText(), dm::peer::noRoomDeclineText());
+
+    p.frame()->exitProgram();
+    EXPECT_FALSE(p.peer()->listening()) << "the listener closes at exit";
+    std::string last;
+    registry().getString(Hive::CurrentUser, dm::settings::kKeyPath, "LastIPAddr", last);
+    EXPECT_EQ(last, own.toStdString()) << "the address used is kept for the next start";
+}
+
+TEST_F(ProgramTest, NetworkIsUnavailableWithoutAListener) {
+    const QString own = dm::test::loopbackAddress(2);
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress(own), 0));
+    {
+        setIdentity();
+        Program p;
+        ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(taken.serverPort())}),
+                  Program::Outcome::Running);
+        dm::test::spin(50);
+        EXPECT_FALSE(p.frame()->networking()) << "the port is taken on the own address";
+        for (const std::string& text : m_prompter.texts()) // the first start's sound notice only
+            EXPECT_TRUE(text.starts_with("소리는")) << "nothing is shown about the network: " << text;
+    }
+    const quint16 port = dm::test::freePort({own});
+    {
+        registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UseNetwork", 0);
+        Program p;
+        ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
+        dm::test::spin(50);
+        EXPECT_FALSE(p.frame()->networking());
+        EXPECT_FALSE(p.peer()->listening());
+        p.frame()->exitProgram();
+    }
+    {
+        registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UseNetwork", 1);
+        registry().setString(Hive::CurrentUser, dm::settings::kKeyPath, "Owner", "");
+        Program p;
+        ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
+        dm::test::spin(50);
+        EXPECT_FALSE(p.frame()->networking());
+        EXPECT_FALSE(p.peer()->listening()) << "no user name: networking stays off for this run";
+        p.frame()->exitProgram();
+    }
+}
