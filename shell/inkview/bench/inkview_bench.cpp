@@ -3,7 +3,7 @@
 // painted before the next arrives, against painting the same polyline once. The view already
 // holds 300 finished strokes, so a view that repainted the picture per point would show it.
 #include "shell/inkview/inkview.h"
-#include "testsupport/ratioreporter.h"
+#include "testsupport/benchreporter.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -95,13 +95,14 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    test::RatioReporter reporter;
+    // Processor time: other programs on a shared machine stretch the wall clock of both alike.
+    test::TimesReporter reporter(test::TimesReporter::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double whole = reporter.times["BM_DrawPointByPoint"];
-    const double once = reporter.times["BM_PaintPolylineOnce"];
+    const double whole = reporter.time("BM_DrawPointByPoint");
+    const double once = reporter.time("BM_PaintPolylineOnce");
     if (whole > 0 && once > 0)
         std::cout << "ink view, " << kPoints << " points on a memo of 300 strokes: " << whole * 1000 / kPoints
-                  << " us per point painted as it comes; the whole polyline painted once: " << once * 1000
+                  << " us (processor) per point painted as it comes; the whole polyline painted once: " << once * 1000
                   << " us; one point costs " << whole / kPoints / once << " of painting the polyline once ("
                   << whole / once << " for all " << kPoints << " points)\n";
     benchmark::Shutdown();
