@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabletEvent>
 #include <QWidgetAction>
 
@@ -64,14 +65,14 @@ void drawStroke(QPainter& p, const ink::Stroke& s, const QRectF& area) {
     }
 }
 
-QPixmap widthIcon(int width, const QColor& colour) {
-    QPixmap pm(40, 12);
+// An entry of the width pop-up: a line of that width across a square of the menu's icon size.
+QIcon widthIcon(int width, const QColor& colour, int side) {
+    QPixmap pm(side, side);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(4, 6), QPointF(36, 6));
-    return pm;
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(0, side / 2.0), QPointF(side, side / 2.0));
+    return QIcon(pm);
 }
 
 const char* const kColourNames[16] = {"빨강",   "초록",   "노랑", "파랑", "자홍", "하늘", "검정", "밤색",
@@ -416,7 +417,8 @@ void InkView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Undo)) {
         undo();
     } else if (event->matches(QKeySequence::Redo) ||
-               (event->key() == Qt::Key_Y && event->modifiers() == Qt::ControlModifier)) {
+               (event->key() == Qt::Key_Z && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        // Not Ctrl+Y: in a memo window that answers the memo.
         redo();
     } else {
         return QAbstractScrollArea::keyPressEvent(event);
@@ -432,8 +434,9 @@ void InkView::addMenuActions(QMenu* menu) {
 
     QMenu* widths = menu->addMenu(QStringLiteral("선 두께(&W)"));
     widths->setEnabled(editable);
+    const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, widths);
     for (int w = ink::kMinPenWidth; w <= ink::kMaxPenWidth; ++w) {
-        QAction* a = widths->addAction(QIcon(widthIcon(w, penColour)), QStringLiteral("&%1 픽셀").arg(w));
+        QAction* a = widths->addAction(widthIcon(w, penColour, side), QStringLiteral("&%1 픽셀").arg(w));
         a->setCheckable(true);
         a->setChecked(w == m_penWidth);
         connect(a, &QAction::triggered, this, [this, w] { setPenWidth(w); });
@@ -448,7 +451,7 @@ void InkView::addMenuActions(QMenu* menu) {
     menu->addSeparator();
     QAction* undoAction = menu->addAction(QStringLiteral("그리기 취소(&U)\tCtrl+Z"), this, [this] { undo(); });
     undoAction->setEnabled(editable && m_picture.canUndo());
-    QAction* redoAction = menu->addAction(QStringLiteral("다시 그리기(&R)\tCtrl+Y"), this, [this] { redo(); });
+    QAction* redoAction = menu->addAction(QStringLiteral("다시 그리기(&R)\tCtrl+Shift+Z"), this, [this] { redo(); });
     redoAction->setEnabled(editable && m_picture.canRedo());
     QAction* clear = menu->addAction(QStringLiteral("전부 지우기"), this, [this] { clearPicture(); });
     clear->setEnabled(editable);

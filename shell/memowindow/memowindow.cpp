@@ -11,6 +11,8 @@
 #include "platform/richtext/textdocument.h"
 #include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/passworddialog.h"
+#include "shell/inkview/inkfiles.h"
+#include "shell/inkview/inkview.h"
 #include "shell/settings/datetimeformat.h"
 #include "shell/settings/settings.h"
 #include "support/cfxfont.h"
@@ -60,10 +62,18 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
         qt::ModalScope modal;
         menu->exec(m_edit->viewport()->mapToGlobal(pos));
     });
+    m_body = m_edit;
     if (kind == memo::BodyKind::Ink) {
-        // The ink view is a control of its own; until it is here the ink block stays untouched.
-        m_edit->setPlainText(QStringLiteral("(그림입니다)"));
+        // An ink memo shows its picture in the ink view; the editor stays hidden and empty.
         m_edit->setReadOnly(true);
+        m_edit->setFocusPolicy(Qt::NoFocus);
+        m_edit->hide();
+        m_body = m_ink = new inkview::InkView(this);
+        m_ink->installEventFilter(this); // the memo's keys (sending, discarding) work over the picture too
+        connect(m_ink, &inkview::InkView::pictureChanged, this, [this] {
+            m_bodyEdited = true;
+            memo().header.changed = 1;
+        });
     }
     m_edit->document()->setDefaultFont(CfxLogFontToQFont(host.memoSettings().font));
     applyTypingDefaults();
@@ -108,6 +118,11 @@ void MemoWindow::convertHanEng() {
     if (CfxDoHanEngConv(text, this)) cursor.insertText(qs(text));
 }
 
+void MemoWindow::insertPicture(const QImage& picture) {
+    if (picture.isNull() || m_edit->isReadOnly() || bodyKind() != memo::BodyKind::Text) return;
+    m_edit->textCursor().insertImage(picture);
+}
+
 // ---- Appearance --------------------------------------------------------------------------
 
 uint32_t MemoWindow::colour(int kind) const { return memoColour(memo().header.colour, kind, m_host.colourDepth()); }
@@ -135,6 +150,7 @@ void MemoWindow::applyColour() {
     pal.setColor(QPalette::Text, fromColorRef(colour(kColourText)));
     setPalette(pal);
     m_edit->setPalette(pal);
+    if (m_ink) m_ink->setBackground(fillColour());
     update();
 }
 
@@ -232,13 +248,13 @@ void MemoWindow::setIconified(bool iconified) {
         h.width = p.memo.width;
         h.height = p.memo.height;
         h.iconified = 1;
-        m_edit->hide();
+        m_body->hide();
         setGeometry(p.icon.left, p.icon.top, kIconSize, kIconSize);
     } else {
         if (memo().bodyDeferred && !m_host.loadDeferredBody(*this)) return;
         h.iconified = 0;
         setGeometry(storedRect());
-        if (!isSecure()) m_edit->show();
+        if (!isSecure()) m_body->show();
         layoutBody();
     }
     markDirty();
@@ -301,6 +317,7 @@ void MemoWindow::setReadOnly(bool readOnly) {
     if (was == readOnly) return;
     memo().header.flags ^= memo::kFlagReadOnly;
     if (bodyKind() == memo::BodyKind::Text) m_edit->setReadOnly(readOnly);
+    if (m_ink) m_ink->setReadOnly(readOnly);
     markDirty();
     update(0, 0, width(), kTitleHeight);
 }
@@ -320,11 +337,11 @@ void MemoWindow::toggleSecure() {
     if (!isSecure()) {
         if (!mayEnterSecure(s.useKey, s.passKey)) return;
         memo().header.flags |= memo::kFlagSecure;
-        m_edit->hide();
+        m_body->hide();
     } else {
         if (!m_secure.tryLeave(s.id, s.passKey, m_askPassword)) return;
         memo().header.flags &= ~memo::kFlagSecure;
-        if (!isIconified()) m_edit->show();
+        if (!isIconified()) m_body->show();
     }
     markDirty();
     update();
@@ -333,7 +350,7 @@ void MemoWindow::toggleSecure() {
 void MemoWindow::arrivedSecureIfWanted() {
     if (!m_host.memoSettings().useKeyRec || isSecure()) return;
     memo().header.flags |= memo::kFlagSecure;
-    m_edit->hide();
+    m_body->hide();
     markDirty();
     update();
 }
@@ -345,7 +362,7 @@ void MemoWindow::idChanged() {
         showMessage(kIdChangedText, PromptIcon::Warning);
     }
     memo().header.flags &= ~memo::kFlagSecure;
-    if (!isIconified()) m_edit->show();
+    if (!isIconified()) m_body->show();
     markDirty();
     update();
 }
@@ -377,7 +394,8 @@ void MemoWindow::tick() {
         markDirty(); // the edit itself is the change; keep the dirty mark with the records
         update(0, height() - kStatusHeight, width(), kStatusHeight);
     }
-    if (due && bodyKind() == memo::BodyKind::Text && isModified() && !m_sending) m_host.saveMemo(*this);
+    // Drawings are saved like text: a picture drawn an hour ago survives a crash.
+    if (due && isModified() && !m_sending) m_host.saveMemo(*this);
 }
 
 void MemoWindow::saveNow() { m_host.saveMemo(*this); }
@@ -407,6 +425,7 @@ bool MemoWindow::exportFile(const std::filesystem::path& path) {
 }
 
 void MemoWindow::importDialog() {
+    if (m_ink) return void(inkview::importInkDialog(*m_ink, this));
     QString file;
     {
         qt::ModalScope modal;
@@ -417,6 +436,7 @@ void MemoWindow::importDialog() {
 }
 
 void MemoWindow::exportDialog() {
+    if (m_ink) return void(inkview::exportInkDialog(*m_ink, this));
     QString file;
     {
         qt::ModalScope modal;
@@ -429,12 +449,14 @@ void MemoWindow::exportDialog() {
 // ---- OpenMemo ----------------------------------------------------------------------------
 
 bool MemoWindow::isModified() const {
-    return OpenMemo::isModified() || (bodyKind() == memo::BodyKind::Text && m_edit->document()->isModified());
+    return OpenMemo::isModified() || (bodyKind() == memo::BodyKind::Text && m_edit->document()->isModified()) ||
+           (m_ink && m_ink->isModified());
 }
 
 void MemoWindow::setModified(bool modified) {
     OpenMemo::setModified(modified);
     if (bodyKind() == memo::BodyKind::Text) m_edit->document()->setModified(modified);
+    if (m_ink) m_ink->setModified(modified);
 }
 
 void MemoWindow::rememberGeometry() {
@@ -448,6 +470,7 @@ void MemoWindow::rememberGeometry() {
 
 void MemoWindow::prepareWrite() {
     rememberGeometry();
+    if (m_ink && !memo().bodyDeferred && m_bodyEdited) memo().body = m_ink->block();
     if (bodyKind() != memo::BodyKind::Text || memo().bodyDeferred) return;
     // A body nobody edited is written back as it was read, so that what the editor cannot hold
     // (text from other writers, RTF it only partly understands) survives moves and state changes.
@@ -469,8 +492,14 @@ void MemoWindow::memoRead() {
         richtext::restoreSelection(c, {m.state.selStart, m.state.selEnd});
         m_edit->setTextCursor(c);
     }
+    if (m_ink && !m.bodyDeferred) {
+        // A damaged block shows an empty picture; its bytes are kept until something is drawn.
+        if (!m_ink->loadBlock(m.body, false)) m_ink->loadBlock({}, false);
+        m_bodyEdited = false;
+    }
     m_loading = false;
     if (bodyKind() == memo::BodyKind::Text) m_edit->setReadOnly(m.header.flags & memo::kFlagReadOnly);
+    if (m_ink) m_ink->setReadOnly(m.header.flags & memo::kFlagReadOnly);
     applyWindowFlags();
     applyColour();
     applyOpacity();
@@ -484,7 +513,7 @@ void MemoWindow::memoRead() {
             setGeometry(storedRect());
         }
     }
-    m_edit->setVisible(!isIconified() && !isSecure());
+    m_body->setVisible(!isIconified() && !isSecure());
     layoutBody();
     setModified(false);
     m_alarm->rearm();

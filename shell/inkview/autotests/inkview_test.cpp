@@ -128,7 +128,7 @@ TEST_F(InkViewTest, UndoRedoAndANewStrokeFollowTheLists) {
     QTest::keyClick(&m_view, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(strokes().size(), 1u);
     EXPECT_TRUE(m_view.isModified());
-    QTest::keyClick(&m_view, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(&m_view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(strokes().size(), 2u);
     EXPECT_EQ(strokes()[1].points.front(), (InkPoint{10, 20}));
     EXPECT_EQ(differencesFromScratch(), 0);
