@@ -18,7 +18,8 @@ namespace dm::app {
 
 inline constexpr const char* kUpdateProduct = "DESKMEMO";
 // Message 170.
-inline constexpr const char* kUpdateQuestion = "rur가 업데이트 되었습니다. 지금 업데이트 하시겠습니까?";
+// The product is named by its display name here, as everywhere the user sees it.
+inline constexpr const char* kUpdateQuestion = "deskmemo가 업데이트 되었습니다. 지금 업데이트 하시겠습니까?";
 
 class UpdateCheck : public QObject {
     Q_OBJECT

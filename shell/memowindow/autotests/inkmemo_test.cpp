@@ -11,6 +11,7 @@
 #include "shell/inkview/inkfiles.h"
 #include "shell/inkview/inkview.h"
 #include "support/autotests/qtapp.h"
+#include "testsupport/eventloop.h"
 #include "testsupport/tempdir.h"
 
 #include <QApplication>
@@ -150,10 +151,10 @@ TEST_F(InkMemoTest, ReadOnlySecureAndColourReachTheInkView) {
 
 TEST_F(InkMemoTest, ADrawingIsSavedAfterAPauseLikeText) {
     MemoWindow& w = newInkMemo();
+    EXPECT_FALSE(w.savePending());
     drawWithMouse(w, {{10, 10}, {20, 20}});
-    for (int i = 0; i <= AutoSave::kTicks; ++i)
-        w.tick();
-    EXPECT_EQ(host.saves, 1);
+    EXPECT_TRUE(w.savePending());
+    ASSERT_TRUE(test::spinUntil([&] { return host.saves == 1; }, 10 * kSaveDelayMs));
     ASSERT_FALSE(w.path().empty());
     EXPECT_FALSE(w.isModified());
 }
