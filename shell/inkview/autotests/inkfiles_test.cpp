@@ -6,13 +6,13 @@
 #include "platform/atomicfile.h"
 #include "platform/prompter.h"
 #include "platform/qt/colorref.h"
+#include "shell/inkview/autotests/mousestroke.h"
 #include "shell/inkview/inkview.h"
 #include "support/autotests/qtapp.h"
 #include "testsupport/tempdir.h"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QMouseEvent>
 #include <QTimer>
 
 #include <functional>
@@ -129,14 +129,7 @@ TEST_F(InkFilesTest, PicturesOfDrawingsForTextMemos) {
     pad.resize(400, 300);
     pad.show();
     EXPECT_TRUE(pad.picture().isNull());
-    QWidget* vp = pad.view().viewport();
-    for (auto [type, pos, button, buttons] :
-         {std::tuple{QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
-          std::tuple{QEvent::MouseMove, QPoint(40, 30), Qt::NoButton, Qt::MouseButtons(Qt::LeftButton)},
-          std::tuple{QEvent::MouseButtonRelease, QPoint(80, 30), Qt::LeftButton, Qt::MouseButtons()}}) {
-        QMouseEvent e(type, QPointF(pos), QPointF(vp->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(vp, &e);
-    }
+    test::drawWithMouse(pad.view().viewport(), {{5, 5}, {40, 30}, {80, 30}});
     const QImage drawn = pad.picture();
     ASSERT_FALSE(drawn.isNull());
     EXPECT_EQ(drawn.pixelColor(1, 30), QColor(Qt::cyan));

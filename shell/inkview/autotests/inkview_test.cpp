@@ -4,12 +4,12 @@
 #include "memo/ink/inkblock.h"
 #include "platform/prompter.h"
 #include "platform/qt/colorref.h"
+#include "shell/inkview/autotests/mousestroke.h"
 #include "support/autotests/qtapp.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointingDevice>
 #include <QScrollBar>
@@ -35,17 +35,9 @@ protected:
     }
 
     void mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QWidget* vp = m_view.viewport();
-        QMouseEvent e(type, QPointF(pos), QPointF(vp->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(vp, &e);
+        test::sendMouse(m_view.viewport(), type, pos, button, buttons);
     }
-    // Press, move through the middle points, release at the last one.
-    void drawWithMouse(const std::vector<QPoint>& path) {
-        mouse(QEvent::MouseButtonPress, path.front(), Qt::LeftButton, Qt::LeftButton);
-        for (size_t i = 1; i + 1 < path.size(); ++i)
-            mouse(QEvent::MouseMove, path[i], Qt::NoButton, Qt::LeftButton);
-        mouse(QEvent::MouseButtonRelease, path.back(), Qt::LeftButton, Qt::NoButton);
-    }
+    void drawWithMouse(const std::vector<QPoint>& path) { test::drawWithMouse(m_view.viewport(), path); }
     // What the viewport shows now.
     QImage shown() {
         QApplication::processEvents();

@@ -2,11 +2,11 @@
 // Drawing on a large memo: 10,000 points of one stroke fed to the ink view as mouse moves, each
 // painted before the next arrives, against painting the same polyline once. The view already
 // holds 300 finished strokes, so a view that repainted the picture per point would show it.
+#include "shell/inkview/autotests/mousestroke.h"
 #include "shell/inkview/inkview.h"
 #include "testsupport/benchreporter.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
@@ -43,11 +43,6 @@ std::vector<ink::Stroke> backgroundStrokes() {
     return out;
 }
 
-void send(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
 void BM_DrawPointByPoint(benchmark::State& state) {
     const std::vector<QPoint> points = path();
     inkview::InkView view;
@@ -60,12 +55,12 @@ void BM_DrawPointByPoint(benchmark::State& state) {
         view.viewport()->repaint(); // the cache is ready before the pen comes down
         state.ResumeTiming();
         QWidget* vp = view.viewport();
-        send(vp, QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
+        test::sendMouse(vp, QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
         for (size_t i = 1; i + 1 < points.size(); ++i) {
-            send(vp, QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
+            test::sendMouse(vp, QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
             QApplication::processEvents(); // the repaint the move asked for, before the next one
         }
-        send(vp, QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+        test::sendMouse(vp, QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
         QApplication::processEvents();
     }
     state.counters["per_point_us"] = benchmark::Counter(double(kPoints), benchmark::Counter::kIsIterationInvariantRate |

@@ -8,6 +8,7 @@
 #include "memo/memofile.h"
 #include "platform/atomicfile.h"
 #include "platform/prompter.h"
+#include "shell/inkview/autotests/mousestroke.h"
 #include "shell/inkview/inkfiles.h"
 #include "shell/inkview/inkview.h"
 #include "support/autotests/qtapp.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -45,15 +45,7 @@ protected:
         return w;
     }
     void drawWithMouse(MemoWindow& w, const std::vector<QPoint>& path) {
-        QWidget* vp = w.inkView()->viewport();
-        auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
-            QMouseEvent e(type, QPointF(pos), QPointF(vp->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
-            QApplication::sendEvent(vp, &e);
-        };
-        send(QEvent::MouseButtonPress, path.front(), Qt::LeftButton, Qt::LeftButton);
-        for (size_t i = 1; i + 1 < path.size(); ++i)
-            send(QEvent::MouseMove, path[i], Qt::NoButton, Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, path.back(), Qt::LeftButton, Qt::NoButton);
+        test::drawWithMouse(w.inkView()->viewport(), path);
     }
     std::string fileBytes(const std::filesystem::path& path) {
         std::string bytes;
