@@ -203,8 +203,9 @@ void InkView::relayout() {
     QTransform t;
     if (m_viewMode == ViewMode::Normal) {
         // Scrolling reaches what lies right and below; the origin stays the top-left corner.
-        const int right = bounds.isNull() ? 0 : int(std::min<double>(std::ceil(bounds.right()), INT_MAX));
-        const int bottom = bounds.isNull() ? 0 : int(std::min<double>(std::ceil(bounds.bottom()), INT_MAX));
+        auto extent = [](double edge) { return int(std::clamp(std::ceil(edge), 0.0, double(INT_MAX))); };
+        const int right = bounds.isNull() ? 0 : extent(bounds.right());
+        const int bottom = bounds.isNull() ? 0 : extent(bounds.bottom());
         horizontalScrollBar()->setRange(0, std::max(0, right - vp.width()));
         verticalScrollBar()->setRange(0, std::max(0, bottom - vp.height()));
         horizontalScrollBar()->setPageStep(std::max(1, vp.width()));

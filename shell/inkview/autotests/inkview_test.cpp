@@ -262,9 +262,15 @@ TEST_F(InkViewTest, StrokesFromElsewhereWithHugeValuesPaint) {
         {1, 0x0000FF, {{-5, 3}, {INT_MAX, 3}}},
         {2, 0, {}},
     };
-    ASSERT_TRUE(m_view.loadBlock(ink::serializeInkBlock(hostile), false));
-    QImage img = shown();
-    EXPECT_FALSE(img.isNull());
-    m_view.setViewMode(InkView::ViewMode::Reduced);
-    EXPECT_FALSE(shown().isNull());
+    const std::vector<Stroke> farUpLeft = {{3, 0x00FF00, {{INT_MIN, INT_MIN + 1}, {INT_MIN + 5, INT_MIN}}}};
+    for (const std::vector<Stroke>& picture : {hostile, farUpLeft}) {
+        for (InkView::ViewMode mode : {InkView::ViewMode::Normal, InkView::ViewMode::Reduced}) {
+            m_view.setViewMode(mode);
+            ASSERT_TRUE(m_view.loadBlock(ink::serializeInkBlock(picture), false));
+            EXPECT_FALSE(shown().isNull());
+            drawWithMouse({{10, 10}, {290, 190}, {20, 150}}); // and drawing on top of it
+            EXPECT_EQ(strokes().size(), picture.size() + 1);
+            EXPECT_EQ(differencesFromScratch(), 0);
+        }
+    }
 }
