@@ -224,8 +224,11 @@ TEST_F(InkViewTest, TheMenuSetsWidthAndColourAndShowsTheCurrentOnes) {
 
     m_view.setReadOnly(true); // a read-only memo: only the view modes
     menu.reset(m_view.createMenu(&m_view));
-    for (QAction* a : menu->actions())
-        if (!a->isSeparator()) EXPECT_EQ(a->isEnabled(), a->text().contains("보기")) << a->text().toStdString();
+    for (QAction* a : menu->actions()) {
+        if (!a->isSeparator()) {
+            EXPECT_EQ(a->isEnabled(), a->text().contains("보기")) << a->text().toStdString();
+        }
+    }
     drawWithMouse({{10, 10}, {30, 30}});
     EXPECT_FALSE(m_view.hasContent());
 }
