@@ -8,7 +8,6 @@
 #include "platform/qt/modalcounter.h"
 #include "platform/registry.h"
 #include "prodinfo/productinfo.h"
-#include "shell/app/memolistwindow.h"
 #include "shell/app/filterinstall.h"
 #include "shell/app/memowindow.h"
 #include "shell/app/restart.h"
@@ -51,6 +50,7 @@ MainFrame::MainFrame(FrameContext context, reg::Store& registry, settings::Setti
         s.syncInstalled = !syncManagerPath().empty();
         return s;
     });
+    m_manager = std::make_unique<manager::MemoManager>(*this);
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &MainFrame::tick);
 }
@@ -96,6 +96,7 @@ memo::OpenMemo& MainFrame::createMemo(memo::BodyKind kind) {
     auto* window = new MemoWindow(kind, *this);
     m_memos.push_back(window);
     chooseBackground(*window);
+    if (m_manager) m_manager->memosChanged();
     return *window;
 }
 
@@ -123,7 +124,7 @@ void MainFrame::closeMemo(memo::OpenMemo& memo) {
     auto* window = static_cast<MemoWindow*>(&memo);
     std::erase(m_memos, window);
     delete window;
-    if (m_manager) m_manager->refresh(m_memos);
+    if (m_manager) m_manager->memosChanged();
 }
 
 MemoWindow* MainFrame::newMemo(memo::BodyKind kind, bool atMouse) {
@@ -195,7 +196,7 @@ void MainFrame::tick() {
     if (qt::ModalCounter::count() > 0) return;
     ++m_ticksRun;
     for (MemoWindow* w : std::vector<MemoWindow*>(m_memos)) w->tick();
-    // The recycle bin's size check joins here with the recycle bin module.
+    if (m_manager) m_manager->tick();
 }
 
 void MainFrame::saveAllMemos() {
@@ -278,11 +279,7 @@ int MainFrame::openSoundChooser(QWidget* parent) {
 }
 
 void MainFrame::openMemoManager() {
-    if (!m_manager) m_manager = new MemoListWindow;
-    m_manager->refresh(m_memos);
-    m_manager->show();
-    m_manager->raise();
-    m_manager->activateWindow();
+    if (m_manager) m_manager->open();
 }
 
 void MainFrame::notYetAvailable() { showMessage("아직 사용할 수 없는 기능입니다."); }
@@ -302,7 +299,7 @@ void MainFrame::execute(Command command) {
     case Command::MemoManager: openMemoManager(); break;
     case Command::AddressBook: openAddressBook(); break;
     case Command::NewInkMemo: newMemo(memo::BodyKind::Ink, false); break;
-    case Command::DiscardAllMemos:
+    case Command::DiscardAllMemos: m_manager->discardAll(); break;
     case Command::OpenChat:
     case Command::UserStatus:
     case Command::ServerLogon:
@@ -327,10 +324,11 @@ bool opensRecipientDialog(memowindow::MemoCommand command) {
 }
 } // namespace
 
-void MainFrame::memoCommand(memowindow::MemoWindow&, memowindow::MemoCommand command) {
+void MainFrame::memoCommand(memowindow::MemoWindow& window, memowindow::MemoCommand command) {
     if (m_shutDown) return;
     if (command == memowindow::MemoCommand::NewMemo) newTextMemo(false);
     else if (command == memowindow::MemoCommand::MemoManager) openMemoManager();
+    else if (command == memowindow::MemoCommand::Discard) m_manager->discard(window);
     else if (opensRecipientDialog(command) && qt::refuseFurtherDialog()) return;
     else notYetAvailable(); // sending, circulars, chat, the memo manager and discarding join here
 }
@@ -421,8 +419,7 @@ void MainFrame::shutdown() {
     m_shutDown = true;
     m_tick.stop();
     m_tray->stopTimers();
-    delete m_manager;
-    m_manager = nullptr;
+    m_manager.reset();
     delete m_ownEntryDialog; // an unanswered own-entry dialog cancels its edit
     saveForExit();
     for (MemoWindow* w : m_memos) delete w; // closes the window; the memo file stays

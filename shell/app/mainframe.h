@@ -12,6 +12,8 @@
 #include "shell/app/memowindow.h"
 #include "shell/app/soundevents.h"
 #include "shell/background/backgroundset.h"
+#include "shell/manager/managerhost.h"
+#include "shell/manager/memomanager.h"
 #include "shell/settings/settings.h"
 
 #include <QPointer>
@@ -33,7 +35,6 @@ class PersonDialog;
 
 namespace dm::app {
 
-class MemoListWindow;
 class MemoWindow;
 class TrayIcon;
 
@@ -50,7 +51,7 @@ struct FrameContext {
     std::vector<std::string> programArgs;
 };
 
-class MainFrame : public QWidget, public memo::MemoList, public memowindow::MemoHost {
+class MainFrame : public QWidget, public memo::MemoList, public memowindow::MemoHost, public manager::ManagerHost {
     Q_OBJECT
 public:
     static constexpr int kTickMs = 10000;
@@ -65,7 +66,7 @@ public:
     const FrameContext& context() const { return m_context; }
     const settings::Settings& settings() const { return m_settings; }
     TrayIcon& trayIcon() { return *m_tray; }
-    memo::MemoStore& memoStore() { return m_memoStore; }
+    memo::MemoStore& memoStore() override { return m_memoStore; }
     const std::vector<MemoWindow*>& memoWindows() const { return m_memos; }
     const background::BackgroundSet& backgrounds() const { return m_backgrounds; }
     // Loads the background pictures again; every open memo chooses its picture anew.
@@ -76,9 +77,10 @@ public:
     bool shutDown() const { return m_shutDown; }
 
     void execute(Command command);
-    // Opens the memo manager (for now the plain list of open memos).
+    // Opens the memo manager "메모 선택창".
     void openMemoManager();
-    MemoListWindow* memoManager() const { return m_manager; }
+    manager::ManagerWindow* memoManager() const { return m_manager ? m_manager->window() : nullptr; }
+    manager::MemoManager& memoManagerFeature() { return *m_manager; }
     MemoWindow* newMemo(memo::BodyKind kind, bool atMouse);
     MemoWindow* newTextMemo(bool atMouse) { return newMemo(memo::BodyKind::Text, atMouse); }
     void runAgain();            // a second start for this data folder
@@ -134,6 +136,12 @@ public:
     void alarmSound(bool play) override;
     void openSoundSettings() override;
 
+    // manager::ManagerHost
+    memo::MemoList& openMemoList() override { return *this; }
+    std::vector<memowindow::MemoWindow*> openMemoWindows() const override { return {m_memos.begin(), m_memos.end()}; }
+    settings::Settings& managerSettings() override { return m_settings; }
+    void playDiscardSound() override { m_sound.play(SoundEvent::MemoDiscarded); }
+
 public slots:
     // Device synchronisation changed memo files: compare and reload the shown folder.
     void reloadShownFolder();
@@ -167,7 +175,7 @@ private:
     SoundPlayer m_sound;
     TrayIcon* m_tray = nullptr;
     std::vector<MemoWindow*> m_memos;
-    MemoListWindow* m_manager = nullptr;
+    std::unique_ptr<manager::MemoManager> m_manager;
     QTimer m_tick;
     bool m_networking = false;
     bool m_shutDown = false;

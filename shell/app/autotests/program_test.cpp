@@ -13,7 +13,7 @@
 #include "shell/app/autotests/apptestsupport.h"
 #include "shell/app/instancelock.h"
 #include "shell/app/mainframe.h"
-#include "shell/app/memolistwindow.h"
+#include "shell/manager/managerwindow.h"
 #include "shell/app/memowindow.h"
 #include "shell/app/peerservice.h"
 #include "shell/app/program.h"
@@ -31,7 +31,7 @@
 
 #include <QAbstractButton>
 #include <QImage>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSysInfo>
@@ -452,11 +452,12 @@ TEST_F(ProgramTest, MemoManagerListsTheMemosAndBringsOneBack) {
     frame.execute(Command::MemoManager);
     ASSERT_NE(frame.memoManager(), nullptr);
     EXPECT_TRUE(frame.memoManager()->isVisible());
-    QListWidget* list = frame.memoManager()->list();
-    ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("첫 메모"));
-    EXPECT_EQ(list->item(1)->text(), QStringLiteral("(빈 메모)"));
-    emit list->itemActivated(list->item(0));
+    QTreeWidget* list = frame.memoManager()->memoList();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    const QString hidden = QStringLiteral("(") + QString::fromStdString(dm::cp949::toUtf8("\xA1\xA9\xA1\xA9")) + ")";
+    EXPECT_EQ(list->topLevelItem(0)->text(0), hidden + QStringLiteral("⇔: 첫 메모 둘째 줄"));
+    EXPECT_EQ(list->topLevelItem(1)->text(0), hidden + QStringLiteral("⇔: (내용없음)"));
+    emit list->itemActivated(list->topLevelItem(0), 0);
     EXPECT_TRUE(frame.memoWindows()[0]->isVisible());
     EXPECT_FALSE(frame.memoWindows()[0]->memo().state.hidden);
     EXPECT_FALSE(frame.memoWindows()[1]->isVisible());
@@ -464,6 +465,33 @@ TEST_F(ProgramTest, MemoManagerListsTheMemosAndBringsOneBack) {
     EXPECT_TRUE(frame.memoWindows()[1]->isVisible());
     frame.execute(Command::Exit);
     EXPECT_EQ(frame.memoManager(), nullptr); // closed at the end
+}
+
+TEST_F(ProgramTest, MemosAreDiscardedFromTheirWindowAndFromTheTray) {
+    setIdentity();
+    registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UseRecycled", 1);
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MainFrame& frame = *p.frame();
+    const std::filesystem::path bin = home() / "DeskTop" / "RECYCLED";
+    MemoWindow* kept = frame.newTextMemo(false);
+    kept->setText(QStringLiteral("휴지통으로"));
+    ASSERT_TRUE(frame.saveMemo(*kept));
+    m_prompter.clear();
+    m_prompter.queueAnswer(dm::PromptAnswer::Yes);
+    frame.memoCommand(*kept, dm::memowindow::MemoCommand::Discard);
+    EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"메모를 버리시겠습니까?"});
+    EXPECT_TRUE(frame.memoWindows().empty());
+    EXPECT_EQ(dm::listMatchingFiles(bin, "DR*.DRD").size(), 1u);
+
+    frame.newTextMemo(false)->setText(QStringLiteral("하나"));
+    frame.newTextMemo(false);
+    m_prompter.queueAnswer(dm::PromptAnswer::Yes);
+    frame.execute(Command::DiscardAllMemos);
+    EXPECT_EQ(m_prompter.texts().back(), "모두 버리기시겠습니까?");
+    EXPECT_TRUE(frame.memoWindows().empty());
+    EXPECT_EQ(dm::listMatchingFiles(bin, "DR*.DRD").size(), 3u);
+    frame.execute(Command::Exit);
 }
 
 TEST_F(ProgramTest, ExternalApiAndTheMemoLimit) {
