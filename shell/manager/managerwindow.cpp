@@ -286,18 +286,36 @@ void ManagerWindow::fillList() {
     };
     auto rowOfFile = [&](const fs::path& file, std::string folder) {
         if (auto it = open.find(file.lexically_normal()); it != open.end()) return rowOfWindow(it->second, folder);
-        std::string bytes;
-        memo::Memo m;
-        if (!memo::readMemoFileBytes(file, bytes).ok() || !memo::parseMemo(bytes, {}, m).ok()) return;
+        std::error_code ec;
+        const fs::file_time_type time = fs::last_write_time(file, ec);
+        const uintmax_t size = fs::file_size(file, ec);
+        if (ec) return;
+        // Rows of files are kept until the file changes: search hits come again and again while typing.
+        CachedRow& cached = m_fileRows[file];
+        if (cached.time != time || cached.size != size || cached.text.empty()) {
+            std::string bytes;
+            memo::Memo m;
+            if (!memo::readMemoFileBytes(file, bytes).ok() || !memo::parseMemo(bytes, {}, m).ok()) {
+                m_fileRows.erase(file);
+                return;
+            }
+            const std::string sender = cp949::toUtf8(m.sender.name);
+            cached.time = time;
+            cached.size = size;
+            cached.text = rowText(m.state.hidden, memowindow::stackingOf(m.state.zOrder), memowindow::memoSummary(m).toStdString());
+            cached.kind = memowindow::kindLabel(m.header.kindByte(), sender, !own.empty() && m.sender.address == own);
+            cached.locked = m.state.locked;
+            cached.kindByte = m.header.kindByte();
+        }
         Row row;
         row.file = file;
         row.folder = std::move(folder);
-        const std::string sender = cp949::toUtf8(m.sender.name);
-        row.text = rowText(m.state.hidden, memowindow::stackingOf(m.state.zOrder), memowindow::memoSummary(m).toStdString());
-        row.kind = memowindow::kindLabel(m.header.kindByte(), sender, !own.empty() && m.sender.address == own);
-        row.locked = m.state.locked;
+        row.text = cached.text;
+        row.kind = cached.kind;
+        row.locked = cached.locked;
+        const int kindByte = cached.kindByte;
         addRow(std::move(row));
-        m_list->topLevelItem(m_list->topLevelItemCount() - 1)->setIcon(0, kindIcon(style(), m.header.kindByte()));
+        m_list->topLevelItem(m_list->topLevelItemCount() - 1)->setIcon(0, kindIcon(style(), kindByte));
     };
 
     if (searching) {

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,14 @@ private:
     QLineEdit* m_search = nullptr;
     QFileSystemWatcher* m_watcher = nullptr;
     std::vector<Row> m_rows;
+    struct CachedRow {
+        std::filesystem::file_time_type time{};
+        uintmax_t size = 0;
+        std::string text, kind;
+        bool locked = false;
+        int kindByte = 0;
+    };
+    std::map<std::filesystem::path, CachedRow> m_fileRows;
     QTimer m_refreshTimer;
     bool m_filling = false;
     bool m_indexStale = true;
