@@ -65,9 +65,11 @@ TEST(SearchQueryTest, TypingOnNeverFindsWhatTheShorterQueryMissed) {
             const SearchQuery wider(steps[i - 1]), narrower(steps[i]);
             ASSERT_TRUE(narrower.narrows(wider)) << steps[i - 1] << " -> " << steps[i];
             ++narrowed;
-            for (const std::string& t : texts)
-                if (narrower.matches(foldForSearch(cp949::utf8ToUtf16(t))))
+            for (const std::string& t : texts) {
+                if (narrower.matches(foldForSearch(cp949::utf8ToUtf16(t)))) {
                     EXPECT_TRUE(wider.matches(foldForSearch(cp949::utf8ToUtf16(t)))) << steps[i] << " in " << t;
+                }
+            }
         }
     }
     EXPECT_GT(narrowed, 20);
