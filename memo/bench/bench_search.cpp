@@ -5,6 +5,7 @@
 // and its ratio to the plain read, for the first keystroke (every memo looked at) and on
 // average over the word.
 #include "memo/search.h"
+#include "memo/bench/plainread.h"
 #include "platform/cp949.h"
 #include "platform/fileutil.h"
 #include "platform/inputfile.h"
@@ -75,13 +76,7 @@ void BM_ReadFilesPlainly(benchmark::State& state) {
     Corpus& c = corpus();
     const auto dir = c.store.dataRoot();
     for (auto _ : state) {
-        size_t total = 0;
-        for (const std::string& name : dm::listMatchingFiles(dir, "DR*.DRD")) {
-            std::string bytes;
-            dm::readWholeFile(dir / name, bytes);
-            total += bytes.size();
-        }
-        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(bench::readMemoFilesPlainly(dir));
     }
 }
 BENCHMARK(BM_ReadFilesPlainly)->Unit(benchmark::kMillisecond);

@@ -139,35 +139,29 @@ ManagerWindow::ManagerWindow(ManagerHost& host, memo::RecycleBin& bin)
     tool("◎", "최신 정보로 갱신", [this] { refresh(); });
     tool("?", "도움말", [this] { showHelp(); });
     tools->addStretch();
-    auto button = [&](const char* label, auto action) {
+    auto addButton = [&](QHBoxLayout* row, const char* label, auto action) {
         auto* b = new QPushButton(qs(label));
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, action);
-        tools->addWidget(b);
+        row->addWidget(b);
     };
-    button(text::kDelete, [this] { deleteSelected(); });
-    button(text::kSend, [this] { sendSelected(); });
-    button(text::kRestore, [this] { restoreSelected(); });
-    button(text::kEmptyBin, [this] { emptyRecycleBin(); });
+    addButton(tools, text::kDelete, [this] { deleteSelected(); });
+    addButton(tools, text::kSend, [this] { sendSelected(); });
+    addButton(tools, text::kRestore, [this] { restoreSelected(); });
+    addButton(tools, text::kEmptyBin, [this] { emptyRecycleBin(); });
 
     auto* folderButtons = new QHBoxLayout;
-    auto folderButton = [&](const char* label, auto action) {
-        auto* b = new QPushButton(qs(label));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, action);
-        folderButtons->addWidget(b);
-    };
-    folderButton(text::kNewFolder, [this] { createFolder(); });
-    folderButton(text::kRenameFolder, [this] {
+    addButton(folderButtons, text::kNewFolder, [this] { createFolder(); });
+    addButton(folderButtons, text::kRenameFolder, [this] {
         if (QTreeWidgetItem* item = m_tree->currentItem()) {
             if (memo::MemoStore::isRecycleBin(selectedFolder())) renameSelectedFolder(selectedFolder());
             else if (item->flags() & Qt::ItemIsEditable) m_tree->editItem(item);
         }
     });
-    folderButton(text::kDeleteFolder, [this] { deleteSelectedFolder(); });
-    folderButton(text::kShowOnDesktop, [this] { showSelectedFolderOnDesktop(); });
+    addButton(folderButtons, text::kDeleteFolder, [this] { deleteSelectedFolder(); });
+    addButton(folderButtons, text::kShowOnDesktop, [this] { showSelectedFolderOnDesktop(); });
     folderButtons->addStretch();
-    folderButton(text::kClose, [this] { close(); });
+    addButton(folderButtons, text::kClose, [this] { close(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
