@@ -313,11 +313,17 @@ void ManagerWindow::fillList() {
     };
 
     if (searching) {
-        if (m_indexStale) m_index.refresh(); // files that did not change are not read again
+        if (m_indexStale) {
+            // What was typed into a memo on the desktop counts: its save would follow within a minute.
+            for (memowindow::MemoWindow* w : m_host.openMemoWindows())
+                if (w->isModified()) store.saveMemo(*w);
+            m_index.refresh(); // files that did not change are not read again
+        }
         m_indexStale = false;
         for (const memo::SearchIndex::Entry* hit : m_index.find(m_search->text().toStdString()))
             rowOfFile(hit->file, hit->folder);
     } else {
+        m_indexStale = true; // the next search starts from the files as they are then
         const std::string folder = selectedFolder();
         if (sameFolder(folder, store.shownFolder())) {
             for (memowindow::MemoWindow* w : m_host.openMemoWindows()) rowOfWindow(w, folder);

@@ -343,6 +343,13 @@ TEST_F(MemoManagerTest, SearchFindsKoreanWordsAcrossFoldersAndAnEmptyBoxShowsThe
         EXPECT_EQ(desk.rowTexts(), (std::vector<std::string>{"(⊙⊙)⇔: 주간 회의 일정", "(⊙⊙)⇔: 회의록 정리"})) << typed;
     }
     EXPECT_EQ(w.memoList()->topLevelItem(1)->text(2), QStringLiteral("새 폴더"));
+    // Text just typed into a memo on the desktop is found before its save was due.
+    w.searchBox()->clear();
+    desk.windows[1]->setText(QStringLiteral("점심 회의"));
+    w.searchBox()->setText(QStringLiteral("점심 회"));
+    EXPECT_EQ(desk.rowTexts(), std::vector<std::string>{"(⊙⊙)⇔: 점심 회의"});
+    desk.windows[1]->setText(QStringLiteral("점심 메뉴"));
+    w.searchBox()->clear();
     w.searchBox()->setText(QStringLiteral("회의록"));
     EXPECT_EQ(desk.rowTexts(), std::vector<std::string>{"(⊙⊙)⇔: 회의록 정리"});
     w.searchBox()->clear();
