@@ -139,7 +139,14 @@ public:
     // manager::ManagerHost
     memo::MemoList& openMemoList() override { return *this; }
     std::vector<memowindow::MemoWindow*> openMemoWindows() const override { return {m_memos.begin(), m_memos.end()}; }
-    settings::Settings& managerSettings() override { return m_settings; }
+    const settings::Settings& managerSettings() const override { return m_settings; }
+    void setShownFolder(const std::string& folder) override { m_settings.dataFolderCur = folder; }
+    void setManagerPlacement(int left, int top, int width, int height) override {
+        m_settings.managerOriLeft = left;
+        m_settings.managerOriTop = top;
+        m_settings.managerOriWidth = width;
+        m_settings.managerOriHeight = height;
+    }
     void playDiscardSound() override { m_sound.play(SoundEvent::MemoDiscarded); }
 
 public slots:

@@ -19,8 +19,12 @@ public:
     virtual memo::MemoList& openMemoList() = 0;
     // The same memos as windows, in the list's order.
     virtual std::vector<memowindow::MemoWindow*> openMemoWindows() const = 0;
-    // The live settings: UseRecycled, Animation, DataFolderCur and the manager's placement.
-    virtual settings::Settings& managerSettings() = 0;
+    // The live settings read here: UseRecycled, Animation, the manager's placement.
+    virtual const settings::Settings& managerSettings() const = 0;
+    // The shown folder changed (DataFolderCur, kept for the next start).
+    virtual void setShownFolder(const std::string& folder) = 0;
+    // The manager window moved or changed size (ManagerOriLeft, -Top, -Width, -Height).
+    virtual void setManagerPlacement(int left, int top, int width, int height) = 0;
     // This desktop's own address (a received circular from it is labelled as a result).
     virtual std::string ownAddress() const { return {}; }
     // The "메모버리기" sound event.

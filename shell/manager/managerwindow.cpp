@@ -485,7 +485,7 @@ void ManagerWindow::renameSelectedFolder(const std::string& newName) {
     if (oldName.empty() || (newName == oldName && !memo::MemoStore::isRecycleBin(oldName))) return;
     memo::MemoStore& store = m_host.memoStore();
     const bool renamed = bool(store.renameFolder(m_host.openMemoList(), oldName, newName));
-    if (renamed) m_host.managerSettings().dataFolderCur = store.shownFolder();
+    if (renamed) m_host.setShownFolder(store.shownFolder());
     m_filling = true;
     item->setText(0, qs(renamed ? newName : oldName));
     item->setData(0, kFolderRole, qs(renamed ? newName : oldName));
@@ -507,7 +507,7 @@ void ManagerWindow::deleteSelectedFolder() {
     if (shown) {
         if (deleted) {
             store.showFolder(list, "", false);
-            m_host.managerSettings().dataFolderCur = store.shownFolder();
+            m_host.setShownFolder(store.shownFolder());
         } else {
             store.reloadShownFolder(list);
         }
@@ -526,7 +526,7 @@ void ManagerWindow::showSelectedFolderOnDesktop() {
     const std::string folder = selectedFolder();
     if (sameFolder(folder, store.shownFolder())) return;
     store.showFolder(m_host.openMemoList(), folder, true);
-    m_host.managerSettings().dataFolderCur = store.shownFolder();
+    m_host.setShownFolder(store.shownFolder());
     refresh();
 }
 
@@ -596,12 +596,8 @@ void ManagerWindow::keyPressEvent(QKeyEvent* event) {
 
 void ManagerWindow::rememberPlacement() {
     if (!isVisible() || !m_placed) return;
-    settings::Settings& s = m_host.managerSettings();
     const QRect g = geometry();
-    s.managerOriLeft = g.left();
-    s.managerOriTop = g.top();
-    s.managerOriWidth = g.width();
-    s.managerOriHeight = g.height();
+    m_host.setManagerPlacement(g.left(), g.top(), g.width(), g.height());
 }
 
 void ManagerWindow::moveEvent(QMoveEvent* event) {

@@ -49,7 +49,14 @@ public:
     memo::MemoStore& memoStore() override { return store; }
     memo::MemoList& openMemoList() override { return *this; }
     std::vector<MemoWindow*> openMemoWindows() const override { return windows; }
-    settings::Settings& managerSettings() override { return values; }
+    const settings::Settings& managerSettings() const override { return values; }
+    void setShownFolder(const std::string& folder) override { values.dataFolderCur = folder; }
+    void setManagerPlacement(int left, int top, int width, int height) override {
+        values.managerOriLeft = left;
+        values.managerOriTop = top;
+        values.managerOriWidth = width;
+        values.managerOriHeight = height;
+    }
     void playDiscardSound() override { ++discardSounds; }
 
     // memo::MemoList
