@@ -47,6 +47,7 @@ public:
         setAcceptDrops(true);
         setDropIndicatorShown(true);
     }
+    bool editing() const { return state() == EditingState; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override {
@@ -219,6 +220,10 @@ void ManagerWindow::selectFolder(const std::string& folder) {
 }
 
 void ManagerWindow::refresh() {
+    if (static_cast<FolderTree*>(m_tree)->editing()) {
+        m_refreshTimer.start(); // a folder name being typed is not thrown away; later
+        return;
+    }
     m_refreshTimer.stop();
     m_indexStale = true;
     const std::string keep = m_tree->currentItem() ? selectedFolder() : m_host.memoStore().shownFolder();

@@ -312,6 +312,20 @@ TEST_F(MemoManagerTest, FolderCommands) {
     w.createFolder();
     w.createFolder();
     EXPECT_EQ(w.selectedFolder(), "새 폴더(2)");
+    // The new folder's name is being typed: a refresh meanwhile (the folder watch) waits for it.
+    QTreeWidgetItem* edited = w.folderTree()->currentItem();
+    ASSERT_TRUE(w.folderTree()->isVisible());
+    w.refresh();
+    EXPECT_EQ(w.folderTree()->currentItem(), edited);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : w.folderTree()->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("회의 자료"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(editor, &enter);
+    EXPECT_TRUE(test::spinUntil([&] { return fs::is_directory(desk.store.folderPath("회의 자료")); }, 3000));
+    EXPECT_FALSE(fs::exists(desk.store.dataRoot() / "새 폴더(2)"));
 
     // Renaming: the recycle bin refuses with its message; a user folder takes the new name.
     w.selectFolder(memo::kRecycleBinName);
