@@ -14,6 +14,7 @@
 #include "shell/app/soundchooser.h"
 #include "shell/app/trayicon.h"
 #include "shell/app/updatecheck.h"
+#include "shell/memowindow/storemessages.h"
 #include "shell/settingsui/settingsdialog.h"
 #include "support/cfxedit.h"
 
@@ -110,9 +111,22 @@ void MainFrame::closeMemo(memo::OpenMemo& memo) {
     if (m_manager) m_manager->refresh(m_memos);
 }
 
+void MainFrame::storeProblem(const memo::Status& status) { memowindow::reportStoreStatus(status); }
+
+bool MainFrame::saveMemo(memowindow::MemoWindow& window) {
+    return memowindow::reportStoreStatus(m_memoStore.saveMemo(window));
+}
+
+bool MainFrame::loadDeferredBody(memowindow::MemoWindow& window) {
+    return memowindow::reportStoreStatus(m_memoStore.loadDeferredBody(window));
+}
+
 MemoWindow* MainFrame::newTextMemo(bool atMouse) {
     memo::OpenMemo* made = m_memoStore.createMemo(*this, memo::BodyKind::Text);
-    if (!made) return nullptr; // the limit of open memos; the store has said so
+    if (!made) { // the limit of open memos
+        memowindow::reportStoreStatus(memo::Failure::TooManyMemos);
+        return nullptr;
+    }
     auto* window = static_cast<MemoWindow*>(made);
     window->memoRead();
     const memowindow::Rect r = memowindow::newMemoRect(m_cascade, atMouse, m_settings.initMemoWidth,
@@ -183,7 +197,7 @@ void MainFrame::tick() {
 }
 
 void MainFrame::saveAllMemos() {
-    for (MemoWindow* w : std::vector<MemoWindow*>(m_memos)) m_memoStore.saveMemo(*w);
+    for (MemoWindow* w : std::vector<MemoWindow*>(m_memos)) saveMemo(*w);
 }
 
 void MainFrame::showAllMemos() {
@@ -369,21 +383,21 @@ std::string exitFailureLine(const std::string& what, const std::vector<std::stri
 } // namespace
 
 void MainFrame::saveForExit() {
-    // The store would show each failure in a message box of its own; at the end they are gathered
-    // instead, so that the program ends without waiting for anyone.
-    ScriptedPrompter gathered; // answers with the first button and remembers the texts
+    // Failures are gathered instead of shown one by one, so that the program ends without
+    // waiting for anyone.
+    ScriptedPrompter gathered; // the settings still show their failure: answered and remembered
     ScopedPrompter scope(gathered);
     auto whySince = [&](size_t before) {
         const std::vector<std::string> texts = gathered.texts();
         return std::vector<std::string>(texts.begin() + std::ptrdiff_t(std::min(before, texts.size())), texts.end());
     };
     for (MemoWindow* w : std::vector<MemoWindow*>(m_memos)) {
-        const size_t before = gathered.prompts().size();
-        if (m_memoStore.saveMemo(*w)) continue;
+        const memo::Status saved = m_memoStore.saveMemo(*w);
+        if (saved) continue;
         const QString first = w->summary().section(QLatin1Char('\n'), 0, 0).trimmed().left(30);
         std::string what = (first.isEmpty() ? std::string("(빈 메모)") : "\"" + first.toStdString() + "\"") + " (" +
                            (w->path().empty() ? std::string("새 메모") : w->path().filename().string()) + ")";
-        m_exitFailures.push_back(exitFailureLine(what, whySince(before)));
+        m_exitFailures.push_back(exitFailureLine(what, {memowindow::storeMessage(saved)}));
     }
     m_settings.dataFolderCur = m_memoStore.shownFolder();
     const size_t before = gathered.prompts().size();

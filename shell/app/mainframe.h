@@ -117,14 +117,15 @@ public:
     memo::OpenMemo& createMemo(memo::BodyKind kind) override;
     void showLoadedMemo(memo::OpenMemo& memo, bool reloading) override;
     void closeMemo(memo::OpenMemo& memo) override;
+    void storeProblem(const memo::Status& status) override;
 
     // memowindow::MemoHost
     settings::Settings& memoSettings() override { return m_settings; }
     int colourDepth() const override { return m_context.colourDepth; }
     std::string ownAddress() const override { return m_context.ownAddress; }
     bool layeredWindows() const override;
-    bool saveMemo(memowindow::MemoWindow& window) override { return m_memoStore.saveMemo(window); }
-    bool loadDeferredBody(memowindow::MemoWindow& window) override { return m_memoStore.loadDeferredBody(window); }
+    bool saveMemo(memowindow::MemoWindow& window) override;
+    bool loadDeferredBody(memowindow::MemoWindow& window) override;
     void memoCommand(memowindow::MemoWindow& window, memowindow::MemoCommand command) override;
     void alarmSound(bool play) override;
     void openSoundSettings() override;

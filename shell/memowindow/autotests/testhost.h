@@ -31,10 +31,10 @@ public:
     int colourDepth() const override { return depth; }
     bool saveMemo(MemoWindow& w) override {
         ++saves;
-        return failSaves ? false : store.saveMemo(w);
+        return !failSaves && store.saveMemo(w).ok();
     }
     void memoCommand(MemoWindow&, MemoCommand c) override { commands.push_back(c); }
-    bool loadDeferredBody(MemoWindow& w) override { return store.loadDeferredBody(w); }
+    bool loadDeferredBody(MemoWindow& w) override { return store.loadDeferredBody(w).ok(); }
     void alarmSound(bool play) override { sounds.push_back(play); }
     void openSoundSettings() override { ++soundSettings; }
 
