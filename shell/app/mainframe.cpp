@@ -374,9 +374,8 @@ void MainFrame::exitProgram(ExitCause cause) {
 namespace {
 // One line of the exit report: what was not saved (the first line of the memo as the memo list
 // shows it, and its file) and why (the store's message, on one line).
-std::string exitFailureLine(const std::string& what, const std::vector<std::string>& why) {
-    std::string line = what + ": ";
-    for (size_t i = 0; i < why.size(); ++i) line += (i ? " " : "") + why[i];
+std::string exitFailureLine(const std::string& what, const std::string& why) {
+    std::string line = what + ": " + why;
     std::replace(line.begin(), line.end(), '\n', ' ');
     return line;
 }
@@ -385,23 +384,16 @@ std::string exitFailureLine(const std::string& what, const std::vector<std::stri
 void MainFrame::saveForExit() {
     // Failures are gathered instead of shown one by one, so that the program ends without
     // waiting for anyone.
-    ScriptedPrompter gathered; // the settings still show their failure: answered and remembered
-    ScopedPrompter scope(gathered);
-    auto whySince = [&](size_t before) {
-        const std::vector<std::string> texts = gathered.texts();
-        return std::vector<std::string>(texts.begin() + std::ptrdiff_t(std::min(before, texts.size())), texts.end());
-    };
     for (MemoWindow* w : std::vector<MemoWindow*>(m_memos)) {
         const memo::Status saved = m_memoStore.saveMemo(*w);
         if (saved) continue;
         const QString first = w->summary().section(QLatin1Char('\n'), 0, 0).trimmed().left(30);
         std::string what = (first.isEmpty() ? std::string("(빈 메모)") : "\"" + first.toStdString() + "\"") + " (" +
                            (w->path().empty() ? std::string("새 메모") : w->path().filename().string()) + ")";
-        m_exitFailures.push_back(exitFailureLine(what, {memowindow::storeMessage(saved)}));
+        m_exitFailures.push_back(exitFailureLine(what, memowindow::storeMessage(saved)));
     }
     m_settings.dataFolderCur = m_memoStore.shownFolder();
-    const size_t before = gathered.prompts().size();
-    if (!settings::save(m_registry, m_settings)) m_exitFailures.push_back(exitFailureLine("설정", whySince(before)));
+    if (!settings::save(m_registry, m_settings)) m_exitFailures.push_back(exitFailureLine("설정", settings::kRegistryWriteFailed));
     for (const std::string& line : m_exitFailures) std::fprintf(stderr, "deskmemo: not saved at exit: %s\n", line.c_str());
 }
 

@@ -7,7 +7,6 @@
 
 #include "platform/cp949.h"
 #include "platform/fileutil.h"
-#include "platform/prompter.h"
 
 namespace dm::settings {
 namespace {
@@ -117,14 +116,12 @@ bool isChatIdStop(char c) {
     return std::string_view("=' \\:\".,`?*|;").find(c) != std::string_view::npos;
 }
 
-bool writeOrComplain(reg::Store& store, const std::function<void(CfxRegKey&)>& fill) {
-    bool ok = store.update(reg::Hive::CurrentUser, [&](reg::HiveData& hive) {
+bool writeKey(reg::Store& store, const std::function<void(CfxRegKey&)>& fill) {
+    return store.update(reg::Hive::CurrentUser, [&](reg::HiveData& hive) {
         CfxRegKey key(hive, kKeyPath);
         key.create();
         fill(key);
     });
-    if (!ok) showError(kRegistryWriteFailed);
-    return ok;
 }
 
 } // namespace
@@ -243,7 +240,7 @@ void fillKey(CfxRegKey& key, const Settings& s) {
 } // namespace
 
 bool save(reg::Store& store, const Settings& s) {
-    return writeOrComplain(store, [&](CfxRegKey& key) { fillKey(key, s); });
+    return writeKey(store, [&](CfxRegKey& key) { fillKey(key, s); });
 }
 
 std::vector<std::pair<std::string, std::string>> describe(const Settings& s) {
@@ -264,7 +261,7 @@ std::vector<std::pair<std::string, std::string>> describe(const Settings& s) {
 }
 
 bool savePassKey(reg::Store& store, const std::string& passKey) {
-    return writeOrComplain(store, [&](CfxRegKey& key) { CfxRegWrite(&key, "PassKey", std::string_view(passKey)); });
+    return writeKey(store, [&](CfxRegKey& key) { CfxRegWrite(&key, "PassKey", std::string_view(passKey)); });
 }
 
 } // namespace dm::settings

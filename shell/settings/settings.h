@@ -144,8 +144,8 @@ Settings load(const reg::Store& store, const Environment& env);
 void validate(Settings& s, const Environment& env);
 
 // Writes every value except PassKey (LastIPAddr only while AddrIsNumber is on; "RECYCLED" as an
-// empty DataFolderCur). When the key cannot be written, shows "RegDB에 정보를 추가할 수
-// 없습니다." through the prompter and returns false; nothing is then changed.
+// empty DataFolderCur). False when the key cannot be written (nothing is then changed; the
+// desktop tells the user kRegistryWriteFailed).
 bool save(reg::Store& store, const Settings& s);
 // Writes PassKey alone (when the password changes). Same failure handling as save().
 bool savePassKey(reg::Store& store, const std::string& passKey);

@@ -249,7 +249,7 @@ TEST_F(SettingsTest, SaveRulesForPasswordFolderAndAddress) {
     EXPECT_EQ(load(store, env).passKey, "0123pqrs");
 }
 
-TEST_F(SettingsTest, UnwritableStoreComplainsOnce) {
+TEST_F(SettingsTest, UnwritableStoreFailsWithoutAWord) {
     std::filesystem::path blocker = dir / "file";
     { std::ofstream(blocker) << "x"; }
     dm::reg::Store broken(blocker / "registry"); // its folder cannot be created below a file
@@ -257,7 +257,7 @@ TEST_F(SettingsTest, UnwritableStoreComplainsOnce) {
     dm::ScopedPrompter scope(scripted);
     EXPECT_FALSE(save(broken, Settings{}));
     EXPECT_FALSE(savePassKey(broken, "x"));
-    EXPECT_EQ(scripted.texts(), (std::vector<std::string>{kRegistryWriteFailed, kRegistryWriteFailed}));
+    EXPECT_TRUE(scripted.prompts().empty()) << "the caller tells the user";
 }
 
 TEST_F(SettingsTest, NetworkStartReadsOnlyItsFourValues) {
