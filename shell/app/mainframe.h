@@ -11,7 +11,7 @@
 #include "shell/app/commands.h"
 #include "shell/app/memowindow.h"
 #include "shell/app/soundevents.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/views.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -63,6 +63,8 @@ public:
 
     const FrameContext& context() const { return m_context; }
     const settings::Settings& settings() const { return m_settings; }
+    // What the memo listener reads of the settings.
+    const settings::AbsenceView& absenceSettings() const { return m_absenceSettings; }
     TrayIcon& trayIcon() { return *m_tray; }
     memo::MemoStore& memoStore() { return m_memoStore; }
     const std::vector<MemoWindow*>& memoWindows() const { return m_memos; }
@@ -120,7 +122,7 @@ public:
     void storeProblem(const memo::Status& status) override;
 
     // memowindow::MemoHost
-    settings::Settings& memoSettings() override { return m_settings; }
+    settings::MemoWindowView& windowSettings() override { return m_windowSettings; }
     int colourDepth() const override { return m_context.colourDepth; }
     std::string ownAddress() const override { return m_context.ownAddress; }
     bool layeredWindows() const override;
@@ -157,6 +159,8 @@ private:
     FrameContext m_context;
     reg::Store& m_registry;
     settings::Settings m_settings;
+    settings::MemoWindowView m_windowSettings{m_settings}; // all the memo windows see of them
+    settings::AbsenceView m_absenceSettings{m_settings};
     memo::MemoStore m_memoStore;
     std::unique_ptr<SoundBackend> m_soundBackend;
     SoundPlayer m_sound;

@@ -2,7 +2,7 @@
 #include "shell/app/peerservice.h"
 
 #include "platform/cp949.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/views.h"
 
 namespace dm::app {
 
@@ -23,11 +23,11 @@ void PeerService::stop() {
 }
 
 bool PeerService::Desk::absent() const {
-    return settings && settings->sleep;
+    return settings && settings->absent();
 }
 
 std::string PeerService::Desk::absenceText() const {
-    return settings ? cp949::fromUtf8(settings->sleepText) : std::string();
+    return settings ? cp949::fromUtf8(settings->text()) : std::string();
 }
 
 } // namespace dm::app

@@ -13,7 +13,7 @@
 #include <string>
 
 namespace dm::settings {
-struct Settings;
+class AbsenceView;
 }
 
 namespace dm::app {
@@ -25,8 +25,8 @@ public:
     ~PeerService() override;
 
     // The settings that say whether this desktop is absent and with what text; they must
-    // outlive the service (the main frame's). Until set, the desktop counts as present.
-    void setSettings(const settings::Settings* settings) { m_desk.settings = settings; }
+    // outlive the service. Until set, the desktop counts as present.
+    void setSettings(const settings::AbsenceView* settings) { m_desk.settings = settings; }
     // Opens the listener; false when it cannot (the network is then unavailable; nothing is
     // shown). An empty own address never opens.
     bool start();
@@ -41,7 +41,7 @@ public:
 
 private:
     struct Desk : peer::DeskState {
-        const settings::Settings* settings = nullptr;
+        const settings::AbsenceView* settings = nullptr;
         bool absent() const override;
         std::string absenceText() const override;
     };

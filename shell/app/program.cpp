@@ -131,7 +131,7 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
         QObject::connect(m_signals.get(), &TerminationSignals::terminationRequested, frame,
                          [frame] { frame->exitProgram(MainFrame::ExitCause::Signal); });
     }
-    m_peer->setSettings(&m_frame->settings()); // absence mode and its text
+    m_peer->setSettings(&m_frame->absenceSettings()); // absence mode and its text
     QObject::connect(m_frame.get(), &MainFrame::finished, m_peer.get(), &PeerService::stop);
     m_frame->create();
     // Without a user name and ID the identity check keeps networking off for this run.

@@ -5,7 +5,6 @@
 
 #include "platform/qt/modalcounter.h"
 #include "shell/memowindow/colorref.h"
-#include "shell/settings/settings.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
