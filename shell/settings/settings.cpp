@@ -157,6 +157,12 @@ NetworkStart readNetworkStart(const reg::Store& store) {
     return {s.useNetwork, s.userPort, s.userPortNum, s.checkPing};
 }
 
+std::string syncManagerPath(const reg::Store& store) {
+    std::string path;
+    if (store.getString(reg::Hive::LocalMachine, kSyncManagerKeyPath, "", path) != reg::Result::Ok) return {};
+    return path;
+}
+
 bool syncNewMemos(const reg::Store& store) {
     uint32_t value = 1;
     if (store.getDword(reg::Hive::CurrentUser, kActiveSyncKeyPath, "SyncNewMemo", value) != reg::Result::Ok) return true;

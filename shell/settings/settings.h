@@ -131,6 +131,12 @@ struct NetworkStart {
 };
 NetworkStart readNetworkStart(const reg::Store& store);
 
+// Where the device synchronisation manager is installed (the default value of its App Paths
+// key in HKLM); empty when it is not.
+inline constexpr const char* kSyncManagerKeyPath =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WCESMGR.EXE";
+std::string syncManagerPath(const reg::Store& store);
+
 // Whether new memos are marked "설정에 따른 ActiveSync" (flag 0x100) when a device
 // synchronisation manager is installed: the dword "SyncNewMemo" of kActiveSyncKeyPath, on when
 // absent or of another type.
