@@ -8,6 +8,7 @@
 #include "platform/qt/qtprompter.h"
 #include "shell/app/addressbookfeature.h"
 #include "shell/app/commandline.h"
+#include "shell/app/filterinstall.h"
 #include "shell/app/identitycheck.h"
 #include "shell/app/instanceservice.h"
 #include "shell/app/mainframe.h"
@@ -21,6 +22,7 @@
 #include "shell/app/unixsignals.h"
 #include "shell/features/memodesk.h"
 #include "shell/features/usersettings.h"
+#include "shell/settings/backgroundlist.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/desktopenvironment.h"
 #include "shell/updatecheck/updatecheck.h"
@@ -91,7 +93,8 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     createPrivateDirectories(m_dataRoot / "RECYCLED");
-    createPrivateDirectories(m_appHome / "AdvImg");
+    createPrivateDirectories(m_appHome / settings::kAdvImgFolder);
+    installCarriedFilters(m_appHome / settings::kFilterFolder);
 
     m_registry = std::make_unique<reg::Store>(reg::Store::defaultFolder());
     reg::Store& registry = *m_registry;

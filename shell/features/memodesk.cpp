@@ -10,6 +10,8 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+
 namespace dm::app {
 
 MemoDesk::MemoDesk(const ProgramContext& context, UserSettings& settings, const reg::Store& registry,
@@ -17,6 +19,8 @@ MemoDesk::MemoDesk(const ProgramContext& context, UserSettings& settings, const 
     : QObject(parent), m_context(context), m_settings(settings), m_registry(registry), m_commands(commands),
       m_sounds(sounds), m_store(context.appHome) {
     applyStoreSettings();
+    // Before anything can open a memo: the first-start notice lets requests for new memos in.
+    loadBackgrounds();
     m_store.prepare();
     m_store.chooseShownFolder(m_settings.values().dataFolderCur);
     m_settings.setShownFolder(m_store.shownFolder());
@@ -44,6 +48,16 @@ void MemoDesk::applyStoreSettings() {
     m_store.setSettings(memoSettings);
 }
 
+void MemoDesk::chooseBackground(memowindow::MemoWindow& window) {
+    const int picture = m_backgrounds.choose([] { return unsigned(std::rand()); });
+    window.setBackground(m_backgrounds.picture(picture), picture);
+}
+
+void MemoDesk::loadBackgrounds() {
+    m_backgrounds.load(m_context.appHome / settings::kAdvImgFolder);
+    for (memowindow::MemoWindow* w : m_memos) chooseBackground(*w);
+}
+
 void MemoDesk::start() { m_store.loadShownFolder(*this); }
 
 void MemoDesk::tick() {
@@ -52,6 +66,7 @@ void MemoDesk::tick() {
 
 void MemoDesk::settingsChanged(const settings::Settings& before) {
     applyStoreSettings();
+    loadBackgrounds(); // the page may have changed the list
     // The lock password is scrambled with the ID: a new ID releases memos in secure state.
     const bool idChanged = m_settings.values().id != before.id;
     for (memowindow::MemoWindow* w : m_memos) {
@@ -82,6 +97,7 @@ memo::OpenMemo& MemoDesk::memoAt(size_t index) { return *m_memos.at(index); }
 memo::OpenMemo& MemoDesk::createMemo(memo::BodyKind kind) {
     auto* window = new memowindow::MemoWindow(kind, *this);
     m_memos.push_back(window);
+    chooseBackground(*window);
     return *window;
 }
 

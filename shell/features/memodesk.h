@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The desktop's memos: the memo windows of the shown folder and the memo store behind them. The
 // desk is the store's list of open memos and the memo windows' host: it makes, places, shows,
-// loads, reloads, saves and closes memo windows, turns the store's statuses into messages at the
+// loads, reloads, saves and closes memo windows, gives each text memo its background picture, turns the store's statuses into messages at the
 // moment they happen, and hands the windows' commands to the command router. As a feature it
 // loads the shown folder at start-up, ticks the windows and saves them at the end.
 //
@@ -11,6 +11,7 @@
 
 #include "memo/memostore.h"
 #include "memo/openmemo.h"
+#include "shell/background/backgroundset.h"
 #include "shell/features/feature.h"
 #include "shell/features/programcontrol.h"
 #include "shell/memowindow/memowindow.h"
@@ -56,6 +57,9 @@ public:
     void hideAllMemos(); // not while a dialog waits for an answer
     // Saves every open memo (a failure shows its message).
     void saveAllMemos();
+    const background::BackgroundSet& backgrounds() const { return m_backgrounds; }
+    // Loads the background pictures again; every open memo chooses its picture anew.
+    void loadBackgrounds();
 
     // Feature
     void start() override;
@@ -92,6 +96,7 @@ signals:
 
 private:
     void applyStoreSettings();
+    void chooseBackground(memowindow::MemoWindow& window); // at random among the loaded pictures
     // Top-left corners of the memos on screen, which a new memo's cascade slot avoids.
     std::vector<QPoint> visibleMemoPositions() const;
 
@@ -103,6 +108,7 @@ private:
     memo::MemoStore m_store;
     std::vector<memowindow::MemoWindow*> m_memos;
     memowindow::Cascade m_cascade;
+    background::BackgroundSet m_backgrounds;
     bool m_stopped = false;
 };
 
