@@ -9,6 +9,7 @@
 #include "shell/memowindow/storemessages.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <cstdlib>
 
@@ -144,9 +145,13 @@ memowindow::MemoWindow* MemoDesk::newMemo(memo::BodyKind kind, bool atMouse) {
     const settings::Settings& s = m_settings.values();
     const memowindow::Rect r =
         memowindow::newMemoRect(m_cascade, atMouse, s.initMemoWidth, s.initMemoHeight, visibleMemoPositions());
-    memowindow::placeMemo(*window, r, s.animation);
-    window->showMemo();
-    window->activateWindow();
+    // With animation the memo shows once the growing rectangle has reached its place.
+    QPointer<memowindow::MemoWindow> placed(window);
+    memowindow::placeMemo(*window, r, s.animation, [this, placed] {
+        if (!placed || m_stopped) return;
+        placed->showMemo();
+        placed->activateWindow();
+    });
     m_sounds.play(SoundEvent::NewMemo);
     return window;
 }

@@ -49,7 +49,8 @@ public:
     std::filesystem::path shownFolder() const;
 
     // A new memo as the new-memo command makes it: in the next cascade slot (or at the mouse),
-    // growing from the pointer when animation is on, shown, active, with the new-memo sound.
+    // with the new-memo sound, shown and active (when animation is on, once the rectangle
+    // growing from the pointer has reached it, without holding up the event loop).
     // nullptr (after the message) when 512 memos are open.
     memowindow::MemoWindow* newMemo(memo::BodyKind kind, bool atMouse);
     memowindow::MemoWindow* newTextMemo(bool atMouse) { return newMemo(memo::BodyKind::Text, atMouse); }
