@@ -145,7 +145,7 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     m_identity = &frame.add(std::make_unique<IdentityCheck>(ctx, settings, addressBook, desk, commands));
     frame.add(std::make_unique<ProgramItems>(frame, commands));
     frame.add(std::make_unique<RecipientDialogCommands>(commands));
-    frame.add(std::make_unique<UpdateCheck>(registry, frame));
+    frame.add(std::make_unique<UpdateCheck>(registry, frame, prompter()));
 
     m_trayIcon = &tray.icon();
     tray.icon().setMenuStateProvider([&frame] { return frame.trayMenuState(); });

@@ -10,8 +10,12 @@
 
 namespace dm::app {
 
-UpdateCheck::UpdateCheck(reg::Store& registry, ProgramControl& program, QObject* parent)
-    : QObject(parent), m_registry(registry), m_program(program) {}
+UpdateCheck::UpdateCheck(reg::Store& registry, ProgramControl& program, Prompter& prompter, QObject* parent)
+    : QObject(parent), m_registry(registry), m_program(program) {
+    update::usePrompter(&prompter);
+}
+
+UpdateCheck::~UpdateCheck() { update::usePrompter(nullptr); }
 
 void UpdateCheck::start() {
     QTimer::singleShot(0, this, [this] {

@@ -13,6 +13,9 @@
 
 #include <string>
 
+namespace dm {
+class Prompter;
+}
 namespace dm::reg {
 class Store;
 }
@@ -29,8 +32,10 @@ inline constexpr const char* kUpdateQuestion = "deskmemo가 업데이트 되었�
 class UpdateCheck : public QObject, public Feature {
     Q_OBJECT
 public:
-    // `registry` and `program` must outlive the check.
-    UpdateCheck(reg::Store& registry, ProgramControl& program, QObject* parent = nullptr);
+    // `registry`, `program` and `prompter` must outlive the check; the prompter is handed to the
+    // update library for its own questions while the check exists.
+    UpdateCheck(reg::Store& registry, ProgramControl& program, Prompter& prompter, QObject* parent = nullptr);
+    ~UpdateCheck() override;
 
     // Feature: the check from the event loop, after what start-up is doing now.
     void start() override;

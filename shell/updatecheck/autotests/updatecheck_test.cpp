@@ -66,7 +66,7 @@ protected:
     dm::ScriptedPrompter prompter;
     dm::ScopedPrompter scoped{prompter};
     RecordingProgram program;
-    dm::app::UpdateCheck check{store, program};
+    dm::app::UpdateCheck check{store, program, prompter};
 };
 
 TEST_F(UpdateCheckTest, ANewerVersionIsOfferedAndNoCarriesOn) {
@@ -88,6 +88,18 @@ TEST_F(UpdateCheckTest, TheSameVersionAsksNothingAndAChosenIntervalStays) {
     // Checked just now: the next start asks the server nothing.
     EXPECT_FALSE(check.run());
     EXPECT_EQ(server.checks(), 1);
+}
+
+TEST_F(UpdateCheckTest, TheLibrarysOwnQuestionReachesTheProgramsPrompter) {
+    // No updater yet, and a newer one on the server: before fetching it the library asks.
+    offer("1.2.10");
+    server.setReply("velupdate2", "<VELUPDATE RES=\"ACK\"><VER>1.0.0.0</VER></VELUPDATE>");
+    prompter.queueAnswer(dm::PromptAnswer::Yes); // message 170
+    prompter.queueAnswer(dm::PromptAnswer::No);  // not now
+    EXPECT_FALSE(check.run());
+    ASSERT_EQ(prompter.prompts().size(), 2u) << "the library asked through its own copy of the service";
+    EXPECT_EQ(prompter.texts()[1].rfind("업데이트 프로그램을 인터넷에서 받아 실행합니다.", 0), 0u) << prompter.texts()[1];
+    EXPECT_FALSE(fs::exists(dir / "data/Vantrel/VelUpdate2/velupdate2")) << "nothing fetched after No";
 }
 
 TEST_F(UpdateCheckTest, YesStartsTheUpdaterAndEndsTheProgram) {
