@@ -2,6 +2,7 @@
 #include "memo/memofile.h"
 
 #include "platform/atomicfile.h"
+#include "platform/fileutil.h"
 #include "platform/inputfile.h"
 #include "platform/le.h"
 
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <optional>
 #include <tuple>
-#include <unistd.h>
 
 namespace dm::memo {
 namespace {
@@ -198,10 +198,8 @@ ReadResult readDeferredBody(const std::filesystem::path& path, const MemoSetting
 }
 
 WriteStatus writeMemoFile(const std::filesystem::path& path, const Memo& memo) {
-    // A rename would replace a read-only memo file too; such a file stays as it is.
-    const bool readOnly = ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0;
     AtomicFile file(path);
-    if (readOnly || !file.open()) return WriteStatus::CannotCreate;
+    if (isReadOnlyFile(path) || !file.open()) return WriteStatus::CannotCreate;
     if (!file.write(serializeMemo(memo)) || !file.commit()) return WriteStatus::WriteFailed;
     return WriteStatus::Ok;
 }

@@ -27,6 +27,7 @@ MemoDesk::MemoDesk(const ProgramContext& context, UserSettings& settings, const 
     m_settings.setShownFolder(m_store.shownFolder());
 
     m_commands.handle(Command::NewTextMemo, [this] { newTextMemo(false); });
+    m_commands.handle(Command::NewInkMemo, [this] { newMemo(memo::BodyKind::Ink, false); });
     m_commands.handle(Command::NewMemoAtMouse, [this] { newTextMemo(true); });
     m_commands.handle(Command::ShowAllMemos, [this] { showAllMemos(); });
     m_commands.handle(Command::HideAllMemos, [this] { hideAllMemos(); });

@@ -5,8 +5,8 @@
 // moment they happen, and hands the windows' commands to the command router. As a feature it
 // loads the shown folder at start-up, ticks the windows and saves them at the end.
 //
-// Commands it carries out: NewTextMemo, NewMemoAtMouse, ShowAllMemos, HideAllMemos, and the memo
-// windows' NewMemo.
+// Commands it carries out: NewTextMemo, NewInkMemo, NewMemoAtMouse, ShowAllMemos, HideAllMemos,
+// and the memo windows' NewMemo.
 #pragma once
 
 #include "memo/memostore.h"
