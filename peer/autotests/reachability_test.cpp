@@ -2,6 +2,7 @@
 // The reachability ping on the event loop: the answer arrives as a signal, and while an echo
 // waits for its time-out the event loop goes on.
 #include "peer/qt/reachability.h"
+#include "testsupport/childoutput.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,7 +15,6 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -74,12 +74,7 @@ bool writeFile(const char* path, const char* text) {
 // First, before this process has a Qt application: in a network namespace of its own, where
 // loopback is up but ignores echo requests, the ping waits for its time-out on the event loop.
 TEST(ReachabilityPing, AnUnansweredEchoEndsAtItsTimeOutWhileTheEventLoopRuns) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        std::string out = "skip";
+    const std::string got = dm::test::outputOfChild([]() -> std::string {
         bool ready = geteuid() == 0 && unshare(CLONE_NEWNET) == 0 &&
                      writeFile("/proc/sys/net/ipv4/icmp_echo_ignore_all", "1");
         if (ready) {
@@ -90,22 +85,12 @@ TEST(ReachabilityPing, AnUnansweredEchoEndsAtItsTimeOutWhileTheEventLoopRuns) {
             ready = s >= 0 && ioctl(s, SIOCSIFFLAGS, &request) == 0;
             if (s >= 0) close(s);
         }
-        if (ready) {
-            app();
-            const Outcome o = pingOnTheLoop("127.0.0.1");
-            out = std::to_string(o.result.value_or(99)) + " " + std::to_string(o.emittedWithinStart) + " " +
-                  std::to_string(o.timerRuns >= 10) + " " + std::to_string(o.elapsedMs >= 900);
-        }
-        (void)!write(fds[1], out.data(), out.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string got;
-    char buffer[128];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) got.append(buffer, size_t(n));
-    close(fds[0]);
-    waitpid(child, nullptr, 0);
+        if (!ready) return "skip";
+        app();
+        const Outcome o = pingOnTheLoop("127.0.0.1");
+        return std::to_string(o.result.value_or(99)) + " " + std::to_string(o.emittedWithinStart) + " " +
+               std::to_string(o.timerRuns >= 10) + " " + std::to_string(o.elapsedMs >= 900);
+    });
     if (got == "skip") GTEST_SKIP() << "needs root for a private network namespace";
     // -1 after at least the raw socket's second, with the 50 ms timer running all along.
     EXPECT_EQ(got, "-1 0 1 1");
