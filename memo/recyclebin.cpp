@@ -28,7 +28,8 @@ bool RecycleBin::writeCopy(OpenMemo& memo) {
     const bool wasModified = memo.isModified();
     memo.setPath({});
     memo.setModified(true);
-    const bool written = bool(m_store.saveMemo(memo, kRecycleBinName));
+    m_problem = m_store.saveMemo(memo, kRecycleBinName);
+    const bool written = m_problem.ok();
     memo.setPath(oldPath);
     memo.setFileTime(oldTime);
     if (!written) memo.setModified(wasModified);
@@ -36,9 +37,10 @@ bool RecycleBin::writeCopy(OpenMemo& memo) {
 }
 
 DiscardResult RecycleBin::discard(MemoList& list, OpenMemo& memo, bool useRecycled, Copy copy) {
+    m_problem = {};
     if (memo.memo().state.locked) return DiscardResult::Locked;
     // A body still in the file would be missing from the copy.
-    if (!m_store.loadDeferredBody(memo)) return DiscardResult::ReadFailed;
+    if (!(m_problem = m_store.loadDeferredBody(memo)).ok()) return DiscardResult::ReadFailed;
     memo.prepareWrite();
     const bool inBin = memo.path().empty() ? MemoStore::isRecycleBin(m_store.shownFolder()) : holds(memo.path());
     const bool wanted = copy == Copy::Always || memoHasContent(memo.memo());
@@ -53,7 +55,7 @@ DiscardResult RecycleBin::discardFile(const fs::path& file, bool useRecycled) {
     const BodyKind kind = matchesPattern(file.filename().string(), "DRD*") ? BodyKind::Ink : BodyKind::Text;
     OpenMemo memo(kind);
     // A file that cannot be read is kept: deleting it could lose the only copy of a memo.
-    if (!m_store.readMemo(memo, file, false)) return DiscardResult::ReadFailed;
+    if (!(m_problem = m_store.readMemo(memo, file, false)).ok()) return DiscardResult::ReadFailed;
     if (memo.memo().state.locked) return DiscardResult::Locked;
     if (useRecycled && !holds(file) && memoHasContent(memo.memo()) && !writeCopy(memo))
         return DiscardResult::CopyFailed;
@@ -66,16 +68,18 @@ size_t RecycleBin::discardAll(MemoList& list, bool useRecycled) {
     std::vector<OpenMemo*> memos;
     for (size_t i = 0; i < list.count(); ++i) memos.push_back(&list.memoAt(i));
     size_t discarded = 0;
-    for (OpenMemo* memo : memos)
+    Status failure;
+    for (OpenMemo* memo : memos) {
         if (discard(list, *memo, useRecycled, Copy::Always) == DiscardResult::Discarded) ++discarded;
+        else if (!m_problem.ok()) failure = m_problem;
+    }
+    m_problem = failure;
     return discarded;
 }
 
-bool RecycleBin::restore(MemoList& list, OpenMemo& memo) { return bool(m_store.moveMemoToFolder(list, memo, "")); }
+bool RecycleBin::restore(MemoList& list, OpenMemo& memo) { return (m_problem = m_store.moveMemoToFolder(list, memo, "")).ok(); }
 
-bool RecycleBin::restoreFile(const fs::path& file) {
-    return bool(m_store.moveMemoFileToFolder(file, ""));
-}
+bool RecycleBin::restoreFile(const fs::path& file) { return (m_problem = m_store.moveMemoFileToFolder(file, "")).ok(); }
 
 size_t RecycleBin::fileCount() const {
     return listMatchingFiles(m_store.folderPath(kRecycleBinName), "*.DRD").size();

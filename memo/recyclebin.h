@@ -3,8 +3,8 @@
 // written into the recycle bin (when the user keeps discarded memos) and only then removed from
 // its folder, so that a crash in between leaves it in one place or both, never in none. Restoring
 // moves memos back into the data root the same way; emptying deletes them for good. Locked
-// memos are never discarded. Plain C++: the questions, the sound and the animation belong to the
-// desktop, which asks before it calls in here.
+// memos are never discarded. Plain C++ that shows nothing: the questions, the sound, the animation
+// and the messages belong to the desktop, which asks before it calls in here and words problem().
 #pragma once
 
 #include "memo/memostore.h"
@@ -40,15 +40,15 @@ public:
 
     // Discards an open memo: unless it is locked, writes its copy into the recycle bin when
     // `useRecycled` is on and the memo does not already live there, then deletes its file and
-    // closes its slot through `list`. A memo never saved has no file to delete. Shows nothing
-    // itself, except what the store shows for a failed write.
+    // closes its slot through `list`. A memo never saved has no file to delete.
     DiscardResult discard(MemoList& list, OpenMemo& memo, bool useRecycled, Copy copy = Copy::IfContent);
 
     // The same for a memo file that is not open (the memo manager's lists of other folders).
     DiscardResult discardFile(const std::filesystem::path& file, bool useRecycled);
 
     // "모두 버리기": every open memo that is not locked, copied as Copy::Always. Returns how many
-    // were discarded; locked memos and those whose copy failed stay open.
+    // were discarded; locked memos and those whose copy failed stay open (problem(): the last
+    // such failure).
     size_t discardAll(MemoList& list, bool useRecycled);
 
     // Moves a memo of the recycle bin back into the data root (written there first, then removed
@@ -66,10 +66,15 @@ public:
     // Whether `file` lies in the recycle bin.
     bool holds(const std::filesystem::path& file) const;
 
+    // The store's status behind the last CopyFailed, ReadFailed or failed restore (for the
+    // desktop's message); Ok after a success.
+    const Status& problem() const { return m_problem; }
+
 private:
     bool writeCopy(OpenMemo& memo);
 
     MemoStore& m_store;
+    Status m_problem;
 };
 
 } // namespace dm::memo

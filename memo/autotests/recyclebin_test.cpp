@@ -101,7 +101,7 @@ TEST_F(RecycleBinTest, AFailedCopyKeepsTheMemoAndItsFile) {
     ASSERT_EQ(list.count(), 1u);
     EXPECT_EQ(list.memoAt(0).path(), path);
     EXPECT_EQ(readBack(path).body, "버리면 안 되는 메모");
-    EXPECT_FALSE(prompter.prompts().empty()); // the store said why
+    EXPECT_EQ(bin.problem().failure, Failure::CannotCreate); // for the desktop to say why
 }
 
 TEST_F(RecycleBinTest, DiscardingAnIconifiedMemoKeepsTheBodyLeftInItsFile) {
@@ -165,6 +165,7 @@ TEST_F(RecycleBinTest, ADamagedFileIsNotDeleted) {
     const fs::path damaged = store.dataRoot() / "DRP1234.DRD";
     ASSERT_TRUE(writeFileAtomically(damaged, "no memo at all"));
     EXPECT_EQ(bin.discardFile(damaged, true), DiscardResult::ReadFailed);
+    EXPECT_EQ(bin.problem().failure, Failure::BadFile);
     EXPECT_TRUE(fs::exists(damaged));
     EXPECT_EQ(filesIn(kRecycleBinName), 0u);
 }

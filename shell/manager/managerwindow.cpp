@@ -7,6 +7,7 @@
 #include "platform/prompter.h"
 #include "shell/manager/managerrows.h"
 #include "shell/manager/managertexts.h"
+#include "shell/memowindow/storemessages.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -321,7 +322,7 @@ void ManagerWindow::fillList() {
         if (m_indexStale) {
             // What was typed into a memo on the desktop counts: its save would follow within a minute.
             for (memowindow::MemoWindow* w : m_host.openMemoWindows())
-                if (w->isModified()) store.saveMemo(*w);
+                if (w->isModified()) memowindow::reportStoreStatus(store.saveMemo(*w));
             m_index.refresh(); // files that did not change are not read again
         }
         m_indexStale = false;
@@ -409,11 +410,11 @@ void ManagerWindow::setSelectedStacking(memowindow::Stacking stacking) {
         }
         // A memo of another folder: its file takes the new stacking.
         memo::OpenMemo memo(matchesPattern(row.file.filename().string(), "DRD*") ? memo::BodyKind::Ink : memo::BodyKind::Text);
-        if (!store.readMemo(memo, row.file, false)) continue;
+        if (!memowindow::reportStoreStatus(store.readMemo(memo, row.file, false))) continue;
         if (std::optional<int32_t> z = memowindow::chooseStacking(memo.memo().state.zOrder, stacking)) {
             memo.memo().state.zOrder = *z;
             memo.setModified(true);
-            store.saveMemo(memo);
+            memowindow::reportStoreStatus(store.saveMemo(memo));
         }
     }
     fillList();
@@ -426,10 +427,16 @@ void ManagerWindow::deleteSelected() {
     const std::vector<int> selected = selectedRows();
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         Row& row = m_rows[size_t(*it)];
-        if (row.window) m_bin.discard(m_host.openMemoList(), *row.window, keep);
-        else m_bin.discardFile(row.file, keep);
+        discardRow(row, keep);
     }
     refresh();
+}
+
+void ManagerWindow::discardRow(Row& row, bool useRecycled) {
+    const memo::DiscardResult result = row.window ? m_bin.discard(m_host.openMemoList(), *row.window, useRecycled)
+                                                  : m_bin.discardFile(row.file, useRecycled);
+    if (result == memo::DiscardResult::CopyFailed || result == memo::DiscardResult::ReadFailed)
+        memowindow::reportStoreStatus(m_bin.problem());
 }
 
 void ManagerWindow::sendSelected() {
@@ -454,8 +461,8 @@ void ManagerWindow::restoreSelected() {
     const std::vector<int> selected = selectedRows();
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         Row& row = m_rows[size_t(*it)];
-        if (row.window) m_bin.restore(m_host.openMemoList(), *row.window);
-        else m_bin.restoreFile(row.file);
+        const bool restored = row.window ? m_bin.restore(m_host.openMemoList(), *row.window) : m_bin.restoreFile(row.file);
+        if (!restored) memowindow::reportStoreStatus(m_bin.problem());
     }
     afterFolderChange(); // restored memos appear on the desktop when the data root is shown
     refresh();
@@ -467,15 +474,17 @@ void ManagerWindow::emptyRecycleBin() {
     const bool keep = m_host.managerSettings().useRecycled;
     for (size_t i = m_rows.size(); i-- > 0;) {
         Row& row = m_rows[i];
-        if (row.window) m_bin.discard(m_host.openMemoList(), *row.window, keep);
-        else m_bin.discardFile(row.file, keep);
+        discardRow(row, keep);
     }
     refresh();
 }
 
 void ManagerWindow::createFolder() {
     std::optional<std::string> name = m_host.memoStore().createFolder();
-    if (!name) return;
+    if (!name) {
+        memowindow::reportStoreStatus(memo::Failure::NoFolderName);
+        return;
+    }
     m_filling = true;
     fillTree();
     m_filling = false;
@@ -489,7 +498,7 @@ void ManagerWindow::renameSelectedFolder(const std::string& newName) {
     const std::string oldName = item->data(0, kFolderRole).toString().toStdString();
     if (oldName.empty() || (newName == oldName && !memo::MemoStore::isRecycleBin(oldName))) return;
     memo::MemoStore& store = m_host.memoStore();
-    const bool renamed = bool(store.renameFolder(m_host.openMemoList(), oldName, newName));
+    const bool renamed = memowindow::reportStoreStatus(store.renameFolder(m_host.openMemoList(), oldName, newName));
     if (renamed) m_host.setShownFolder(store.shownFolder());
     m_filling = true;
     item->setText(0, qs(renamed ? newName : oldName));
@@ -507,8 +516,10 @@ void ManagerWindow::deleteSelectedFolder() {
     // The shown folder's memos are saved first, so that what the deletion takes is their latest
     // state, and afterwards no memo is left pointing at a removed file.
     if (shown)
-        for (memowindow::MemoWindow* w : m_host.openMemoWindows()) store.saveMemo(*w);
-    const bool deleted = bool(store.deleteFolder(folder));
+        for (memowindow::MemoWindow* w : m_host.openMemoWindows()) memowindow::reportStoreStatus(store.saveMemo(*w));
+    const memo::Status status = store.deleteFolder(folder, memowindow::confirmFolderDeletion);
+    const bool deleted = status.ok();
+    memowindow::reportStoreStatus(status);
     if (shown) {
         if (deleted) {
             store.showFolder(list, "", false);
@@ -571,15 +582,17 @@ int ManagerWindow::dropMemos(const QMimeData& data, const std::string& folder, b
         for (const auto& [dir, name] : folders)
             if (fs::equivalent(file.parent_path(), dir, ec)) from = name;
         if (!from || sameFolder(*from, folder)) continue;
-        bool ok = false;
+        memo::Status lastStatus;
         auto w = open.find(file);
         if (w != open.end()) {
-            ok = copy ? bool(store.copyMemoToFolder(*w->second, folder))
-                      : bool(store.moveMemoToFolder(m_host.openMemoList(), *w->second, folder));
+            lastStatus = copy ? store.copyMemoToFolder(*w->second, folder)
+                              : store.moveMemoToFolder(m_host.openMemoList(), *w->second, folder);
         } else {
-            ok = copy ? bool(store.copyMemoFileToFolder(file, folder)) : bool(store.moveMemoFileToFolder(file, folder));
+            lastStatus = copy ? store.copyMemoFileToFolder(file, folder) : store.moveMemoFileToFolder(file, folder);
         }
+        const bool ok = lastStatus.ok();
         if (ok) ++done;
+        else memowindow::reportStoreStatus(lastStatus);
         shownChanged = shownChanged || sameFolder(folder, store.shownFolder());
     }
     if (shownChanged) afterFolderChange();

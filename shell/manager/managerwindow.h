@@ -107,6 +107,8 @@ private:
     std::string title() const;
     // The shown folder's memos that changed folder come and go on the desktop.
     void afterFolderChange();
+    // Discards one row in the silent form; a copy or read that failed is told.
+    void discardRow(Row& row, bool useRecycled);
 
     ManagerHost& m_host;
     memo::RecycleBin& m_bin;

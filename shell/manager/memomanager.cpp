@@ -5,6 +5,7 @@
 #include "platform/qt/modalcounter.h"
 #include "shell/manager/managertexts.h"
 #include "shell/manager/managerwindow.h"
+#include "shell/memowindow/storemessages.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -20,7 +21,9 @@ namespace dm::manager {
 
 MemoManager::MemoManager(ManagerHost& host, QObject* parent) : QObject(parent), m_host(host), m_bin(host.memoStore()) {}
 
-MemoManager::~MemoManager() {
+MemoManager::~MemoManager() { closeWindows(); }
+
+void MemoManager::closeWindows() {
     delete m_window;
     delete m_notice;
 }
@@ -28,7 +31,7 @@ MemoManager::~MemoManager() {
 bool MemoManager::discard(memowindow::MemoWindow& window) {
     if (window.memo().state.locked) return false;
     memo::MemoStore& store = m_host.memoStore();
-    if (!store.loadDeferredBody(window)) return false;
+    if (!memowindow::reportStoreStatus(store.loadDeferredBody(window))) return false;
     window.prepareWrite();
     if (memo::memoHasContent(window.memo())) {
         Prompt question{text::kAskDiscard, {}, PromptIcon::Question, PromptButtons::YesNo};
@@ -37,9 +40,11 @@ bool MemoManager::discard(memowindow::MemoWindow& window) {
     m_host.playDiscardSound();
     const QRect from = window.frameGeometry();
     const bool visible = window.isVisible();
-    if (m_bin.discard(m_host.openMemoList(), window, m_host.managerSettings().useRecycled) !=
-        memo::DiscardResult::Discarded)
+    const memo::DiscardResult result = m_bin.discard(m_host.openMemoList(), window, m_host.managerSettings().useRecycled);
+    if (result != memo::DiscardResult::Discarded) {
+        memowindow::reportStoreStatus(m_bin.problem()); // the memo stays; say why
         return false;
+    }
     if (visible && m_host.managerSettings().animation) animateAway(from);
     memosChanged();
     return true;
@@ -67,7 +72,14 @@ void MemoManager::discardAll() {
     Prompt question{text::kAskDiscardAll, {}, PromptIcon::Question, PromptButtons::YesNo};
     question.defaultNo = true;
     if (prompter().ask(question) != PromptAnswer::Yes) return;
-    m_bin.discardAll(m_host.openMemoList(), m_host.managerSettings().useRecycled);
+    const size_t unlocked = [&] {
+        size_t n = 0;
+        for (memowindow::MemoWindow* w : m_host.openMemoWindows()) n += w->memo().state.locked ? 0 : 1;
+        return n;
+    }();
+    // A memo whose copy could not be written stays on the desktop; the last reason is told.
+    if (m_bin.discardAll(m_host.openMemoList(), m_host.managerSettings().useRecycled) < unlocked)
+        memowindow::reportStoreStatus(m_bin.problem());
     memosChanged();
 }
 

@@ -36,6 +36,8 @@ public:
     void open();
     // The open memos changed (a memo came, went, or was received): the window follows.
     void memosChanged();
+    // The program ends: the manager window and the notice close.
+    void closeWindows();
 
     ManagerWindow* window() const { return m_window; }
     QDialog* notice() const { return m_notice; }

@@ -12,6 +12,7 @@
 #include "platform/prompter.h"
 #include "support/autotests/qtapp.h"
 #include "testsupport/eventloop.h"
+#include "shell/settings/views.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ public:
     }
 
     // memowindow::MemoHost
-    settings::Settings& memoSettings() override { return values; }
+    settings::MemoWindowView& windowSettings() override { return view; }
     bool saveMemo(MemoWindow& w) override { return bool(store.saveMemo(w)); }
     bool loadDeferredBody(MemoWindow& w) override { return bool(store.loadDeferredBody(w)); }
     void memoCommand(MemoWindow& w, memowindow::MemoCommand c) override {
@@ -120,6 +121,7 @@ public:
 
     memo::MemoStore store;
     settings::Settings values;
+    settings::MemoWindowView view{values};
     std::vector<MemoWindow*> windows;
     int discardSounds = 0;
     std::unique_ptr<MemoManager> manager = std::make_unique<MemoManager>(*this);
