@@ -162,7 +162,7 @@ bool EditSession::beginSave(std::string_view bookBytes, std::string* error) {
 EditSession::ReplaceStep EditSession::replaceBook(std::string* error) {
     if (!m_saving || m_fd < 0) {
         if (error) *error = "no save has begun";
-        cancel();
+        cancel(); // a failed step always ends the edit, so the working copy never stays behind
         return ReplaceStep::Failed;
     }
     std::string why;
