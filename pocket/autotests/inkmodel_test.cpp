@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+// Drawings: the stroke list's byte form, the gzip member around it, and the stroke lists.
+#include "platform/le.h"
+#include "pocket/core/drawingbody.h"
+#include "pocket/core/gzipcodec.h"
+#include "pocket/core/inkmodel.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+using namespace dm::pocket;
+
+std::string words(std::initializer_list<int64_t> values) {
+    std::string out;
+    for (int64_t v : values) dm::le::appendU32(out, uint32_t(v));
+    return out;
+}
+
+TEST(StrokeBytes, WrittenAsDesktopInkWithOnlyStrokesThatHavePoints) {
+    const std::vector<Stroke> strokes = {
+        {3, 0x0000FF, {{1, 2}, {-3, 40000}}},
+        {1, 0x123456, {}}, // a tap that never moved: nothing to store
+        {5, 0xFFFFFF, {{7, 8}}},
+    };
+    EXPECT_EQ(serialiseStrokes(strokes), words({3, 0x0000FF, 2, 1, 2, -3, 40000, 5, 0xFFFFFF, 1, 7, 8, 0}));
+    EXPECT_EQ(serialiseStrokes({}), words({0}));
+}
+
+TEST(StrokeBytes, ReaderRefusesDamageAndNeverTrustsCounts) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        StrokeParseStatus status;
+        size_t strokes;
+    };
+    const Case cases[] = {
+        {"empty data", "", StrokeParseStatus::Ok, 0},
+        {"only the end word", words({0}), StrokeParseStatus::Ok, 0},
+        {"bytes after the end word ignored", words({1, 0, 1, 5, 5, 0, 99, 99}), StrokeParseStatus::Ok, 1},
+        {"no end word after a whole stroke", words({1, 0, 1, 5, 5}), StrokeParseStatus::Ok, 1},
+        {"stroke without points", words({2, 0, 0, 0}), StrokeParseStatus::Ok, 1},
+        {"negative width", words({-1, 0, 0, 0}), StrokeParseStatus::NegativeWidth, 0},
+        {"negative count", words({2, 0, -5, 0}), StrokeParseStatus::NegativeCount, 0},
+        {"huge count", words({2, 0, 0x7FFFFFFF, 1, 1}), StrokeParseStatus::StrokePastEnd, 0},
+        {"cut inside the points", words({1, 0, 1, 5, 5, 2, 0, 2, 1, 1}), StrokeParseStatus::StrokePastEnd, 1},
+        {"cut inside a header", words({1, 0, 0, 4}), StrokeParseStatus::StrokePastEnd, 1},
+        {"half a word at the end", words({1, 0, 0}) + "\x01", StrokeParseStatus::StrokePastEnd, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<Stroke> out;
+        EXPECT_EQ(parseStrokes(c.bytes, out), c.status) << c.name;
+        EXPECT_EQ(out.size(), c.strokes) << c.name;
+    }
+}
+
+TEST(GzipMember, HeaderAndTrailerAsTheDesktopWritesThem) {
+    const std::string data = words({2, 0, 1, 10, 20, 0});
+    const std::string member = gzip::compress(data).value();
+    EXPECT_EQ(member.substr(0, 10), std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x0B", 10));
+    EXPECT_EQ(dm::le::getU32(member.data() + member.size() - 4), data.size());
+    EXPECT_EQ(gzip::decompress(member), data);
+}
+
+TEST(GzipMember, DamagedMembersAreRefused) {
+    std::mt19937 random(7);
+    std::string data(100000, '\0');
+    for (char& c : data) c = char(random() % 16); // compressible, larger than one step
+    const std::string member = gzip::compress(data).value();
+    ASSERT_EQ(gzip::decompress(member), data);
+
+    std::string badCrc = member;
+    badCrc[badCrc.size() - 8] ^= 1;
+    std::string badLength = member;
+    badLength[badLength.size() - 1] ^= 1;
+    std::string notDeflate = member;
+    notDeflate[2] = 7;
+    std::string reserved = member;
+    reserved[3] = char(0x20);
+    EXPECT_EQ(gzip::decompress(badCrc), std::nullopt);
+    EXPECT_EQ(gzip::decompress(badLength), std::nullopt);
+    EXPECT_EQ(gzip::decompress(notDeflate), std::nullopt);
+    EXPECT_EQ(gzip::decompress(reserved), std::nullopt);
+    EXPECT_EQ(gzip::decompress(member.substr(0, member.size() - 3)), std::nullopt);
+    EXPECT_EQ(gzip::decompress(member.substr(0, member.size() / 2)), std::nullopt);
+    EXPECT_EQ(gzip::decompress(member, data.size() - 1), std::nullopt) << "past the limit";
+    EXPECT_EQ(gzip::decompress(member + member), data + data) << "members follow each other";
+}
+
+TEST(GzipMember, OptionalHeaderFieldsAreSkipped) {
+    const std::string plain = gzip::compress("abc").value();
+    // FEXTRA (2 bytes), FNAME and FCOMMENT, FHCRC, as other gzip writers may add them.
+    std::string withFields = plain.substr(0, 3) + char(0x04 | 0x08 | 0x10 | 0x02) + plain.substr(4, 6) +
+                             std::string("\x02\x00xy", 4) + std::string("name\0", 5) + std::string("note\0", 5) +
+                             std::string("\x00\x00", 2) + plain.substr(10);
+    EXPECT_EQ(gzip::decompress(withFields), "abc");
+    EXPECT_EQ(gzip::decompress(withFields.substr(0, 14)), std::nullopt);
+}
+
+TEST(DrawingBody, ClearedDrawingIsTheSingleZeroWordCompressed) {
+    InkModel ink;
+    ink.load({{2, 0, {{1, 1}, {2, 2}}}});
+    ink.clear();
+    const std::string body = encodeDrawingBody(ink.strokes());
+    EXPECT_TRUE(gzip::hasMagic(body));
+    EXPECT_EQ(gzip::decompress(body), words({0}));
+}
+
+TEST(DrawingBody, ReadsEveryFormTheTwoSidesWrite) {
+    const std::vector<Stroke> strokes = {{4, 0x00FF00, {{0, 0}, {100, 200}}}};
+    std::vector<Stroke> out;
+    EXPECT_EQ(decodeDrawingBody(encodeDrawingBody(strokes), out), DrawingBodyStatus::Ok);
+    EXPECT_EQ(out, strokes);
+    EXPECT_EQ(decodeDrawingBody(serialiseStrokes(strokes), out), DrawingBodyStatus::Ok) << "plain stroke data";
+    EXPECT_EQ(out, strokes);
+    EXPECT_EQ(decodeDrawingBody("", out), DrawingBodyStatus::Ok) << "a desktop drawing without ink";
+    EXPECT_TRUE(out.empty());
+
+    std::string damaged = encodeDrawingBody(strokes);
+    damaged[12] ^= 0x55;
+    EXPECT_NE(decodeDrawingBody(damaged, out), DrawingBodyStatus::Ok);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(decodeDrawingBody(gzip::compress(words({2, 0, 3, 1})).value(), out), DrawingBodyStatus::BadStrokes);
+}
+
+TEST(InkModel, UndoRedoAndNewStrokes) {
+    InkModel ink;
+    const Stroke a{1, 1, {{1, 1}}}, b{2, 2, {{2, 2}}}, c{3, 3, {{3, 3}}};
+    ink.load({a, b});
+    EXPECT_FALSE(ink.isModified());
+    EXPECT_TRUE(ink.undo());
+    EXPECT_TRUE(ink.undo());
+    EXPECT_FALSE(ink.undo());
+    EXPECT_EQ(ink.redoList(), (std::vector<Stroke>{a, b}));
+    EXPECT_TRUE(ink.redo());
+    EXPECT_EQ(ink.strokes(), (std::vector<Stroke>{a}));
+    EXPECT_TRUE(ink.isModified());
+    ink.addStroke(c);
+    EXPECT_EQ(ink.strokes(), (std::vector<Stroke>{a, c}));
+    EXPECT_TRUE(ink.redoList().empty()) << "a new stroke ends what could be redone";
+    EXPECT_FALSE(ink.redo());
+    ink.addStroke(Stroke{2, 0, {}});
+    EXPECT_EQ(ink.strokes().size(), 2u) << "a stroke without points is not kept";
+}
+
+TEST(PenColours, FixedTableAndRandom) {
+    EXPECT_EQ(penColour(0), 0x0000FFu);  // red
+    EXPECT_EQ(penColour(3), 0xFF0000u);  // blue
+    EXPECT_EQ(penColour(kDefaultPenColour), 0x000000u);
+    EXPECT_EQ(penColour(9), 0x008080u);  // olive
+    EXPECT_EQ(penColour(15), 0xFFFFFFu);
+    int next = 254;
+    EXPECT_EQ(randomPenColour([&] { return next++; }), 254u | (0u << 8) | (1u << 16)) << "each part modulo 255";
+}
+
+} // namespace
