@@ -10,7 +10,7 @@
 #include "shell/app/qtsound.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/desktopenvironment.h"
-#include "shell/app/unixsignals.h"
+#include "platform/qt/unixsignals.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -118,8 +118,8 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     }
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_frame.get(), &MainFrame::shutdown);
     if (options.handleSignals) {
-        m_signals = std::make_unique<TerminationSignals>();
-        QObject::connect(m_signals.get(), &TerminationSignals::terminationRequested, frame,
+        m_signals = std::make_unique<qt::TerminationSignals>();
+        QObject::connect(m_signals.get(), &qt::TerminationSignals::terminationRequested, frame,
                          [frame] { frame->exitProgram(MainFrame::ExitCause::Signal); });
     }
     m_frame->create();

@@ -18,11 +18,14 @@ namespace dm::qt {
 class QtPrompter;
 }
 
+namespace dm::qt {
+class TerminationSignals;
+}
+
 namespace dm::app {
 
 class InstanceService;
 class MainFrame;
-class TerminationSignals;
 
 class Program {
 public:
@@ -62,7 +65,7 @@ private:
     std::unique_ptr<reg::Store> m_registry;
     std::unique_ptr<qt::QtPrompter> m_prompter;
     std::unique_ptr<MainFrame> m_frame;
-    std::unique_ptr<TerminationSignals> m_signals;
+    std::unique_ptr<qt::TerminationSignals> m_signals;
     bool m_busPublished = false;
 };
 
