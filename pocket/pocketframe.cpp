@@ -235,6 +235,14 @@ void PocketFrame::buildToolBars() {
             button->setPopupMode(QToolButton::InstantPopup);
     };
 
+    // The command bar lies along the bottom edge; the editing toolbar above it.
+    m_mainBar = bar("mainToolBar");
+    menuButton(m_mainBar, m_menu, "menu", QStringLiteral("메뉴"), Picture::Menu);
+    m_mainBar->addAction(command("newDrawing"));
+    m_mainBar->addAction(command("newMemo"));
+    menuButton(m_mainBar, m_colourMenu, "colourMenu", QStringLiteral("바탕색 변경"), Picture::Background);
+    for (const char* name : {"previous", "next", "editToolBar", "readOnly"}) m_mainBar->addAction(command(name));
+    addToolBarBreak(Qt::BottomToolBarArea);
     m_textBar = bar("textToolBar");
     for (const char* name : {"bold", "italic", "underline", "cut", "copy", "paste"}) m_textBar->addAction(command(name));
     menuButton(m_textBar, m_zoomMenu, "zoomMenu", QStringLiteral("보기 배율"), Picture::Zoom);
@@ -243,14 +251,6 @@ void PocketFrame::buildToolBars() {
     menuButton(m_drawBar, m_penWidthMenu, "penWidthMenu", QStringLiteral("선 두께"), Picture::PenWidth);
     menuButton(m_drawBar, m_penColourMenu, "penColourMenu", QStringLiteral("선 색"), Picture::PenColour);
     for (const char* name : {"clearAll", "undoStroke", "redoStroke"}) m_drawBar->addAction(command(name));
-
-    addToolBarBreak(Qt::BottomToolBarArea);
-    m_mainBar = bar("mainToolBar");
-    menuButton(m_mainBar, m_menu, "menu", QStringLiteral("메뉴"), Picture::Menu);
-    m_mainBar->addAction(command("newDrawing"));
-    m_mainBar->addAction(command("newMemo"));
-    menuButton(m_mainBar, m_colourMenu, "colourMenu", QStringLiteral("바탕색 변경"), Picture::Background);
-    for (const char* name : {"previous", "next", "editToolBar", "readOnly"}) m_mainBar->addAction(command(name));
 }
 
 QWidget* PocketFrame::shownView() const { return m_stack->currentWidget(); }
