@@ -98,6 +98,14 @@ TEST(GzipMember, OptionalHeaderFieldsAreSkipped) {
     EXPECT_EQ(gzip::decompress(withFields.substr(0, 14)), std::nullopt);
 }
 
+TEST(DrawingBody, WorkedExampleOfTheFormatPage) {
+    const std::string body = encodeDrawingBody({{2, 0x0000FF, {{10, 20}, {30, 25}}}});
+    const unsigned char expected[] = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0b, 0x63, 0x62, 0x60, 0x60,
+                                      0xf8, 0x0f, 0xc4, 0x4c, 0x40, 0xcc, 0x05, 0xc4, 0x22, 0x40, 0x2c, 0x07, 0xc4, 0x92,
+                                      0x0c, 0x10, 0x00, 0x00, 0x79, 0xf2, 0xed, 0x88, 0x20, 0x00, 0x00, 0x00};
+    EXPECT_EQ(body, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+}
+
 TEST(DrawingBody, ClearedDrawingIsTheSingleZeroWordCompressed) {
     InkModel ink;
     ink.load({{2, 0, {{1, 1}, {2, 2}}}});
