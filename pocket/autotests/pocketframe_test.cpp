@@ -11,6 +11,8 @@
 #include "platform/prompter.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPointingDevice>
 #include <QPushButton>
 #include <QTest>
@@ -150,6 +152,22 @@ TEST_F(FrameTest, FontSizeBoldAndClipboardCommands) {
     f.command("save")->trigger();
     const std::string body = bodyOf(memo);
     EXPECT_NE(body.find("\\b\\fs40 abc"), std::string::npos) << body;
+}
+
+TEST_F(FrameTest, EditMenuOnHoldFollowsTheSetting) {
+    writeMemo("VMT0001.VMC", VMCE_KIND_TEXT, "{\\rtf1 text\\par}");
+    PocketFrame& f = frame();
+    auto hold = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), f.textView()->mapToGlobal(QPoint(10, 10)));
+        QCoreApplication::sendEvent(f.textView()->viewport(), &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        const QString title = menu ? menu->title() : QString();
+        if (menu) menu->close();
+        return title;
+    };
+    EXPECT_EQ(hold(), "편집");
+    f.command("contextMenu")->trigger();
+    EXPECT_EQ(hold(), "");
 }
 
 TEST_F(FrameTest, TouchAndMouseDrawStrokesInsideTheDrawingArea) {
