@@ -33,7 +33,7 @@ std::string lastChangeText(const char16_t* devicePath) {
     const std::time_t seconds = std::time_t((int64_t(*fileTime) - int64_t(kFileTimeUnixEpoch)) / 10000000);
     std::tm local{};
     if (!localtime_r(&seconds, &local)) return "(미확인)";
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     return text;
