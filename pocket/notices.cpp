@@ -6,34 +6,20 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QWidget>
 #include <QDBusMessage>
-#include <QFileInfo>
-
-#include <cstdlib>
+#include <QWidget>
 
 namespace dm::pocket {
-namespace {
-
-// Only a bus that is already there: asking for one without an address would have the bus
-// library start a daemon of its own on an X display.
-bool sessionBusKnown() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime && *runtime && QFileInfo::exists(QString::fromLocal8Bit(runtime) + QStringLiteral("/bus"));
-}
-
-} // namespace
 
 bool listenForSyncNotices(QObject* receiver, const char* slot) {
-    if (!sessionBusKnown()) return false;
+    if (!qt::sessionBusKnown()) return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     return bus.isConnected() && bus.connect(QString(), QString::fromLatin1(kDeviceSyncPath), QString::fromLatin1(qt::kSyncInterface),
                                             QString::fromLatin1(qt::kSyncUpdateSignal), receiver, slot);
 }
 
 bool sendCountChanged() {
-    if (!sessionBusKnown()) return false;
+    if (!qt::sessionBusKnown()) return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     return bus.send(QDBusMessage::createSignal(QString::fromLatin1(qt::kPocketPath), QString::fromLatin1(qt::kDeviceInterface),
@@ -43,7 +29,7 @@ bool sendCountChanged() {
 PocketInstance::PocketInstance(QWidget* window) : QObject(window), m_window(window) {}
 
 PocketInstance::Claim PocketInstance::claim() {
-    if (!sessionBusKnown()) return Claim::NoBus;
+    if (!qt::sessionBusKnown()) return Claim::NoBus;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return Claim::NoBus;
     const QString name = qt::pocketServiceName(device::rootFolder());

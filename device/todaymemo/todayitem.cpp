@@ -11,7 +11,6 @@
 #include <QDBusConnection>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,7 +18,6 @@
 #include <QProcess>
 #include <QVBoxLayout>
 
-#include <cstdlib>
 
 namespace dm::today {
 namespace {
@@ -28,14 +26,6 @@ constexpr int kWidth = 240;
 constexpr int kHeight = 23;
 constexpr int kIconSize = 16;
 constexpr int kTextLeft = 30;
-
-// Only a bus that is already there: asking for one without an address would have the bus
-// library start a daemon of its own on an X display.
-bool sessionBusKnown() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime && *runtime && QFileInfo::exists(QString::fromLocal8Bit(runtime) + QStringLiteral("/bus"));
-}
 
 // Icon 128 of the plug-in: a small yellow memo sheet.
 QPixmap memoIcon(int size) {
@@ -69,7 +59,7 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
         resize(kWidth, kHeight);
         updateAccessibleText();
-        if (sessionBusKnown())
+        if (qt::sessionBusKnown())
             QDBusConnection::sessionBus().connect(QString(), QString(), QString::fromLatin1(qt::kDeviceInterface),
                                                   QString::fromLatin1(qt::kCountChangedSignal), this, SLOT(countChanged()));
     }

@@ -2,6 +2,9 @@
 #include "platform/qt/dbusnames.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
+
+#include <cstdlib>
 
 namespace dm::qt {
 
@@ -18,6 +21,12 @@ QString folderServiceName(QString prefix, const std::filesystem::path& folder) {
 }
 
 } // namespace
+
+bool sessionBusKnown() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime && QFileInfo::exists(QString::fromLocal8Bit(runtime) + QStringLiteral("/bus"));
+}
 
 QString instanceServiceName(const std::filesystem::path& dataRoot) {
     return folderServiceName(QStringLiteral("org.vantrel.deskmemo.Home_"), dataRoot);

@@ -10,6 +10,11 @@
 
 namespace dm::qt {
 
+// True when a session bus is already there (an address in DBUS_SESSION_BUS_ADDRESS, or the user's
+// bus socket): only then may a program connect, since asking for a bus without an address would
+// have the bus library start a daemon of its own on an X display.
+bool sessionBusKnown();
+
 // "org.vantrel.deskmemo.Home_" + 16 hex digits of a SHA-256 over the folder's absolute, normal
 // path (symbolic links resolved when the folder exists). Equal folders give equal names.
 QString instanceServiceName(const std::filesystem::path& dataRoot);

@@ -111,6 +111,17 @@ protected:
         return path;
     }
 
+    // The body of a memo file as memoutil reads it.
+    static std::string bodyOf(const std::u16string& memo) {
+        HeaderPtr header{VMF_ReadHeader(memo.c_str())};
+        if (!header) return "<no memo>";
+        uint32_t length = 0;
+        uint8_t* body = VMF_ReadBody(header.get(), length);
+        std::string out(reinterpret_cast<const char*>(body), length);
+        VMF_FreeBody(body);
+        return out;
+    }
+
     // Moves a file's modification time back, so that a later write is seen as a change.
     static void age(const std::filesystem::path& file) {
         std::error_code ec;

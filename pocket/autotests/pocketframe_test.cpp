@@ -7,6 +7,7 @@
 #include "pocket/inkview.h"
 #include "pocket/pocketframe.h"
 #include "pocket/textview.h"
+#include "testsupport/qtapp.h"
 
 #include "platform/prompter.h"
 
@@ -26,14 +27,6 @@ namespace {
 using namespace dm::pocket;
 using dm::pocket::test::PocketFixture;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "pocketui_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
 QPushButton* button(QWidget* dialog, const QString& text) {
     for (QPushButton* b : dialog->findChildren<QPushButton*>())
         if (b->text() == text) return b;
@@ -50,7 +43,7 @@ class FrameTest : public PocketFixture {
 protected:
     void SetUp() override {
         PocketFixture::SetUp();
-        app();
+        dm::test::qtApp();
     }
     PocketFrame& frame() {
         if (!m_frame) {
@@ -60,15 +53,6 @@ protected:
             EXPECT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
         }
         return *m_frame;
-    }
-    std::string bodyOf(const std::u16string& memo) {
-        HeaderPtr header{VMF_ReadHeader(memo.c_str())};
-        if (!header) return "<no memo>";
-        uint32_t length = 0;
-        uint8_t* body = VMF_ReadBody(header.get(), length);
-        std::string out(reinterpret_cast<const char*>(body), length);
-        VMF_FreeBody(body);
-        return out;
     }
 
     dm::ScriptedPrompter prompter;

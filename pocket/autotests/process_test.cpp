@@ -8,6 +8,7 @@
 #include "pocket/core/settings.h"
 #include "testsupport/devicetestroot.h"
 #include "testsupport/privatebus.h"
+#include "testsupport/qtapp.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -21,14 +22,6 @@
 
 namespace {
 namespace fs = std::filesystem;
-
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "pocketmemo_process_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* a = new QCoreApplication(argc, argv);
-    return *a;
-}
 
 class Notices : public QObject {
     Q_OBJECT
@@ -56,7 +49,7 @@ protected:
         return m_bus.connection().interface()->isServiceRegistered(dm::qt::pocketServiceName(m_root.path())).value();
     }
 
-    QCoreApplication& m_app = app();
+    QApplication& m_app = dm::test::qtApp();
     dm::test::DeviceTestRoot m_root;
     dm::test::PrivateBus m_bus;
     QProcessEnvironment m_env;

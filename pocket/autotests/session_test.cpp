@@ -19,15 +19,6 @@ protected:
         if (!m_session) m_session = std::make_unique<PocketSession>(display, editor, SessionServices{[this] { return clock; }, [] { return 7; }});
         return *m_session;
     }
-    std::string bodyOf(const std::u16string& memo) {
-        HeaderPtr header{VMF_ReadHeader(memo.c_str())};
-        if (!header) return "<no memo>";
-        uint32_t length = 0;
-        uint8_t* body = VMF_ReadBody(header.get(), length);
-        std::string out(reinterpret_cast<const char*>(body), length);
-        VMF_FreeBody(body);
-        return out;
-    }
     static std::filesystem::file_time_type mtime(const std::filesystem::path& file) {
         std::error_code ec;
         return std::filesystem::last_write_time(file, ec);

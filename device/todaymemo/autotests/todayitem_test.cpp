@@ -7,6 +7,7 @@
 #include "platform/device/deviceroot.h"
 #include "platform/qt/todayitem.h"
 #include "testsupport/devicetestroot.h"
+#include "testsupport/qtapp.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -22,14 +23,6 @@
 namespace {
 namespace fs = std::filesystem;
 using namespace dm::today;
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "todaymemo_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
 
 // A Today screen that answers what items ask: a green watermark and blue text.
 class Screen : public QWidget {
@@ -74,7 +67,7 @@ protected:
         ASSERT_TRUE(dm::writeFileAtomically(file, "x"));
     }
 
-    QApplication& m_app = app(); // before any widget
+    QApplication& m_app = dm::test::qtApp(); // before any widget
     dm::test::DeviceTestRoot m_root;
     QLibrary m_plugin{QStringLiteral(TODAYMEMO_PLUGIN)};
     InitializeCustomItemFn m_create = nullptr;

@@ -2,6 +2,8 @@
 // Shared by the program's tests: one QApplication for the test process, an event-loop wait.
 #pragma once
 
+#include "testsupport/qtapp.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -16,18 +18,6 @@
 #include <unistd.h>
 
 namespace dm::test {
-
-inline QApplication& qtApp() {
-    static int argc = 1;
-    static char name[] = "deskmemoapp_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        return a;
-    }();
-    return *app;
-}
 
 // Runs the event loop for `ms` milliseconds.
 inline void spin(int ms) {

@@ -4,6 +4,7 @@
 #include "platform/atomicfile.h"
 #include "platform/device/deviceroot.h"
 #include "testsupport/devicetestroot.h"
+#include "testsupport/qtapp.h"
 #include "tools/todayhost/todayscreen.h"
 
 #include <QApplication>
@@ -15,16 +16,8 @@ namespace {
 using dm::todayhost::TodayScreen;
 namespace fs = std::filesystem;
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "todayhost_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
-
 TEST(TodayScreen, ShowsTheMemoCountOnceTheItemIsLaidOut) {
-    app();
+    dm::test::qtApp();
     dm::test::DeviceTestRoot root;
     const fs::path folder = dm::device::hostPath(u"\\Program Files\\pocketmemo\\DeskTop");
     fs::create_directories(folder);
