@@ -3,7 +3,6 @@
 
 #include "platform/richtext/textdocument.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QGestureEvent>
 #include <QMenu>
@@ -64,6 +63,9 @@ TextView::TextView(QWidget* parent) : QTextEdit(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->grabGesture(Qt::TapAndHoldGesture);
     applyDefaultFont();
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TextView::applyPendingScroll);
+    // Once the user scrolls, the stored position no longer matters.
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { m_pendingScroll = -1; });
 }
 
 void TextView::applyDefaultFont() {
@@ -80,6 +82,7 @@ void TextView::load(std::string_view body) {
     doc.setUndoRedoEnabled(true);
     doc.setModified(false);
     moveCursor(QTextCursor::Start);
+    m_pendingScroll = -1;
 }
 
 bool TextView::isModified() const { return document()->isModified(); }
@@ -114,12 +117,24 @@ void TextView::setSelection(TextSelection selection) {
     setTextCursor(cursor);
 }
 
-int32_t TextView::scrollPos() const { return verticalScrollBar()->value(); }
+int32_t TextView::scrollPos() const { return m_pendingScroll >= 0 ? m_pendingScroll : verticalScrollBar()->value(); }
 
 void TextView::setScrollPos(int32_t pos) {
-    // The scroll range follows the layout, which is made lazily: make it now.
-    document()->documentLayout()->documentSize();
-    verticalScrollBar()->setValue(pos);
+    m_pendingScroll = std::max(pos, 0);
+    applyPendingScroll();
+}
+
+void TextView::applyPendingScroll() {
+    QScrollBar* bar = verticalScrollBar();
+    if (m_pendingScroll < 0 || bar->maximum() < m_pendingScroll) return;
+    bar->setValue(std::exchange(m_pendingScroll, -1));
+}
+
+void TextView::showEvent(QShowEvent* event) {
+    // The first show scrolls to the cursor; the memo's own scroll position wins.
+    const int32_t pos = scrollPos();
+    QTextEdit::showEvent(event);
+    setScrollPos(pos);
 }
 
 void TextView::setZoom(int percent) {

@@ -41,12 +41,17 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void applyDefaultFont();
     void popUpEditMenu(const QPoint& globalPos);
+    void applyPendingScroll();
 
     int m_zoom = 100;
+    // A scroll position to restore once the layout reaches it (the scroll range grows as the
+    // view is laid out after it is shown); -1 for none.
+    int m_pendingScroll = -1;
     QMenu* m_editMenu = nullptr;
 };
 

@@ -116,6 +116,32 @@ TEST_F(FrameTest, TextKeepsItsRealSizesWhateverTheZoom) {
     EXPECT_EQ(storedPreview(*f.session().current()), u"big small!");
 }
 
+TEST_F(FrameTest, ViewStateComesBackAndALookAroundWritesOnlyIt) {
+    std::string rtf = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 80; ++i) rtf += "line " + std::to_string(i) + "\\par ";
+    const std::u16string memo = writeMemo("VMT0001.VMC", VMCE_KIND_TEXT, rtf + "}");
+    writeMemo("VMT0002.VMC", VMCE_KIND_TEXT, "{\\rtf1 other\\par}");
+    ASSERT_TRUE(dm::writeFileAtomically(statusOf(memo), std::string("\0\0\0\0\x05\0\0\0\x09\0\0\0\x3c\0\0\0\x64\0\0\0", 20)));
+    age(host(memo));
+    age(markerOf(memo));
+    const auto memoTime = std::filesystem::last_write_time(host(memo));
+    const auto markerTime = std::filesystem::last_write_time(markerOf(memo));
+
+    PocketFrame& f = frame();
+    TextView* text = f.textView();
+    EXPECT_EQ(text->selection(), (TextSelection{5, 9}));
+    EXPECT_EQ(text->scrollPos(), 60);
+    EXPECT_FALSE(text->isModified());
+
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(20);
+    text->setTextCursor(cursor);
+    f.command("next")->trigger();
+    EXPECT_EQ(contentOf(statusOf(memo)).substr(4, 8), std::string("\x14\0\0\0\x14\0\0\0", 8));
+    EXPECT_EQ(std::filesystem::last_write_time(host(memo)), memoTime);
+    EXPECT_EQ(std::filesystem::last_write_time(markerOf(memo)), markerTime);
+}
+
 TEST_F(FrameTest, FontSizeBoldAndClipboardCommands) {
     const std::u16string memo = writeMemo("VMT0001.VMC", VMCE_KIND_TEXT, "{\\rtf1\\ansi abc\\par}");
     PocketFrame& f = frame();
