@@ -7,16 +7,18 @@
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 #include "platform/registry.h"
+#include "prodinfo/productinfo.h"
 #include "shell/app/memolistwindow.h"
 #include "shell/app/memowindow.h"
 #include "shell/app/restart.h"
+#include "shell/app/soundchooser.h"
 #include "shell/app/trayicon.h"
+#include "shell/app/updatecheck.h"
 #include "shell/settingsui/settingsdialog.h"
 #include "support/cfxedit.h"
 
+#include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
-#include <QUrl>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QProcess>
@@ -76,6 +78,11 @@ void MainFrame::create() {
     m_memoStore.loadShownFolder(*this);
     QTimer::singleShot(0, this, &MainFrame::identityCheck);
     m_tick.start();
+
+    // The update check, once the icon is up and the memos are shown.
+    auto* update = new UpdateCheck(m_registry, this);
+    connect(update, &UpdateCheck::updaterStarted, this, [this] { exitProgram(ExitCause::User); });
+    update->startSoon();
 }
 
 memo::OpenMemo& MainFrame::memoAt(size_t index) { return *m_memos.at(index); }
@@ -91,8 +98,8 @@ void MainFrame::showLoadedMemo(memo::OpenMemo& memo, bool) {
     window.memoRead();
     const memo::MemoHeader& h = memo.memo().header;
     if (h.width == 0 || h.height == 0)
-        window.placeAt(m_cascade.next(memowindow::memoScreen().width(), memowindow::memoScreen().height(),
-                                      m_settings.initMemoWidth, m_settings.initMemoHeight));
+        window.placeAt(memowindow::newMemoRect(m_cascade, false, m_settings.initMemoWidth, m_settings.initMemoHeight,
+                                               visibleMemoPositions()));
     if (!memo.memo().state.hidden) window.show();
 }
 
@@ -108,13 +115,24 @@ MemoWindow* MainFrame::newTextMemo(bool atMouse) {
     if (!made) return nullptr; // the limit of open memos; the store has said so
     auto* window = static_cast<MemoWindow*>(made);
     window->memoRead();
-    const memowindow::Rect r =
-        memowindow::newMemoRect(m_cascade, atMouse, m_settings.initMemoWidth, m_settings.initMemoHeight);
+    const memowindow::Rect r = memowindow::newMemoRect(m_cascade, atMouse, m_settings.initMemoWidth,
+                                                       m_settings.initMemoHeight, visibleMemoPositions());
     memowindow::placeMemo(*window, r, m_settings.animation);
     window->showMemo();
     window->activateWindow();
     m_sound.play(SoundEvent::NewMemo);
     return window;
+}
+
+std::vector<QPoint> MainFrame::visibleMemoPositions() const {
+    std::vector<QPoint> taken;
+    for (const MemoWindow* w : m_memos) {
+        if (!w->isVisible()) continue;
+        const memo::MemoHeader& h = w->memo().header;
+        // An iconified memo comes back to its stored place.
+        taken.push_back(w->isIconified() ? QPoint(h.left, h.top) : w->pos());
+    }
+    return taken;
 }
 
 void MainFrame::identityCheck() {
@@ -200,8 +218,7 @@ void MainFrame::applySettings() {
     memoSettings.defaultColour = m_settings.defMemoColorIndex;
     memoSettings.defaultOpacity = m_settings.transparency;
     memoSettings.transparentNewMemos = m_settings.makeTransparent;
-    memoSettings.syncNewMemos = !syncManagerPath().empty();
-    memoSettings.layeredWindows = memowindow::windowOpacityAvailable();
+    memoSettings.syncNewMemos = !syncManagerPath().empty() && settings::syncNewMemos(m_registry);
     m_memoStore.setSettings(memoSettings);
     m_tray->setAbsent(m_settings.sleep);
     m_sound.setEnabled(m_settings.sound);
@@ -217,7 +234,7 @@ void MainFrame::openSettings() {
     context.executable = m_context.programPath.string();
     context.autostartArguments = {"--home", m_context.appHome.string()};
     settingsui::SettingsDialog dialog(m_settings, context);
-    connect(&dialog, &settingsui::SettingsDialog::soundSettingsRequested, this, &MainFrame::openSoundSettings);
+    connect(&dialog, &settingsui::SettingsDialog::soundSettingsRequested, this, [this, &dialog] { openSoundChooser(&dialog); });
     int result = QDialog::Rejected;
     {
         qt::ModalScope modal;
@@ -235,6 +252,12 @@ void MainFrame::openSettings() {
     if (dialog.restartRequested() && restartProgram()) return;
     checkOwnEntry(false); // the address-book settings may have changed
 
+}
+
+int MainFrame::openSoundChooser(QWidget* parent) {
+    SoundChooser chooser(m_registry, *m_soundBackend, parent);
+    qt::ModalScope modal;
+    return m_dialogRunner ? m_dialogRunner(chooser) : chooser.exec();
 }
 
 void MainFrame::openMemoManager() {
@@ -257,7 +280,7 @@ void MainFrame::execute(Command command) {
     case Command::ToggleAbsent: setAbsent(!m_settings.sleep); break;
     case Command::SyncStart: runSyncManager("/syncnow", true); break;
     case Command::SyncStop: runSyncManager("/quit", false); break;
-    case Command::About: showMessage("deskmemo for Linux"); break;
+    case Command::About: showMessage(prodinfo::aboutText()); break;
     case Command::Exit: exitProgram(); break;
     case Command::MemoManager: openMemoManager(); break;
     case Command::AddressBook: openAddressBook(); break;
@@ -278,10 +301,20 @@ void MainFrame::execute(Command command) {
 
 bool MainFrame::layeredWindows() const { return memowindow::windowOpacityAvailable(); }
 
+namespace {
+// Sending and forwarding a memo and starting a circular open their recipient dialog; they do not
+// start while another dialog is open.
+bool opensRecipientDialog(memowindow::MemoCommand command) {
+    using memowindow::MemoCommand;
+    return command == MemoCommand::Send || command == MemoCommand::Forward || command == MemoCommand::StartCircular;
+}
+} // namespace
+
 void MainFrame::memoCommand(memowindow::MemoWindow&, memowindow::MemoCommand command) {
     if (m_shutDown) return;
     if (command == memowindow::MemoCommand::NewMemo) newTextMemo(false);
     else if (command == memowindow::MemoCommand::MemoManager) openMemoManager();
+    else if (opensRecipientDialog(command) && qt::refuseFurtherDialog()) return;
     else notYetAvailable(); // sending, circulars, chat, the memo manager and discarding join here
 }
 
@@ -291,8 +324,8 @@ void MainFrame::alarmSound(bool play) {
 }
 
 void MainFrame::openSoundSettings() {
-    // Sounds are chosen in the registry keys of the sound events: open the store's folder.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(m_registry.folder().string())));
+    // "소리 변경..." of a dialog (the alarm setting): the sound chooser over that dialog.
+    openSoundChooser(QApplication::activeModalWidget());
 }
 
 void MainFrame::runAgain() { m_tray->readd(); }

@@ -87,7 +87,9 @@ public:
     // The own-entry check of the current book: silent at start-up, with message 5022 after a
     // settings change. Its dialog opens without waiting; returned when one opened.
     abookui::PersonDialog* checkOwnEntry(bool silent);
-    // Tests answer the address-book editor in place of a user.
+    // "소리 변경": the event-sound chooser (over `parent`, the settings dialog); its result.
+    int openSoundChooser(QWidget* parent = nullptr);
+    // Tests answer the address-book editor and the sound chooser in place of a user.
     void setDialogRunner(std::function<int(QDialog&)> run) { m_dialogRunner = std::move(run); }
     // Why the program ends: how the exit save reports what it could not write.
     enum class ExitCause {
@@ -136,6 +138,8 @@ signals:
 
 private:
     void saveAllMemos();
+    // Top-left corners of the memos on screen, which a new memo's cascade slot avoids.
+    std::vector<QPoint> visibleMemoPositions() const;
     // Saves every open memo and the settings for the end, gathering failures instead of showing them.
     void saveForExit();
     void showAllMemos();

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "memo/records.h"
+#include "prodinfo/productinfo.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dm::memowindow {
 
@@ -46,11 +48,23 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+struct Point {
+    int x = 0, y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
 // The cascade of new memos: offsets 0, 8, ..., 56, 0, ... kept separately for x and y.
 class Cascade {
 public:
+    static constexpr int kSlots = 8; // offsets in one round
+
     // The rectangle for the next memo of `width` x `height` on a screen of the given size.
     Rect next(int screenWidth, int screenHeight, int width, int height);
+    // The same, passing over slots where a memo already sits exactly (`taken`: top-left corners
+    // of the visible memos, in the same screen coordinates), so that a new memo never hides one
+    // (after a restart the cascade starts again where memos already are). When a whole round is
+    // taken, the slot `next` would give.
+    Rect nextFree(int screenWidth, int screenHeight, int width, int height, const std::vector<Point>& taken);
 
 private:
     static int advance(int& offset);
@@ -73,6 +87,14 @@ enum class Stacking { Normal, Top, Bottom };
 Stacking stackingOf(int32_t zOrder);
 // The zOrder that choosing `wanted` gives, or nullopt when that stacking is already set.
 std::optional<int32_t> chooseStacking(int32_t zOrder, Stacking wanted);
+
+// ---- Tooltips -----------------------------------------------------------------------------
+// What a button of the title strip or the status line does ("" for zones that are no button,
+// and for the synchronisation mark while neither choice is set). The stacking button names the
+// stacking in force, since each click moves on to the next.
+std::string zoneToolTip(Zone zone, Stacking stacking, uint32_t flags);
+// An iconified memo: its title, its summary lines and how to bring it back.
+std::string iconToolTip(const std::string& title, const std::string& summary);
 
 // ---- Colours ------------------------------------------------------------------------------
 // Colour kinds of the memo colour table: 0 text, 1 accent, 2 fill, 3 highlight, 4 shade.
@@ -103,7 +125,11 @@ struct PrintHeader {
 PrintHeader printHeader(const memo::MemoHeader& header, const std::string& kindLabelText, double now);
 std::string printJobTitle();
 
-inline constexpr const char* kProductName = "deskmemo";
+inline constexpr const char* kProductName = prodinfo::kDisplayName;
+
+// Whole-window opacity shows only where a compositor draws the windows.
+inline constexpr const char* kNoCompositorText =
+    "투명한 메모는 컴포지터(창을 합성해 그리는 창 관리자)가 실행 중일 때 지원합니다.";
 
 // ---- Device synchronisation choices (flags 0x100 and 0x200 exclude each other) --------------
 uint32_t toggleSyncChoice(uint32_t flags, uint32_t choice);
@@ -140,7 +166,12 @@ private:
 };
 
 // ---- Auto-save ----------------------------------------------------------------------------
-// The shell's tick stamps a change and saves six ticks later.
+// A changed memo saves itself this long after its last change (typing, moving, a new state),
+// whatever dialog is open: a crash or a kill then loses at most the last moments.
+inline constexpr int kSaveDelayMs = 1500;
+
+// The shell's tick stamps a change and saves six ticks later (a second chance for a memo
+// whose save was put off, for example while it was being sent).
 class AutoSave {
 public:
     static constexpr int kTicks = 6;

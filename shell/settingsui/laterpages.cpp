@@ -80,6 +80,7 @@ BackgroundPage::BackgroundPage(SettingsDialog& dialog) : SettingsPage(dialog, QS
     connect(m_list, &QListWidget::currentRowChanged, this, &BackgroundPage::selectionChanged);
     connect(m_mode, &QComboBox::activated, this, &BackgroundPage::storeSelection);
     connect(m_transparent, &QCheckBox::toggled, this, &BackgroundPage::storeSelection);
+    connect(m_use, &QCheckBox::toggled, this, &BackgroundPage::selectionChanged);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_use, 0, 0, 1, 3);
@@ -99,9 +100,13 @@ BackgroundPage::BackgroundPage(SettingsDialog& dialog) : SettingsPage(dialog, QS
 std::filesystem::path BackgroundPage::folder() const { return context().appHome / "AdvImg"; }
 
 void BackgroundPage::selectionChanged() {
+    // With background pictures off, everything below the switch is greyed.
+    const bool use = m_use->isChecked();
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != m_use) w->setEnabled(use);
     QListWidgetItem* item = m_list->currentItem();
-    m_mode->setEnabled(item);
-    m_transparent->setEnabled(item);
+    m_mode->setEnabled(use && item);
+    m_transparent->setEnabled(use && item);
     if (!item) return;
     const QSignalBlocker blockMode(m_mode), blockTransparent(m_transparent);
     m_mode->setCurrentIndex(item->data(kModeRole).toInt());
@@ -215,7 +220,7 @@ int updateIntervalDays(int position) {
 UpdatePage::UpdatePage(SettingsDialog& dialog) : SettingsPage(dialog, QString::fromUtf8("자동 업데이트")) {
     m_interval = new QComboBox(this);
     m_interval->setObjectName("Interval");
-    m_interval->addItems({QString::fromUtf8("검사하지 않음"), QString::fromUtf8("매일"), QString::fromUtf8("7일마다"),
+    m_interval->addItems({QString::fromUtf8("시작할 때마다"), QString::fromUtf8("매일"), QString::fromUtf8("7일마다"),
                           QString::fromUtf8("15일마다"), QString::fromUtf8("30일마다")});
     // An interval that was never stored is the updater's first value, 7 days.
     m_interval->setCurrentIndex(updateIntervalPosition(int(readDword(context().store, kUpdateKey, "Interval", 7))));

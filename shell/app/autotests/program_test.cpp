@@ -3,6 +3,8 @@
 #include "directory/abookui/bookeditordialog.h"
 #include "directory/abookui/persondialog.h"
 #include "directory/addressbook/bookfolder.h"
+#include "peer/initiator.h"
+#include "peer/qt/peerclient.h"
 #include "platform/cp949.h"
 #include "platform/oledate.h"
 #include "platform/prompter.h"
@@ -12,6 +14,7 @@
 #include "shell/app/mainframe.h"
 #include "shell/app/memolistwindow.h"
 #include "shell/app/memowindow.h"
+#include "shell/app/peerservice.h"
 #include "shell/app/program.h"
 #include "shell/app/trayicon.h"
 #include "shell/memowindow/memoalarm.h"
@@ -20,6 +23,7 @@
 #include "memo/memofile.h"
 #include "platform/fileutil.h"
 #include "platform/richtext/textdocument.h"
+#include "testsupport/loopback.h"
 #include "testsupport/tempdir.h"
 
 #include <QAbstractButton>
@@ -33,6 +37,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
@@ -97,7 +102,7 @@ TEST_F(ProgramTest, StartUpMakesFoldersTakesTheLockAndShowsTheIcon) {
     EXPECT_EQ(p.frame()->trayIcon().additions(), 1);
     EXPECT_TRUE(p.frame()->isHidden());
     // First start: the sound events are registered and the user is told where to choose sounds.
-    EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"소리는 '제어판-소리'의 'rur'에서 지정하여 주시기 바랍니다."});
+    EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{kSoundNotice});
 
     Program second;
     EXPECT_EQ(start(second), Program::Outcome::AnotherRuns);
@@ -204,12 +209,12 @@ TEST_F(ProgramTest, PortTooltips) {
         uint32_t userPort, userPortNum;
         const char* tooltip;
     } cases[] = {
-        {{"/P", "9800"}, 0, 0, "rur(포트 9800) 입니다. 여기를 클릭하세요."},
-        {{"/P", "0"}, 0, 0, "rur 입니다. 여기를 클릭하세요."},
-        {{}, 1, 9900, "rur(포트 9900) 입니다. 여기를 클릭하세요."},
-        {{}, 1, 0, "rur 입니다. 여기를 클릭하세요."},
-        {{}, 0, 9900, "rur 입니다. 여기를 클릭하세요."},
-        {{"/p9800"}, 1, 9900, "rur(포트 9800) 입니다. 여기를 클릭하세요."},
+        {{"/P", "9800"}, 0, 0, "deskmemo(포트 9800) 입니다. 여기를 클릭하세요."},
+        {{"/P", "0"}, 0, 0, "deskmemo 입니다. 여기를 클릭하세요."},
+        {{}, 1, 9900, "deskmemo(포트 9900) 입니다. 여기를 클릭하세요."},
+        {{}, 1, 0, "deskmemo 입니다. 여기를 클릭하세요."},
+        {{}, 0, 9900, "deskmemo 입니다. 여기를 클릭하세요."},
+        {{"/p9800"}, 1, 9900, "deskmemo(포트 9800) 입니다. 여기를 클릭하세요."},
     };
     setIdentity();
     for (const Case& c : cases) {
@@ -239,8 +244,10 @@ TEST_F(ProgramTest, IdentityCheckWithoutOwnerUsesTheHostNameAndMakesAMemo) {
 
 TEST_F(ProgramTest, IdentityCheckWithOwnerStartsNetworkingAndMakesNoMemo) {
     setIdentity();
+    const QString own = dm::test::loopbackAddress(2);
+    const quint16 port = dm::test::freePort({own});
     Program p;
-    ASSERT_EQ(start(p), Program::Outcome::Running);
+    ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
     dm::test::spin(50);
     EXPECT_TRUE(p.frame()->networking());
     EXPECT_TRUE(p.frame()->memoWindows().empty());
@@ -310,6 +317,34 @@ TEST_F(ProgramTest, TrayMenuItemsChecksAndDisabledStates) {
 
     findAction(menu, "부재중")->trigger();
     EXPECT_EQ(tray.currentIconIndex(), 0);
+}
+
+TEST_F(ProgramTest, NewMemosAreMarkedForTheDeviceByTheSettingForNewMemos) {
+    setIdentity();
+    const char* managerKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WCESMGR.EXE";
+    struct Case {
+        bool manager;
+        std::optional<std::string> setting; // SyncNewMemo: a dword, text, or absent
+        bool marked;
+    } cases[] = {
+        {false, std::nullopt, false}, {true, std::nullopt, true}, {true, "1", true},
+        {true, "0", false},           {false, "1", false},        {true, "text", true}, // another type: the default
+    };
+    for (const Case& c : cases) {
+        auto r = registry();
+        if (c.manager) r.setString(Hive::LocalMachine, managerKey, "", "/opt/sync/manager");
+        else r.deleteKey(Hive::LocalMachine, managerKey);
+        r.deleteValue(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo");
+        if (c.setting == "text") r.setString(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo", "0");
+        else if (c.setting) r.setDword(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo", uint32_t(std::stoul(*c.setting)));
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        MemoWindow* w = p.frame()->newTextMemo(false);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ((w->memo().header.flags & dm::memo::kFlagSyncBySettings) != 0, c.marked)
+            << c.manager << " " << c.setting.value_or("absent");
+        EXPECT_EQ(w->memo().header.flags & dm::memo::kFlagSyncAlways, 0u);
+    }
 }
 
 TEST_F(ProgramTest, ServerItemsFollowServerUse) {
@@ -583,6 +618,25 @@ TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
     EXPECT_TRUE(std::filesystem::exists(saved));
 }
 
+TEST_F(ProgramTest, NewMemosAfterARestartDoNotLandOnMemosAlreadyThere) {
+    setIdentity();
+    std::vector<QPoint> first;
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        for (int i = 0; i < 2; ++i) first.push_back(p.frame()->newTextMemo(false)->pos());
+        p.frame()->execute(Command::Exit);
+    }
+    ASSERT_NE(first[0], first[1]);
+    Program again; // its cascade starts from the first slot again
+    ASSERT_EQ(start(again), Program::Outcome::Running);
+    ASSERT_EQ(again.frame()->memoWindows().size(), 2u);
+    const QPoint third = again.frame()->newTextMemo(false)->pos();
+    EXPECT_NE(third, first[0]);
+    EXPECT_NE(third, first[1]);
+    EXPECT_EQ(third, first[1] + (first[1] - first[0])); // the slot after them
+}
+
 TEST_F(ProgramTest, ReloadAfterSynchronisationPicksUpNewAndVanishedFiles) {
     setIdentity();
     Program p;
@@ -624,7 +678,19 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
         for (const std::string& t : m_prompter.texts()) EXPECT_NE(t.rfind("설정한 폴더의 주소록에는", 0), 0u) << "silent at start-up";
         EXPECT_EQ(dialog->nameEdit()->text(), QStringLiteral("홍길동"));
         EXPECT_EQ(dialog->addressEdit()->text(), QStringLiteral("127.0.0.5"));
+        // While it is open it counts as a dialog: sending a memo would open another and is refused.
+        MemoWindow* memo = p.frame()->newTextMemo(false);
+        ASSERT_NE(memo, nullptr);
+        m_prompter.clear();
+        for (auto c : {dm::memowindow::MemoCommand::Send, dm::memowindow::MemoCommand::Forward,
+                       dm::memowindow::MemoCommand::StartCircular})
+            p.frame()->memoCommand(*memo, c);
+        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>(3, "대화상자가 이미 있습니다.\n작업을 취소합니다."));
+        EXPECT_EQ(m_prompter.prompts()[0].icon, dm::PromptIcon::Stop);
         dialog->accept();
+        m_prompter.clear();
+        p.frame()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
+        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"아직 사용할 수 없는 기능입니다."});
         auto book = dm::abook::readBook(home() / "DeskTop", dm::abook::RecordSet::Book);
         ASSERT_TRUE(book);
         ASSERT_EQ(book->records.size(), 1u);
@@ -699,6 +765,28 @@ TEST_F(ProgramTest, SettingsDialogFromTheMenuIsModalAndItsResultApplies) {
     EXPECT_EQ(frame.trayIcon().currentIconIndex(), 1); // the absent icon
 }
 
+TEST_F(ProgramTest, SoundButtonOfTheSettingsOpensTheProgramsSoundChooser) {
+    setIdentity();
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MainFrame& frame = *p.frame();
+    QString opened;
+    frame.setDialogRunner([&opened](QDialog& d) {
+        opened = d.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    int modal = 0;
+    answerSettingsDialog([](dm::settingsui::SettingsDialog& d) {
+        for (auto* b : d.findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("소리 변경...")) b->click();
+    }, &modal);
+    frame.execute(Command::Settings);
+    EXPECT_EQ(opened, QStringLiteral("소리 변경"));
+    opened.clear();
+    frame.openSoundSettings(); // "소리 변경..." of the alarm setting
+    EXPECT_EQ(opened, QStringLiteral("소리 변경"));
+}
+
 TEST_F(ProgramTest, AlarmKeptInAMemoFilePlaysTheAlarmSoundUntilItsNoticeCloses) {
     struct RecordingBackend : SoundBackend {
         explicit RecordingBackend(std::vector<std::string>& calls) : calls(calls) {}
@@ -737,3 +825,82 @@ TEST_F(ProgramTest, AlarmKeptInAMemoFilePlaysTheAlarmSoundUntilItsNoticeCloses) 
 }
 
 } // namespace
+
+namespace {
+// One status query from `from` to the desktop at `to`:`port`, waited for on the event loop.
+dm::peer::StatusAnswer askStatus(const QString& from, const QString& to, quint16 port) {
+    dm::peer::qt::PeerClient client(std::make_unique<dm::peer::StatusQuery>());
+    bool unreachable = false;
+    QObject::connect(&client, &dm::peer::qt::PeerClient::unreachable, [&] { unreachable = true; });
+    client.start(from, to.toStdString(), port);
+    dm::test::spinUntil([&] { return unreachable || client.endpointAs<dm::peer::StatusQuery>().finished(); }, 5000);
+    return unreachable ? dm::peer::StatusAnswer::NoAnswer : client.endpointAs<dm::peer::StatusQuery>().answer();
+}
+} // namespace
+
+TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndDeclinesMemosForNow) {
+    setIdentity();
+    const QString own = dm::test::loopbackAddress(2), colleague = dm::test::loopbackAddress(3);
+    const quint16 port = dm::test::freePort({own});
+    Program p;
+    ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
+    dm::test::spin(50);
+    ASSERT_TRUE(p.frame()->networking());
+    EXPECT_EQ(p.peer()->ownAddress(), own.toStdString());
+    EXPECT_EQ(p.peer()->port(), port);
+    EXPECT_EQ(askStatus(colleague, own, port), dm::peer::StatusAnswer::Present);
+    p.frame()->execute(Command::ToggleAbsent);
+    EXPECT_EQ(askStatus(colleague, own, port), dm::peer::StatusAnswer::Absent);
+    p.frame()->execute(Command::ToggleAbsent);
+
+    // Received memos come with their own window; until then an offer is declined as a desktop
+    // without room declines it.
+    const std::string body = "{\\rtf1 hi}";
+    dm::peer::qt::PeerClient send(std::make_unique<dm::peer::MemoSender>(dm::peer::MemoHead{}, body));
+    send.start(colleague, own.toStdString(), port);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return send.endpointAs<dm::peer::MemoSender>().finished(); }, 5000));
+    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().result(), dm::peer::SendResult::Declined);
+    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().declineText(), dm::peer::noRoomDeclineText());
+
+    p.frame()->exitProgram();
+    EXPECT_FALSE(p.peer()->listening()) << "the listener closes at exit";
+    std::string last;
+    registry().getString(Hive::CurrentUser, dm::settings::kKeyPath, "LastIPAddr", last);
+    EXPECT_EQ(last, own.toStdString()) << "the address used is kept for the next start";
+}
+
+TEST_F(ProgramTest, NetworkIsUnavailableWithoutAListener) {
+    const QString own = dm::test::loopbackAddress(2);
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress(own), 0));
+    {
+        setIdentity();
+        Program p;
+        ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(taken.serverPort())}),
+                  Program::Outcome::Running);
+        dm::test::spin(50);
+        EXPECT_FALSE(p.frame()->networking()) << "the port is taken on the own address";
+        for (const std::string& text : m_prompter.texts()) // the first start's sound notice only
+            EXPECT_TRUE(text.starts_with("소리는")) << "nothing is shown about the network: " << text;
+    }
+    const quint16 port = dm::test::freePort({own});
+    {
+        registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UseNetwork", 0);
+        Program p;
+        ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
+        dm::test::spin(50);
+        EXPECT_FALSE(p.frame()->networking());
+        EXPECT_FALSE(p.peer()->listening());
+        p.frame()->exitProgram();
+    }
+    {
+        registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UseNetwork", 1);
+        registry().setString(Hive::CurrentUser, dm::settings::kKeyPath, "Owner", "");
+        Program p;
+        ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
+        dm::test::spin(50);
+        EXPECT_FALSE(p.frame()->networking());
+        EXPECT_FALSE(p.peer()->listening()) << "no user name: networking stays off for this run";
+        p.frame()->exitProgram();
+    }
+}

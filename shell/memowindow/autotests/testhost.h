@@ -28,6 +28,7 @@ public:
 
     settings::Settings& memoSettings() override { return values; }
     bool layeredWindows() const override { return layered; }
+    int colourDepth() const override { return depth; }
     bool saveMemo(MemoWindow& w) override {
         ++saves;
         return failSaves ? false : store.saveMemo(w);
@@ -68,6 +69,7 @@ public:
     std::vector<MemoWindow*> windows;
     std::vector<MemoCommand> commands;
     bool layered = true;
+    int depth = 32;
     bool failSaves = false;
     int saves = 0;
     std::vector<bool> sounds; // the alarm sound turned on (true) and off
