@@ -20,7 +20,7 @@ enum class Picture {
 QPixmap picture(Picture which, int size);
 // A toolbar icon (16 pixels, and 32 for dense screens).
 QIcon icon(Picture which);
-// A colour swatch for colour menus: `colour` with a thin dark border.
+// A colour sample for the pen colour menu: `colour` with a thin dark border.
 QIcon swatch(const QColor& colour, int width = 24, int height = 14);
 // A pen-width sample: a horizontal line `width` pixels thick.
 QIcon penSample(int width);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pocket/pocketframe.h"
 
+#include "platform/qt/colourswatch.h"
 #include "platform/qt/modalcounter.h"
 #include "pocket/dialogs.h"
 #include "pocket/icons.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 
 namespace dm::pocket {
 namespace {
@@ -112,12 +114,6 @@ void PocketFrame::buildCommands() {
     editBar->setIcon(icon(Picture::EditToolbar));
 
     addCommand("customColour", QStringLiteral("사용자 정의(&U)..."), [this] { chooseCustomColour(); });
-    for (int i = 0; i < settings::kMemoColourCount; ++i) {
-        const std::string name = "colour" + std::to_string(i);
-        QAction* colour = addCommand(name.c_str(), QString::number(i + 1), [&s, i] { s.setColour(uint32_t(i)); });
-        colour->setCheckable(true);
-        colour->setIcon(swatch(memowindow::fromColorRef(memoBackground(uint32_t(i))), 40, 14));
-    }
     for (int zoom : kZooms) {
         const std::string name = "zoom" + std::to_string(zoom);
         addCommand(name.c_str(), QStringLiteral("%1%").arg(zoom), [&s, zoom] { s.setZoom(zoom); })->setCheckable(true);
@@ -176,9 +172,8 @@ void PocketFrame::buildMenus() {
 
     m_colourMenu = new QMenu(QStringLiteral("바탕색 변경"), this);
     m_colourMenu->setIcon(icon(Picture::Background));
-    for (int i = 0; i < settings::kMemoColourCount; ++i) m_colourMenu->addAction(command(("colour" + std::to_string(i)).c_str()));
-    m_colourMenu->addSeparator();
-    m_colourMenu->addAction(command("customColour"));
+    connect(m_colourMenu, &QMenu::aboutToShow, this, &PocketFrame::fillColourMenu);
+    fillColourMenu();
 
     m_zoomMenu = new QMenu(QStringLiteral("보기 배율"), this);
     m_zoomMenu->setIcon(icon(Picture::Zoom));
@@ -309,6 +304,23 @@ void PocketFrame::syncUpdate(uint status) {
     updateCommands();
 }
 
+void PocketFrame::fillColourMenu() {
+    // Made afresh each time, so that the memo's own colour is the one framed.
+    m_colourMenu->clear();
+    const uint32_t current = m_session->current() ? m_session->current()->attr.colour : ~0u;
+    for (uint32_t i = 0; i < uint32_t(settings::kMemoColourCount); ++i) {
+        QWidgetAction* colour = qt::addSwatchAction(m_colourMenu, memowindow::fromColorRef(memoBackground(i)),
+                                                    QString::number(i + 1), i, current == i);
+        colour->setObjectName(QStringLiteral("colour%1").arg(i));
+        connect(colour, &QAction::triggered, this, [this, i] {
+            m_session->setColour(i);
+            updateCommands();
+        });
+    }
+    m_colourMenu->addSeparator();
+    m_colourMenu->addAction(command("customColour"));
+}
+
 void PocketFrame::chooseCustomColour() {
     const tagVMCE_HEADER* current = m_session->current();
     if (!current) return;
@@ -372,8 +384,6 @@ void PocketFrame::updateCommands() {
     command("contextMenu")->setChecked(m_settings.contextMenu);
 
     m_colourMenu->setEnabled((text || drawing) && !ro);
-    const uint32_t colour = s.current() ? s.current()->attr.colour : 0;
-    for (int i = 0; i < settings::kMemoColourCount; ++i) command(("colour" + std::to_string(i)).c_str())->setChecked(colour == uint32_t(i));
 
     m_zoomMenu->setEnabled(text);
     for (int zoom : kZooms) command(("zoom" + std::to_string(zoom)).c_str())->setChecked(text && s.zoom() == zoom);

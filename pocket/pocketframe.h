@@ -71,6 +71,7 @@ private:
     void buildMenus();
     void buildToolBars();
     void showView(QWidget* view);
+    void fillColourMenu();
     void chooseCustomColour();
     void showMemoList();
     void toggleCharFormat(int which);

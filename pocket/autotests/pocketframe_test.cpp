@@ -241,6 +241,17 @@ TEST_F(FrameTest, CustomColourAndMemoListDialogs) {
     PocketFrame& f = frame();
     ASSERT_EQ(f.windowTitle(), "deskmemo (1/2)");
 
+    QMenu* colours = f.command("colourMenu")->menu();
+    colours->popup(QPoint(0, 0));
+    ASSERT_TRUE(f.command("colour4"));
+    EXPECT_FALSE(f.command("colour4")->isChecked());
+    f.command("colour4")->trigger();
+    colours->close();
+    EXPECT_EQ(f.session().current()->attr.colour, 4u);
+    colours->popup(QPoint(0, 0));
+    EXPECT_TRUE(f.command("colour4")->isChecked()) << "the memo's colour is framed";
+    colours->close();
+
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<CustomColourDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialog);
@@ -252,6 +263,7 @@ TEST_F(FrameTest, CustomColourAndMemoListDialogs) {
     });
     f.command("customColour")->trigger();
     EXPECT_EQ(f.session().current()->attr.colour, 0x01000000u | 0x563412u);
+
 
     QTimer::singleShot(0, [this] {
         auto* dialog = qobject_cast<MemoListDialog*>(QApplication::activeModalWidget());
