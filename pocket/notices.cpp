@@ -3,11 +3,11 @@
 
 #include "platform/device/deviceroot.h"
 #include "platform/qt/dbusnames.h"
+#include "pocket/pocketframe.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QWidget>
 
 namespace dm::pocket {
 
@@ -26,7 +26,7 @@ bool sendCountChanged() {
                                                QString::fromLatin1(qt::kCountChangedSignal)));
 }
 
-PocketInstance::PocketInstance(QWidget* window) : QObject(window), m_window(window) {}
+PocketInstance::PocketInstance(PocketFrame* frame) : QObject(frame), m_frame(frame) {}
 
 PocketInstance::Claim PocketInstance::claim() {
     if (!qt::sessionBusKnown()) return Claim::NoBus;
@@ -44,9 +44,15 @@ PocketInstance::Claim PocketInstance::claim() {
 }
 
 void PocketInstance::Raise() {
-    m_window->showNormal();
-    m_window->raise();
-    m_window->activateWindow();
+    m_frame->showNormal();
+    m_frame->raise();
+    m_frame->activateWindow();
+}
+
+bool PocketInstance::Save() {
+    const bool saved = m_frame->session().saveCurrent();
+    m_frame->updateCommands();
+    return saved;
 }
 
 } // namespace dm::pocket

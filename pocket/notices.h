@@ -6,9 +6,9 @@
 
 #include <QObject>
 
-class QWidget;
-
 namespace dm::pocket {
+
+class PocketFrame;
 
 // The object path the handheld sync provider sends its notices from.
 inline constexpr const char* kDeviceSyncPath = "/devsync";
@@ -19,13 +19,16 @@ bool listenForSyncNotices(QObject* receiver, const char* slot);
 // Sends "deskmemoCountChanged". False without a session bus.
 bool sendCountChanged();
 
-// The running pocketmemo owns a bus name for the device root (qt::pocketServiceName) and comes
-// to the front when asked with Raise().
+// The running pocketmemo owns a bus name for the device root (qt::pocketServiceName), comes to
+// the front when asked with Raise(), and saves the memo it shows when asked with Save(). A
+// handheld's start notice waits until every program has handled it; the bus signal does not, so
+// a sync provider that must see the memo saved calls Save() (it answers once the memo is
+// written) before it looks at the memo folder.
 class PocketInstance : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.vantrel.deskmemo.Pocket")
 public:
-    explicit PocketInstance(QWidget* window);
+    explicit PocketInstance(PocketFrame* frame);
 
     enum class Claim { Claimed, AnotherRuns, NoBus };
     // Takes the name; when another pocketmemo holds it, that one is asked to come forward.
@@ -33,9 +36,11 @@ public:
 
 public slots:
     void Raise();
+    // False when the memo could not be written.
+    bool Save();
 
 private:
-    QWidget* m_window;
+    PocketFrame* m_frame;
 };
 
 } // namespace dm::pocket

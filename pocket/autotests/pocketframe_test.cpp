@@ -5,6 +5,7 @@
 #include "pocket/core/drawingbody.h"
 #include "pocket/dialogs.h"
 #include "pocket/inkview.h"
+#include "pocket/notices.h"
 #include "pocket/pocketframe.h"
 #include "pocket/textview.h"
 #include "testsupport/qtapp.h"
@@ -285,6 +286,15 @@ TEST_F(FrameTest, CustomColourAndMemoListDialogs) {
     HeaderPtr recoloured{VMF_ReadHeader(drawing.c_str())};
     EXPECT_EQ(recoloured->attr.colour, 0x01563412u) << "showing another memo saved the recoloured one first";
     EXPECT_EQ(memoRows(f.session().memos())[1].text, "[2]second");
+}
+
+TEST_F(FrameTest, SaveRequestWritesTheMemoBeforeAnswering) {
+    const std::u16string memo = writeMemo("VMT0001.VMC", VMCE_KIND_TEXT, "{\\rtf1 one\\par}");
+    PocketFrame& f = frame();
+    PocketInstance instance(&f);
+    QTest::keyClicks(f.textView(), "y");
+    EXPECT_TRUE(instance.Save());
+    EXPECT_NE(bodyOf(memo).find("yone"), std::string::npos);
 }
 
 TEST_F(FrameTest, SyncNoticesSaveAndReRead) {

@@ -67,6 +67,13 @@ TEST_F(ProcessTest, OneProgramPerHandheldAnsweringTheSyncNotices) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
 
+    const QString service = dm::qt::pocketServiceName(m_root.path());
+    QDBusMessage save = QDBusMessage::createMethodCall(service, QString::fromLatin1(dm::qt::kPocketPath),
+                                                       QString::fromLatin1(dm::qt::kPocketInterface), QStringLiteral("Save"));
+    const QDBusMessage saved = m_bus.connection().call(save, QDBus::Block, 30000);
+    ASSERT_EQ(saved.type(), QDBusMessage::ReplyMessage) << saved.errorMessage().toStdString();
+    EXPECT_EQ(saved.arguments().value(0).toBool(), true) << "answered once the memo shown is saved";
+
     Notices notices;
     QDBusConnection bus = m_bus.connection();
     ASSERT_TRUE(bus.connect(QString(), QString(), QString::fromLatin1(dm::qt::kDeviceInterface),
