@@ -6,10 +6,13 @@
 #include "platform/cp949.h"
 #include "platform/device/deviceroot.h"
 #include "platform/qt/todayitem.h"
+#include "platform/qt/dbusnames.h"
 #include "testsupport/devicetestroot.h"
+#include "testsupport/privatebus.h"
 #include "testsupport/qtapp.h"
 
 #include <QApplication>
+#include <QDBusMessage>
 #include <QDialog>
 #include <QLibrary>
 #include <QPainter>
@@ -110,6 +113,29 @@ TEST_F(TodayItemTest, LineFollowsTheMemoCount) {
         for (int y = 0; y < 23 && !blueText; ++y) blueText = shot.pixelColor(x, y).blue() > 200 && shot.pixelColor(x, y).red() < 60;
     EXPECT_TRUE(blueText);
     EXPECT_NE(shot.pixelColor(9, 9), QColor(Qt::white)) << "the icon at (2, 2)";
+}
+
+TEST_F(TodayItemTest, CountChangedNoticeOnTheBusRecountsAtTheNextQuery) {
+    dm::test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    QWidget* item = create();
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    query(item);
+    query(item);
+    ASSERT_EQ(item->accessibleName(), "메모 없음");
+    memo("VMT0001.VMC");
+    query(item);
+    EXPECT_EQ(item->accessibleName(), "메모 없음") << "no count between notices before the fifth query";
+
+    ASSERT_TRUE(bus.connection().send(QDBusMessage::createSignal(QString::fromLatin1(dm::qt::kPocketPath),
+                                                                 QString::fromLatin1(dm::qt::kDeviceInterface),
+                                                                 QString::fromLatin1(dm::qt::kCountChangedSignal))));
+    QTest::qWait(1500); // the notice arrives through the event loop
+    query(item);        // the second query since the count: only a notice makes it count
+    EXPECT_EQ(item->accessibleName(), "1개의 메모 있음");
+    delete item;
+    QDBusConnection::disconnectFromBus(QDBusConnection::sessionBus().name());
 }
 
 TEST_F(TodayItemTest, WatermarkShowsWhereTheHandheldIsNoPocketPc) {
