@@ -12,6 +12,9 @@
 #include <ctime>
 
 int main(int argc, char** argv) {
+    // Every pen position the window system reports becomes a point of the stroke: merged
+    // motion events would cut the corners of a fast stroke.
+    QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pocketmemo"));
     std::srand(unsigned(std::time(nullptr))); // random pen colours
