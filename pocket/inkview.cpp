@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pocket/inkview.h"
 
-#include "shell/memowindow/colorref.h"
+#include "shell/inkview/inkview.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,32 +10,6 @@
 #include <cmath>
 
 namespace dm::pocket {
-namespace {
-
-// Widths come from files too; a stroke is never painted wider than this.
-constexpr int kMaxPaintedWidth = 64;
-
-void paintStroke(QPainter& painter, const Stroke& stroke, QPoint origin) {
-    if (stroke.points.empty()) return;
-    QPen pen(memowindow::fromColorRef(stroke.colour));
-    pen.setWidth(std::clamp(stroke.width, 1, kMaxPaintedWidth));
-    pen.setCapStyle(Qt::RoundCap);
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    QPolygon line;
-    line.reserve(qsizetype(stroke.points.size()));
-    for (const InkPoint& p : stroke.points) line << QPoint(p.x, p.y) + origin;
-    if (line.size() == 1)
-        painter.drawPoint(line.front());
-    else
-        painter.drawPolyline(line);
-}
-
-} // namespace
-
-void paintStrokes(QPainter& painter, const std::vector<Stroke>& strokes, QPoint origin) {
-    for (const Stroke& stroke : strokes) paintStroke(painter, stroke, origin);
-}
 
 InkView::InkView(PocketSession& session, QWidget* parent) : QWidget(parent), m_session(session) {
     setAttribute(Qt::WA_AcceptTouchEvents);
@@ -50,11 +24,12 @@ void InkView::setBackground(const QColor& colour) {
 void InkView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), m_background);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPoint origin(kInset, kInset);
-    painter.setClipRect(rect().adjusted(kInset, kInset, -kInset, -kInset));
-    paintStrokes(painter, m_session.ink().strokes(), origin);
-    if (m_stroke) paintStroke(painter, *m_stroke, origin);
+    const QRect area = rect().adjusted(kInset, kInset, -kInset, -kInset);
+    painter.setClipRect(area);
+    painter.translate(kInset, kInset);
+    const QRectF drawing(QPointF(0, 0), area.size());
+    inkview::InkView::paintStrokes(painter, m_session.ink().strokes(), drawing);
+    inkview::InkView::paintStrokes(painter, m_stroke, drawing);
 }
 
 InkPoint InkView::toDrawing(QPointF at) const {
@@ -62,25 +37,28 @@ InkPoint InkView::toDrawing(QPointF at) const {
 }
 
 void InkView::penDown(QPointF at) {
-    m_stroke = m_session.beginStroke(); // none in read-only mode
-    if (!m_stroke) return;
-    m_stroke->points.push_back(toDrawing(at));
+    m_stroke.clear();
+    std::optional<Stroke> stroke = m_session.beginStroke(); // none in read-only mode
+    if (!stroke) return;
+    stroke->points.push_back(toDrawing(at));
+    m_stroke.push_back(std::move(*stroke));
     update();
 }
 
 void InkView::penMove(QPointF at) {
-    if (!m_stroke) return;
+    if (m_stroke.empty()) return;
+    std::vector<InkPoint>& points = m_stroke.front().points;
     const InkPoint p = toDrawing(at);
-    if (!m_stroke->points.empty() && m_stroke->points.back() == p) return;
-    m_stroke->points.push_back(p);
+    if (!points.empty() && points.back() == p) return;
+    points.push_back(p);
     update();
 }
 
 void InkView::penUp(QPointF at) {
-    if (!m_stroke) return;
+    if (m_stroke.empty()) return;
     penMove(at);
-    Stroke finished = std::move(*m_stroke);
-    m_stroke.reset();
+    Stroke finished = std::move(m_stroke.front());
+    m_stroke.clear();
     m_session.finishStroke(std::move(finished));
     update();
 }
@@ -116,7 +94,7 @@ bool InkView::event(QEvent* event) {
         return true;
     }
     case QEvent::TouchCancel:
-        m_stroke.reset(); // the system took the touch: no stroke
+        m_stroke.clear(); // the system took the touch: no stroke
         update();
         return true;
     default: break;

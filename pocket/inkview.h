@@ -8,7 +8,7 @@
 
 #include <QWidget>
 
-#include <optional>
+#include <vector>
 
 namespace dm::pocket {
 
@@ -19,7 +19,7 @@ public:
 
     InkView(PocketSession& session, QWidget* parent = nullptr);
     void setBackground(const QColor& colour);
-    bool isDrawing() const { return m_stroke.has_value(); }
+    bool isDrawing() const { return !m_stroke.empty(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,10 +36,7 @@ private:
 
     PocketSession& m_session;
     QColor m_background = Qt::white;
-    std::optional<Stroke> m_stroke; // the stroke being drawn
+    std::vector<Stroke> m_stroke; // the stroke being drawn, when there is one
 };
-
-// Paints strokes with their pens, shifted by `origin`.
-void paintStrokes(QPainter& painter, const std::vector<Stroke>& strokes, QPoint origin);
 
 } // namespace dm::pocket

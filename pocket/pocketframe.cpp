@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pocket/pocketframe.h"
 
+#include "platform/qt/colorref.h"
 #include "platform/qt/colourswatch.h"
 #include "platform/qt/modalcounter.h"
 #include "pocket/dialogs.h"
@@ -8,7 +9,6 @@
 #include "pocket/inkview.h"
 #include "pocket/notices.h"
 #include "pocket/textview.h"
-#include "shell/memowindow/colorref.h"
 #include "shell/settings/memocolours.h"
 
 #include <QActionGroup>
@@ -146,7 +146,7 @@ void PocketFrame::buildCommands() {
         const QString text = index == kRandomPenColour ? QStringLiteral("임의의 색") : QString::fromUtf8(kPenColourNames[index]);
         QAction* a = addCommand(name.c_str(), text, [&s, index] { s.setPenColourIndex(index); });
         a->setCheckable(true);
-        if (index < kPenColourCount) a->setIcon(swatch(memowindow::fromColorRef(penColour(index))));
+        if (index < kPenColourCount) a->setIcon(swatch(qt::fromColorRef(penColour(index))));
     }
     addCommand("clearAll", QStringLiteral("모두 지우기"), [&s] { s.clearDrawing(); })->setIcon(icon(Picture::ClearAll));
     addCommand("undoStroke", QStringLiteral("그리기 취소"), [&s] { s.undoStroke(); })->setIcon(icon(Picture::UndoStroke));
@@ -269,7 +269,7 @@ void PocketFrame::showDrawing(uint32_t background) {
 }
 
 void PocketFrame::setBackground(uint32_t background) {
-    const QColor colour = memowindow::fromColorRef(background);
+    const QColor colour = qt::fromColorRef(background);
     QPalette palette = m_text->viewport()->palette();
     palette.setColor(QPalette::Base, colour);
     m_text->viewport()->setPalette(palette);
@@ -309,7 +309,7 @@ void PocketFrame::fillColourMenu() {
     m_colourMenu->clear();
     const uint32_t current = m_session->current() ? m_session->current()->attr.colour : ~0u;
     for (uint32_t i = 0; i < uint32_t(settings::kMemoColourCount); ++i) {
-        QWidgetAction* colour = qt::addSwatchAction(m_colourMenu, memowindow::fromColorRef(memoBackground(i)),
+        QWidgetAction* colour = qt::addSwatchAction(m_colourMenu, qt::fromColorRef(memoBackground(i)),
                                                     QString::number(i + 1), i, current == i);
         colour->setObjectName(QStringLiteral("colour%1").arg(i));
         connect(colour, &QAction::triggered, this, [this, i] {
@@ -324,10 +324,10 @@ void PocketFrame::fillColourMenu() {
 void PocketFrame::chooseCustomColour() {
     const tagVMCE_HEADER* current = m_session->current();
     if (!current) return;
-    CustomColourDialog dialog(memowindow::fromColorRef(memoBackground(current->attr.colour)), this);
+    CustomColourDialog dialog(qt::fromColorRef(memoBackground(current->attr.colour)), this);
     qt::ModalScope modal;
     if (dialog.exec() != QDialog::Accepted) return;
-    m_session->setColour(0x01000000u | memowindow::toColorRef(dialog.colour()));
+    m_session->setColour(0x01000000u | qt::toColorRef(dialog.colour()));
 }
 
 void PocketFrame::showMemoList() {
@@ -409,8 +409,8 @@ void PocketFrame::updateCommands() {
     for (int w = kMinPenWidth; w <= kMaxPenWidth; ++w) command(("penWidth" + std::to_string(w)).c_str())->setChecked(s.penWidth() == w);
     for (int i = 0; i <= kRandomPenColour; ++i) command(("penColour" + std::to_string(i)).c_str())->setChecked(s.penColourIndex() == i);
     enable("clearAll", pen);
-    enable("undoStroke", pen && !s.ink().strokes().empty());
-    enable("redoStroke", pen && !s.ink().redoList().empty());
+    enable("undoStroke", pen && s.ink().canUndo());
+    enable("redoStroke", pen && s.ink().canRedo());
 
     m_textBar->setVisible(m_editBarShown && !ro && text);
     m_drawBar->setVisible(m_editBarShown && !ro && drawing);

@@ -223,7 +223,7 @@ TEST_F(FrameTest, ReadOnlyModeLocksEditingAndIsRemembered) {
     EXPECT_FALSE(f.command("delete")->isEnabled());
     EXPECT_FALSE(f.command("newMemo")->isEnabled());
     QTest::mouseClick(f.inkView(), Qt::LeftButton, {}, QPoint(50, 50));
-    EXPECT_TRUE(f.session().ink().isEmpty()) << "pen input ignored";
+    EXPECT_FALSE(f.session().ink().hasContent()) << "pen input ignored";
     f.command("next")->trigger();
     EXPECT_TRUE(f.textView()->isReadOnly());
     EXPECT_FALSE(f.textToolBar()->isVisible());

@@ -315,8 +315,11 @@ TEST_F(SessionTest, PenStrokesUndoRedoAndReadOnly) {
     EXPECT_EQ(stroke->colour, 7u | (7u << 8) | (7u << 16));
     stroke->points = {{1, 2}, {3, 4}};
     s.finishStroke(*stroke);
+    s.finishStroke(Stroke{2, 0, {}});
+    EXPECT_EQ(s.ink().strokes(), std::vector<Stroke>{*stroke}) << "a stroke without points is not kept";
     EXPECT_TRUE(s.undoStroke());
     EXPECT_TRUE(s.redoStroke());
+    EXPECT_FALSE(s.redoStroke());
     EXPECT_EQ(display.repaints, 3);
     ASSERT_TRUE(s.saveCurrent());
     std::vector<Stroke> stored;
@@ -336,7 +339,7 @@ TEST_F(SessionTest, DamagedDrawingOpensEmptyWithAMessage) {
     writeMemo("VMD0001.VMC", VMCE_KIND_DRAWING, std::string("\x1F\x8B\x08\0\0\0\0\0\0\x0B garbage", 19));
     session().start();
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{kBadDrawing});
-    EXPECT_TRUE(session().ink().isEmpty());
+    EXPECT_FALSE(session().ink().hasContent());
     EXPECT_EQ(display.view, FakeDisplay::View::Drawing);
 }
 

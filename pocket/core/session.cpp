@@ -112,10 +112,15 @@ bool PocketSession::showMemoAt(size_t index) {
     return true;
 }
 
+void PocketSession::loadDrawing(std::vector<Stroke> strokes) {
+    m_ink.replace(std::move(strokes));
+    m_ink.setModified(false);
+}
+
 void PocketSession::show(tagVMCE_HEADER* header) {
     m_current = header;
     if (!header) {
-        m_ink.load({});
+        loadDrawing({});
         m_display.showNothing();
         updateTitle();
         return;
@@ -137,13 +142,13 @@ void PocketSession::show(tagVMCE_HEADER* header) {
         // A memo not written yet has no body: an empty drawing.
         std::optional<std::string> body = readBody(*header);
         const bool damaged = body && decodeDrawingBody(*body, strokes) != DrawingBodyStatus::Ok;
-        m_ink.load(std::move(strokes));
+        loadDrawing(std::move(strokes));
         m_display.showDrawing(background);
         if (damaged) showMessage(kBadDrawing, PromptIcon::Warning);
         break;
     }
     default:
-        m_ink.load({});
+        loadDrawing({});
         m_display.showNothing();
         break;
     }
@@ -310,8 +315,9 @@ std::optional<Stroke> PocketSession::beginStroke() {
 }
 
 void PocketSession::finishStroke(Stroke stroke) {
-    if (m_readOnly || !isDrawing()) return;
-    m_ink.addStroke(std::move(stroke));
+    if (m_readOnly || !isDrawing() || stroke.points.empty()) return;
+    m_ink.beginStroke(stroke.width, stroke.colour, stroke.points.front());
+    for (size_t i = 1; i < stroke.points.size(); ++i) m_ink.extendStroke(stroke.points[i]);
     m_display.drawingChanged();
 }
 

@@ -11,8 +11,9 @@
 // memo travel at the next synchronisation. Every save ends with SessionDisplay::memoSetChanged.
 #pragma once
 
-#include "pocket/core/inkmodel.h"
+#include "memo/ink/stroke.h"
 #include "pocket/core/memolist.h"
+#include "pocket/core/pen.h"
 
 #include <cstdint>
 #include <functional>
@@ -92,7 +93,8 @@ public:
     tagVMCE_HEADER* current() const { return m_current; }
     // The current memo's kind, nullopt without one.
     std::optional<uint8_t> currentKind() const;
-    const InkModel& ink() const { return m_ink; }
+    // The drawing shown (empty for other memos).
+    const ink::Picture& ink() const { return m_ink; }
     std::string title() const { return windowTitle(m_list, m_current); }
 
     enum class Step { First, Previous, Next, Last };
@@ -134,7 +136,8 @@ public:
     // A stroke to draw into with the current pen (a new random colour for kRandomPenColour);
     // nullopt in read-only mode or when no drawing is shown.
     std::optional<Stroke> beginStroke();
-    // A finished stroke joins the drawing (ignored in read-only mode).
+    // A finished stroke joins the drawing and empties the redo list (ignored in read-only mode,
+    // and without points).
     void finishStroke(Stroke stroke);
     bool undoStroke();
     bool redoStroke();
@@ -148,6 +151,8 @@ private:
     void removeCurrent();
     bool isDrawing() const;
     void markEdited();
+    // The drawing of a memo just shown: its strokes, nothing to redo, not modified.
+    void loadDrawing(std::vector<Stroke> strokes);
     void updateTitle();
 
     SessionDisplay& m_display;
@@ -155,7 +160,7 @@ private:
     SessionServices m_services;
     MemoList m_list;
     tagVMCE_HEADER* m_current = nullptr;
-    InkModel m_ink;
+    ink::Picture m_ink;
     bool m_readOnly = false;
     int m_penWidth = kDefaultPenWidth;
     int m_penColour = kDefaultPenColour;

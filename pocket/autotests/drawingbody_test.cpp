@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Drawings: the stroke list's byte form, the gzip member around it, and the stroke lists.
+// Drawings: the stroke data of a drawing body, the gzip member around it, and the pen.
 #include "platform/le.h"
 #include "pocket/core/drawingbody.h"
 #include "pocket/core/gzipcodec.h"
-#include "pocket/core/inkmodel.h"
+#include "pocket/core/pen.h"
 
 #include <gtest/gtest.h>
 
@@ -18,41 +18,16 @@ std::string words(std::initializer_list<int64_t> values) {
     return out;
 }
 
-TEST(StrokeBytes, WrittenAsDesktopInkWithOnlyStrokesThatHavePoints) {
+TEST(StrokeData, OnlyStrokesWithPointsAndAlwaysTheClosingWord) {
     const std::vector<Stroke> strokes = {
         {3, 0x0000FF, {{1, 2}, {-3, 40000}}},
         {1, 0x123456, {}}, // a tap that never moved: nothing to store
         {5, 0xFFFFFF, {{7, 8}}},
     };
-    EXPECT_EQ(serialiseStrokes(strokes), words({3, 0x0000FF, 2, 1, 2, -3, 40000, 5, 0xFFFFFF, 1, 7, 8, 0}));
-    EXPECT_EQ(serialiseStrokes({}), words({0}));
-}
-
-TEST(StrokeBytes, ReaderRefusesDamageAndNeverTrustsCounts) {
-    struct Case {
-        const char* name;
-        std::string bytes;
-        StrokeParseStatus status;
-        size_t strokes;
-    };
-    const Case cases[] = {
-        {"empty data", "", StrokeParseStatus::Ok, 0},
-        {"only the end word", words({0}), StrokeParseStatus::Ok, 0},
-        {"bytes after the end word ignored", words({1, 0, 1, 5, 5, 0, 99, 99}), StrokeParseStatus::Ok, 1},
-        {"no end word after a whole stroke", words({1, 0, 1, 5, 5}), StrokeParseStatus::Ok, 1},
-        {"stroke without points", words({2, 0, 0, 0}), StrokeParseStatus::Ok, 1},
-        {"negative width", words({-1, 0, 0, 0}), StrokeParseStatus::NegativeWidth, 0},
-        {"negative count", words({2, 0, -5, 0}), StrokeParseStatus::NegativeCount, 0},
-        {"huge count", words({2, 0, 0x7FFFFFFF, 1, 1}), StrokeParseStatus::StrokePastEnd, 0},
-        {"cut inside the points", words({1, 0, 1, 5, 5, 2, 0, 2, 1, 1}), StrokeParseStatus::StrokePastEnd, 1},
-        {"cut inside a header", words({1, 0, 0, 4}), StrokeParseStatus::StrokePastEnd, 1},
-        {"half a word at the end", words({1, 0, 0}) + "\x01", StrokeParseStatus::StrokePastEnd, 1},
-    };
-    for (const Case& c : cases) {
-        std::vector<Stroke> out;
-        EXPECT_EQ(parseStrokes(c.bytes, out), c.status) << c.name;
-        EXPECT_EQ(out.size(), c.strokes) << c.name;
-    }
+    EXPECT_EQ(strokeData(strokes), words({3, 0x0000FF, 2, 1, 2, -3, 40000, 5, 0xFFFFFF, 1, 7, 8, 0}));
+    EXPECT_EQ(strokeData({strokes[0]}), words({3, 0x0000FF, 2, 1, 2, -3, 40000, 0}));
+    EXPECT_EQ(strokeData({}), words({0})) << "a drawing without strokes";
+    EXPECT_EQ(strokeData({strokes[1]}), words({0})) << "nothing but a tap";
 }
 
 TEST(GzipMember, HeaderAndTrailerAsTheDesktopWritesThem) {
@@ -107,8 +82,8 @@ TEST(DrawingBody, WorkedExampleOfTheFormatPage) {
 }
 
 TEST(DrawingBody, ClearedDrawingIsTheSingleZeroWordCompressed) {
-    InkModel ink;
-    ink.load({{2, 0, {{1, 1}, {2, 2}}}});
+    dm::ink::Picture ink;
+    ink.replace({{2, 0, {{1, 1}, {2, 2}}}});
     ink.clear();
     const std::string body = encodeDrawingBody(ink.strokes());
     EXPECT_TRUE(gzip::hasMagic(body));
@@ -120,7 +95,7 @@ TEST(DrawingBody, ReadsEveryFormTheTwoSidesWrite) {
     std::vector<Stroke> out;
     EXPECT_EQ(decodeDrawingBody(encodeDrawingBody(strokes), out), DrawingBodyStatus::Ok);
     EXPECT_EQ(out, strokes);
-    EXPECT_EQ(decodeDrawingBody(serialiseStrokes(strokes), out), DrawingBodyStatus::Ok) << "plain stroke data";
+    EXPECT_EQ(decodeDrawingBody(strokeData(strokes), out), DrawingBodyStatus::Ok) << "plain stroke data";
     EXPECT_EQ(out, strokes);
     EXPECT_EQ(decodeDrawingBody("", out), DrawingBodyStatus::Ok) << "a desktop drawing without ink";
     EXPECT_TRUE(out.empty());
@@ -130,26 +105,9 @@ TEST(DrawingBody, ReadsEveryFormTheTwoSidesWrite) {
     EXPECT_NE(decodeDrawingBody(damaged, out), DrawingBodyStatus::Ok);
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(decodeDrawingBody(gzip::compress(words({2, 0, 3, 1})).value(), out), DrawingBodyStatus::BadStrokes);
-}
-
-TEST(InkModel, UndoRedoAndNewStrokes) {
-    InkModel ink;
-    const Stroke a{1, 1, {{1, 1}}}, b{2, 2, {{2, 2}}}, c{3, 3, {{3, 3}}};
-    ink.load({a, b});
-    EXPECT_FALSE(ink.isModified());
-    EXPECT_TRUE(ink.undo());
-    EXPECT_TRUE(ink.undo());
-    EXPECT_FALSE(ink.undo());
-    EXPECT_EQ(ink.redoList(), (std::vector<Stroke>{a, b}));
-    EXPECT_TRUE(ink.redo());
-    EXPECT_EQ(ink.strokes(), (std::vector<Stroke>{a}));
-    EXPECT_TRUE(ink.isModified());
-    ink.addStroke(c);
-    EXPECT_EQ(ink.strokes(), (std::vector<Stroke>{a, c}));
-    EXPECT_TRUE(ink.redoList().empty()) << "a new stroke ends what could be redone";
-    EXPECT_FALSE(ink.redo());
-    ink.addStroke(Stroke{2, 0, {}});
-    EXPECT_EQ(ink.strokes().size(), 2u) << "a stroke without points is not kept";
+    EXPECT_EQ(decodeDrawingBody(gzip::compress(words({2, 0, 1, 5, 5})).value(), out), DrawingBodyStatus::BadStrokes)
+        << "stroke data cut before its closing word";
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(PenColours, FixedTableAndRandom) {
