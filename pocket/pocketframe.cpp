@@ -29,10 +29,6 @@ constexpr int kZooms[] = {50, 75, 90, 100, 150};
 constexpr int kFontSizes[] = {8, 9, 10, 11, 12, 14, 16, 20};
 constexpr int kPendingRetryMs = 300;
 
-const char* const kPenColourNames[kPenColourCount] = {
-    "빨강", "초록", "노랑", "파랑", "자홍", "청록", "검정", "진한 빨강",
-    "진한 초록", "올리브", "남색", "보라", "청회색", "회색", "은색", "흰색",
-};
 
 enum CharFormatToggle { kBold, kItalic, kUnderline };
 
@@ -143,7 +139,7 @@ void PocketFrame::buildCommands() {
     }
     for (int index = 0; index <= kRandomPenColour; ++index) {
         const std::string name = "penColour" + std::to_string(index);
-        const QString text = index == kRandomPenColour ? QStringLiteral("임의의 색") : QString::fromUtf8(kPenColourNames[index]);
+        const QString text = index == kRandomPenColour ? QStringLiteral("임의의 색") : QString::fromUtf8(ink::kPenColourNames[size_t(index)]);
         QAction* a = addCommand(name.c_str(), text, [&s, index] { s.setPenColourIndex(index); });
         a->setCheckable(true);
         if (index < kPenColourCount) a->setIcon(swatch(qt::fromColorRef(penColour(index))));
