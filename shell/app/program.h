@@ -17,6 +17,7 @@
 
 namespace dm::qt {
 class QtPrompter;
+class TerminationSignals;
 }
 
 namespace dm::app {
@@ -28,7 +29,6 @@ class MainFrame;
 class MemoDesk;
 class MemoManagerStandIn;
 class PeerService;
-class TerminationSignals;
 class TrayIcon;
 class UserSettings;
 
@@ -87,7 +87,7 @@ private:
     MemoManagerStandIn* m_memoManager = nullptr;
     AddressBookFeature* m_addressBook = nullptr;
     IdentityCheck* m_identity = nullptr;
-    std::unique_ptr<TerminationSignals> m_signals;
+    std::unique_ptr<qt::TerminationSignals> m_signals;
     bool m_busPublished = false;
 };
 
