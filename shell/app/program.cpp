@@ -19,7 +19,7 @@
 #include "shell/app/settingsfeature.h"
 #include "shell/app/soundfeature.h"
 #include "shell/app/trayfeature.h"
-#include "shell/app/unixsignals.h"
+#include "platform/qt/unixsignals.h"
 #include "shell/features/memodesk.h"
 #include "shell/features/usersettings.h"
 #include "shell/settings/backgroundlist.h"
@@ -175,8 +175,8 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     }
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &frame, &MainFrame::shutdown);
     if (options.handleSignals) {
-        m_signals = std::make_unique<TerminationSignals>();
-        QObject::connect(m_signals.get(), &TerminationSignals::terminationRequested, &frame,
+        m_signals = std::make_unique<qt::TerminationSignals>();
+        QObject::connect(m_signals.get(), &qt::TerminationSignals::terminationRequested, &frame,
                          [&frame] { frame.exitProgram(ExitCause::Signal); });
     }
     frame.create();

@@ -20,6 +20,7 @@ class Prompter;
 }
 namespace dm::qt {
 class QtPrompter;
+class TerminationSignals;
 }
 
 namespace dm::app {
@@ -31,7 +32,6 @@ class MainFrame;
 class MemoDesk;
 class MemoManagerStandIn;
 class PeerService;
-class TerminationSignals;
 class TrayIcon;
 class UserSettings;
 
@@ -92,7 +92,7 @@ private:
     MemoManagerStandIn* m_memoManager = nullptr;
     AddressBookFeature* m_addressBook = nullptr;
     IdentityCheck* m_identity = nullptr;
-    std::unique_ptr<TerminationSignals> m_signals;
+    std::unique_ptr<qt::TerminationSignals> m_signals;
     bool m_busPublished = false;
 };
 
