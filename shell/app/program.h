@@ -18,8 +18,12 @@
 namespace dm::manager {
 class MemoManagerFeature;
 }
+namespace dm {
+class Prompter;
+}
 namespace dm::qt {
 class QtPrompter;
+class TerminationSignals;
 }
 
 namespace dm::app {
@@ -30,7 +34,6 @@ class InstanceService;
 class MainFrame;
 class MemoDesk;
 class PeerService;
-class TerminationSignals;
 class TrayIcon;
 class UserSettings;
 
@@ -81,6 +84,8 @@ private:
     InstanceLock m_lock;
     std::unique_ptr<reg::Store> m_registry;
     std::unique_ptr<qt::QtPrompter> m_prompter;
+    Prompter* m_supportPrompter = nullptr; // what the support library had before start
+    bool m_prompterHanded = false;
     std::unique_ptr<MainFrame> m_frame; // owns the features
     UserSettings* m_settings = nullptr;
     PeerService* m_peer = nullptr;
@@ -89,7 +94,7 @@ private:
     manager::MemoManagerFeature* m_memoManager = nullptr;
     AddressBookFeature* m_addressBook = nullptr;
     IdentityCheck* m_identity = nullptr;
-    std::unique_ptr<TerminationSignals> m_signals;
+    std::unique_ptr<qt::TerminationSignals> m_signals;
     bool m_busPublished = false;
 };
 
