@@ -4,6 +4,7 @@
 #include "directory/abookui/bookeditordialog.h"
 #include "directory/abookui/persondialog.h"
 #include "directory/abookui/settingsbridge.h"
+#include "directory/client/ui/directorycontroller.h"
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 #include "platform/registry.h"
@@ -47,12 +48,21 @@ MainFrame::MainFrame(FrameContext context, reg::Store& registry, settings::Setti
         TrayMenuState s;
         s.absent = m_settings.sleep;
         s.serverUse = m_settings.serverUse;
-        s.loggedOn = false; // the directory server client reports its logon here once it exists
+        s.loggedOn = m_directory->isLoggedOn();
         s.syncInstalled = !syncManagerPath().empty();
         return s;
     });
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &MainFrame::tick);
+    m_directory = new dirclient::DirectoryController(this, this);
+    connect(m_directory, &dirclient::DirectoryController::serverNameReported, this,
+            [this](const QString& name) { m_settings.srvMyName = name.toStdString(); });
+    connect(m_directory, &dirclient::DirectoryController::loggedOnChanged, m_tray, &TrayIcon::refreshMenu);
+    m_directory->setDialogRunner([this](QDialog& dialog) {
+        if (m_dialogRunner) return m_dialogRunner(dialog);
+        qt::ModalScope counted;
+        return dialog.exec();
+    });
 }
 
 MainFrame::~MainFrame() {
@@ -157,6 +167,7 @@ void MainFrame::identityCheck() {
         // Peer messaging and the directory logon start here once those modules exist.
         m_networking = m_context.networkAvailable && m_settings.useNetwork;
         checkOwnEntry(true);
+        m_directory->startUpLogon();
     } else {
         QString host = QSysInfo::machineHostName();
         const std::string name = host.isEmpty() ? std::string("(미지정)") : host.toStdString();
@@ -238,6 +249,17 @@ void MainFrame::applySettings() {
     m_memoStore.setSettings(memoSettings);
     m_tray->setAbsent(m_settings.sleep);
     m_sound.setEnabled(m_settings.sound);
+    // Every logon, logoff and download goes to ServerAddr; it is the last used address too.
+    m_settings.serverAddrL = m_settings.serverAddr;
+    dirclient::ServerSettings server;
+    server.serverUse = m_settings.serverUse && m_context.networkAvailable;
+    server.autoLogon = m_settings.serverAutoLogon;
+    server.serverAddress = m_settings.serverAddr;
+    server.storedId = m_settings.srvMyId;
+    server.storedPassword = m_settings.srvMyPwd;
+    server.ownAddress = !m_settings.addrIsNumber && !m_settings.myAddress.empty() ? m_settings.myAddress : m_context.ownAddress;
+    server.dataFolder = m_context.dataRoot;
+    m_directory->setSettings(std::move(server));
 }
 
 void MainFrame::openSettings() {
@@ -301,12 +323,12 @@ void MainFrame::execute(Command command) {
     case Command::Exit: exitProgram(); break;
     case Command::MemoManager: openMemoManager(); break;
     case Command::AddressBook: openAddressBook(); break;
+    case Command::ServerLogon: m_directory->toggleConnection(); break;
+    case Command::ServerRefresh: m_directory->refreshCommunities(); break;
     case Command::NewInkMemo:
     case Command::DiscardAllMemos:
     case Command::OpenChat:
     case Command::UserStatus:
-    case Command::ServerLogon:
-    case Command::ServerRefresh:
     case Command::PrinterSetup:
     case Command::FormatBar:
     case Command::Help:

@@ -30,6 +30,9 @@ class Store;
 namespace dm::abookui {
 class PersonDialog;
 }
+namespace dm::dirclient {
+class DirectoryController;
+}
 
 namespace dm::app {
 
@@ -65,6 +68,7 @@ public:
     const FrameContext& context() const { return m_context; }
     const settings::Settings& settings() const { return m_settings; }
     TrayIcon& trayIcon() { return *m_tray; }
+    dirclient::DirectoryController& directory() { return *m_directory; }
     memo::MemoStore& memoStore() { return m_memoStore; }
     const std::vector<MemoWindow*>& memoWindows() const { return m_memos; }
     const background::BackgroundSet& backgrounds() const { return m_backgrounds; }
@@ -176,6 +180,7 @@ private:
     memowindow::Cascade m_cascade;
     std::function<int(QDialog&)> m_dialogRunner;
     QPointer<abookui::PersonDialog> m_ownEntryDialog;
+    dirclient::DirectoryController* m_directory = nullptr;
     background::BackgroundSet m_backgrounds;
 };
 
