@@ -23,7 +23,8 @@ std::optional<std::string> communityFileName(std::string_view cp949Name) {
     if (!name.empty() && name.front() == '.') name.front() = '_';
     if (name.size() > kMaxBaseNameBytes) {
         size_t cut = kMaxBaseNameBytes;
-        while (cut > 0 && (uint8_t(name[cut]) & 0xC0) == 0x80) --cut; // never inside a character
+        while (cut > 0 && (uint8_t(name[cut]) & 0xC0) == 0x80)
+            --cut; // never inside a character
         name.resize(cut);
     }
     if (name.empty()) return std::nullopt;
@@ -63,7 +64,8 @@ bool writeCommunityFile(const fs::path& dataDir, const Community& community, std
     std::error_code ec;
     if (fs::is_symlink(target, ec)) fs::remove(target, ec);
     std::string bytes;
-    for (const DirectoryPerson& person : community.people) abook::appendRecord(bytes, communityRecord(person));
+    for (const DirectoryPerson& person : community.people)
+        abook::appendRecord(bytes, communityRecord(person));
     return writeFileAtomically(target, bytes, error);
 }
 

@@ -5,8 +5,8 @@
 // community, its file stays directly inside the data folder.
 #pragma once
 
-#include "directory/client/replies.h"
 #include "directory/addressbook/recordformat.h"
+#include "directory/client/replies.h"
 
 #include <filesystem>
 #include <optional>

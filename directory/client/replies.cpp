@@ -21,7 +21,8 @@ std::string decoded(std::string_view text) {
 // digits up to the first other byte; 0 without digits; out of range saturates.
 int32_t decimal(const std::string& text) {
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     int64_t value = 0;
@@ -56,24 +57,21 @@ std::optional<DirectoryPerson> personOf(const CXMLNode* user) {
         int32_t DirectoryPerson::*number;
     };
     static const Field fields[] = {
-        {"NAME", &DirectoryPerson::name, nullptr},
-        {"POSITION", &DirectoryPerson::position, nullptr},
-        {"COMPANY", &DirectoryPerson::company, nullptr},
-        {"DEPART", &DirectoryPerson::department, nullptr},
-        {"IPADDR", &DirectoryPerson::address, nullptr},
-        {"EMAIL", &DirectoryPerson::email, nullptr},
-        {"ABSENT", nullptr, &DirectoryPerson::absent},
-        {"ABSMSG", &DirectoryPerson::absenceMessage, nullptr},
-        {"ABSTYPE", nullptr, &DirectoryPerson::absenceType},
-        {"LASTACCESS", &DirectoryPerson::lastAccess, nullptr},
+        {"NAME", &DirectoryPerson::name, nullptr},           {"POSITION", &DirectoryPerson::position, nullptr},
+        {"COMPANY", &DirectoryPerson::company, nullptr},     {"DEPART", &DirectoryPerson::department, nullptr},
+        {"IPADDR", &DirectoryPerson::address, nullptr},      {"EMAIL", &DirectoryPerson::email, nullptr},
+        {"ABSENT", nullptr, &DirectoryPerson::absent},       {"ABSMSG", &DirectoryPerson::absenceMessage, nullptr},
+        {"ABSTYPE", nullptr, &DirectoryPerson::absenceType}, {"LASTACCESS", &DirectoryPerson::lastAccess, nullptr},
     };
     for (int i = 0; i < user->GetChildCount(); ++i) {
         const CXMLNode* child = user->GetChild(i);
         for (const Field& f : fields) {
             if (!named(child, f.element)) continue;
             std::string value = decoded(firstChildText(child));
-            if (f.text) p.*f.text = std::move(value);
-            else p.*f.number = decimal(value);
+            if (f.text)
+                p.*f.text = std::move(value);
+            else
+                p.*f.number = decimal(value);
             break;
         }
     }
@@ -114,17 +112,25 @@ KeyValueReply parseKeyValueReply(std::string_view reply) {
         const size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;
         std::string_view key = line.substr(0, eq);
-        while (!key.empty() && (key.front() == ' ' || key.front() == '\t' || key.front() == '\r')) key.remove_prefix(1);
-        while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+        while (!key.empty() && (key.front() == ' ' || key.front() == '\t' || key.front() == '\r'))
+            key.remove_prefix(1);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
+            key.remove_suffix(1);
         const std::string keyText(key);
         const char* k = keyText.c_str();
         const std::string_view raw = line.substr(eq + 1);
-        if (strcasecmp(k, "SUCCESS") == 0) out.successValues.push_back(decoded(raw));
-        else if (strcasecmp(k, "ERROR") == 0) out.error = decoded(raw);
-        else if (strcasecmp(k, "NAME") == 0) out.name = decoded(raw);
-        else if (strcasecmp(k, "EMAIL") == 0) out.email = decoded(raw);
-        else if (strcasecmp(k, "CHAT") == 0) out.chat = decoded(raw);
-        else if (strcasecmp(k, "DEPART") == 0) out.department = decoded(raw);
+        if (strcasecmp(k, "SUCCESS") == 0)
+            out.successValues.push_back(decoded(raw));
+        else if (strcasecmp(k, "ERROR") == 0)
+            out.error = decoded(raw);
+        else if (strcasecmp(k, "NAME") == 0)
+            out.name = decoded(raw);
+        else if (strcasecmp(k, "EMAIL") == 0)
+            out.email = decoded(raw);
+        else if (strcasecmp(k, "CHAT") == 0)
+            out.chat = decoded(raw);
+        else if (strcasecmp(k, "DEPART") == 0)
+            out.department = decoded(raw);
     }
     return out;
 }
@@ -169,7 +175,8 @@ DirectoryReply parseDirectoryReply(std::string_view reply) {
         } else if (named(child, "GRPCHILD")) {
             for (int j = 0; j < child->GetChildCount(); ++j) {
                 const CXMLNode* text = child->GetChild(j);
-                if (text->GetNodeType() == CXMLNode::Text && *text->GetName()) out.childGroups.push_back(text->GetName());
+                if (text->GetNodeType() == CXMLNode::Text && *text->GetName())
+                    out.childGroups.push_back(text->GetName());
             }
         }
     }
@@ -179,8 +186,10 @@ DirectoryReply parseDirectoryReply(std::string_view reply) {
 std::string communityDisplayName(const DirectoryPerson& p) {
     std::string text = p.name;
     if (!p.position.empty()) text += "[" + p.position + "]";
-    if (!p.company.empty() && !p.department.empty()) text += "(" + p.company + "-" + p.department + ")";
-    else if (!p.company.empty() || !p.department.empty()) text += "(" + p.company + p.department + ")";
+    if (!p.company.empty() && !p.department.empty())
+        text += "(" + p.company + "-" + p.department + ")";
+    else if (!p.company.empty() || !p.department.empty())
+        text += "(" + p.company + p.department + ")";
     return text;
 }
 

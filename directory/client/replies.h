@@ -56,9 +56,9 @@ enum class ReplyKind {
 
 struct DirectoryReply {
     ReplyKind kind = ReplyKind::Empty;
-    std::string error; // ERROR: its first child's text
-    std::vector<Community> communities;   // COMM elements with a non-empty NAME, people inside
-    std::vector<DirectoryPerson> people;  // USER elements directly under the root
+    std::string error;                      // ERROR: its first child's text
+    std::vector<Community> communities;     // COMM elements with a non-empty NAME, people inside
+    std::vector<DirectoryPerson> people;    // USER elements directly under the root
     std::optional<std::string> parentGroup; // GRPPAR: its last non-empty text
     std::vector<std::string> childGroups;   // each non-empty GRPCHILD text
 };

@@ -7,13 +7,20 @@ namespace dm::dirclient {
 
 const char* scriptPath(Operation operation) {
     switch (operation) {
-    case Operation::Logon: return "/srvcgi/login.php";
-    case Operation::Logoff: return "/srvcgi/logoff.php";
-    case Operation::Communities: return "/srvcgi/getadb.php";
-    case Operation::Community: return "/srvcgi/getadbc.php";
-    case Operation::Group: return "/srvcgi/getgrp.php";
-    case Operation::FindName: return "/srvcgi/findname.php";
-    case Operation::FindDepart: return "/srvcgi/finddepart.php";
+    case Operation::Logon:
+        return "/srvcgi/login.php";
+    case Operation::Logoff:
+        return "/srvcgi/logoff.php";
+    case Operation::Communities:
+        return "/srvcgi/getadb.php";
+    case Operation::Community:
+        return "/srvcgi/getadbc.php";
+    case Operation::Group:
+        return "/srvcgi/getgrp.php";
+    case Operation::FindName:
+        return "/srvcgi/findname.php";
+    case Operation::FindDepart:
+        return "/srvcgi/finddepart.php";
     }
     return "";
 }
@@ -28,12 +35,18 @@ std::optional<std::string> formText(Operation operation, const RequestFields& f)
     case Operation::Logon:
         form = "CMD=LOGIN&UID=" + f.userId + "&PWD=" + f.password + "&SSID=" + f.sessionId + "&ADDR=" + f.ownAddress;
         break;
-    case Operation::Logoff: form = "CMD=LOGOFF&SSID=" + f.sessionId + "&UID=" + f.userId; break;
-    case Operation::Communities: form = "CMD=GETADB&SSID=" + f.sessionId + "&UID=" + f.userId; break;
+    case Operation::Logoff:
+        form = "CMD=LOGOFF&SSID=" + f.sessionId + "&UID=" + f.userId;
+        break;
+    case Operation::Communities:
+        form = "CMD=GETADB&SSID=" + f.sessionId + "&UID=" + f.userId;
+        break;
     case Operation::Community:
         form = "CMD=GETCOMM&SSID=" + f.sessionId + "&UID=" + f.userId + "&COMM=" + f.community;
         break;
-    case Operation::Group: form = "CMD=GETGRP&UID=" + f.userId + "&SSID=" + f.sessionId + "&GRP=" + f.group; break;
+    case Operation::Group:
+        form = "CMD=GETGRP&UID=" + f.userId + "&SSID=" + f.sessionId + "&GRP=" + f.group;
+        break;
     case Operation::FindName:
         form = "CMD=FNDNAME&UID=" + f.userId + "&SSID=" + f.sessionId + "&NAME=" + f.name;
         break;

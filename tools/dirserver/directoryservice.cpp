@@ -14,7 +14,9 @@
 namespace dm::dirserver {
 namespace {
 
-std::string cp(const std::string& utf8) { return cp949::fromUtf8(utf8); }
+std::string cp(const std::string& utf8) {
+    return cp949::fromUtf8(utf8);
+}
 
 // A value inside a reply: percent-encoded, so no markup or line end can come through.
 std::string encoded(const std::string& cp949Text) {
@@ -30,9 +32,13 @@ std::string markupFree(const std::string& utf8) {
     return text;
 }
 
-std::string errorXml(const std::string& utf8Reason) { return "<ERROR>" + markupFree(utf8Reason) + "</ERROR>\r\n"; }
+std::string errorXml(const std::string& utf8Reason) {
+    return "<ERROR>" + markupFree(utf8Reason) + "</ERROR>\r\n";
+}
 
-std::string text(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toString().toStdString(); }
+std::string text(const QJsonObject& o, const char* key) {
+    return o.value(QLatin1String(key)).toString().toStdString();
+}
 
 } // namespace
 
@@ -83,7 +89,8 @@ std::optional<Organisation> parseOrganisation(std::string_view json, std::string
         const QJsonObject o = v.toObject();
         CommunityDefinition c;
         c.name = text(o, "name");
-        for (const QJsonValue& m : o.value(QLatin1String("members")).toArray()) c.members.push_back(m.toString().toStdString());
+        for (const QJsonValue& m : o.value(QLatin1String("members")).toArray())
+            c.members.push_back(m.toString().toStdString());
         org.communities.push_back(std::move(c));
     }
     return org;
@@ -108,7 +115,8 @@ std::map<std::string, std::string> parseForm(std::string_view body) {
 }
 
 DirectoryService::DirectoryService(Organisation organisation) : m_org(std::move(organisation)) {
-    for (size_t i = 0; i < m_org.users.size(); ++i) m_userIndex[cp(m_org.users[i].id)] = i;
+    for (size_t i = 0; i < m_org.users.size(); ++i)
+        m_userIndex[cp(m_org.users[i].id)] = i;
 }
 
 size_t DirectoryService::sessionCount() const {
@@ -203,7 +211,8 @@ const std::string kRootClose = "</DESKMEMOADDR>\r\n";
 DirectoryService::Reply DirectoryService::communityList(const std::map<std::string, std::string>& form) {
     if (!validSession(form, true)) return {200, errorXml(kSessionLost), "text/xml"};
     std::string x = kRootOpen;
-    for (const CommunityDefinition& c : m_org.communities) x += "<COMM NAME=\"" + encoded(cp(c.name)) + "\"></COMM>\r\n";
+    for (const CommunityDefinition& c : m_org.communities)
+        x += "<COMM NAME=\"" + encoded(cp(c.name)) + "\"></COMM>\r\n";
     return {200, x + kRootClose, "text/xml"};
 }
 

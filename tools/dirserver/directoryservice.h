@@ -75,7 +75,7 @@ private:
 
     mutable std::mutex m_mutex;
     Organisation m_org;
-    std::map<std::string, size_t> m_userIndex;   // ID (CP949) -> users index
+    std::map<std::string, size_t> m_userIndex;     // ID (CP949) -> users index
     std::map<std::string, std::string> m_sessions; // session ID -> user ID (CP949)
 };
 

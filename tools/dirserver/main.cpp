@@ -39,15 +39,22 @@ int main(int argc, char** argv) {
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* value = nullptr;
         if (arg == "--help" || arg == "-h") return usage(), 0;
-        if ((arg == "--org" || arg == "--listen" || arg == "--port" || arg == "--http-user" || arg == "--http-password") &&
+        if ((arg == "--org" || arg == "--listen" || arg == "--port" || arg == "--http-user" ||
+             arg == "--http-password") &&
             !(value = next()))
             return usage();
-        if (arg == "--org") orgPath = value;
-        else if (arg == "--listen") address = value;
-        else if (arg == "--port") port = std::atoi(value);
-        else if (arg == "--http-user") httpUser = value;
-        else if (arg == "--http-password") httpPassword = value;
-        else return usage();
+        if (arg == "--org")
+            orgPath = value;
+        else if (arg == "--listen")
+            address = value;
+        else if (arg == "--port")
+            port = std::atoi(value);
+        else if (arg == "--http-user")
+            httpUser = value;
+        else if (arg == "--http-password")
+            httpPassword = value;
+        else
+            return usage();
     }
     if (orgPath.empty()) return usage();
     std::string json;

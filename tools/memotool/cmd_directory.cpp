@@ -26,7 +26,9 @@ constexpr const char* kUsage =
     "usage: memotool directory [--server HOST[:PORT]] [--id ID] [--password PW] [--data DIR] [--no-ping]\n"
     "                          logon | communities [FOLDER] | chart [GROUP] | search --name N | --depart D";
 
-std::string utf8(const std::string& cp949) { return dm::cp949::toUtf8(cp949); }
+std::string utf8(const std::string& cp949) {
+    return dm::cp949::toUtf8(cp949);
+}
 
 void printPerson(memotool::JsonOut& json, const DirectoryPerson& p) {
     json.beginObject();
@@ -45,7 +47,8 @@ void printPerson(memotool::JsonOut& json, const DirectoryPerson& p) {
 }
 
 int failWith(const QStringList& messages) {
-    for (const QString& m : messages) std::cerr << "memotool: " << m.toStdString() << "\n";
+    for (const QString& m : messages)
+        std::cerr << "memotool: " << m.toStdString() << "\n";
     return 2;
 }
 
@@ -60,23 +63,31 @@ int run(const std::vector<std::string>& args) {
             return true;
         };
         bool ok = true;
-        if (a == "--server") ok = value(server);
-        else if (a == "--id") ok = idGiven = value(id);
-        else if (a == "--password") ok = passwordGiven = value(password);
-        else if (a == "--data") ok = value(dataDir);
-        else if (a == "--no-ping") ping = false;
+        if (a == "--server")
+            ok = value(server);
+        else if (a == "--id")
+            ok = idGiven = value(id);
+        else if (a == "--password")
+            ok = passwordGiven = value(password);
+        else if (a == "--data")
+            ok = value(dataDir);
+        else if (a == "--no-ping")
+            ping = false;
         else if (a == "--name" || a == "--depart") {
             searchKind = a;
             ok = value(operand);
-        } else if (command.empty()) command = a;
-        else if (operand.empty()) operand = a;
-        else ok = false;
+        } else if (command.empty())
+            command = a;
+        else if (operand.empty())
+            operand = a;
+        else
+            ok = false;
         if (!ok) return memotool::fail(kUsage);
     }
-    const bool wellFormed = command == "logon" ? operand.empty() && searchKind.empty()
-                          : command == "communities" || command == "chart" ? searchKind.empty()
-                          : command == "search" ? !searchKind.empty() && !operand.empty()
-                                                : false;
+    const bool wellFormed = command == "logon"                               ? operand.empty() && searchKind.empty()
+                            : command == "communities" || command == "chart" ? searchKind.empty()
+                            : command == "search"                            ? !searchKind.empty() && !operand.empty()
+                                                                             : false;
     if (!wellFormed) return memotool::fail(kUsage);
 
     // What is not given comes from the user's settings, as the program takes it.
@@ -89,10 +100,9 @@ int run(const std::vector<std::string>& args) {
         if (!passwordGiven) password = s.srvMyPwd;
     }
     if (server.empty()) return memotool::fail("no server: give --server or set ServerAddr");
-    const std::filesystem::path data =
-        command == "communities" && !operand.empty() ? std::filesystem::path(operand)
-        : !dataDir.empty()                            ? std::filesystem::path(dataDir)
-                                                      : dm::resolveAppHome({}) / dm::memo::kDataRootName;
+    const std::filesystem::path data = command == "communities" && !operand.empty() ? std::filesystem::path(operand)
+                                       : !dataDir.empty()                           ? std::filesystem::path(dataDir)
+                                                          : dm::resolveAppHome({}) / dm::memo::kDataRootName;
 
     int argc = 1;
     char name[] = "memotool";
@@ -146,15 +156,19 @@ int run(const std::vector<std::string>& args) {
         for (const std::string& c : listCommunityFiles(data)) {
             json.beginObject();
             json.field("name", c);
-            json.field("people", int64_t(readCommunityFile(data, c).value_or(std::vector<dm::abook::DirectoryPersonRecord>{}).size()));
+            json.field(
+                "people",
+                int64_t(readCommunityFile(data, c).value_or(std::vector<dm::abook::DirectoryPersonRecord>{}).size()));
             json.endObject();
         }
         json.endArray();
         json.endObject();
         json.finish();
     } else {
-        if (command == "chart") client.requestGroup(dm::cp949::fromUtf8(operand));
-        else client.search(searchKind == "--depart", dm::cp949::fromUtf8(operand));
+        if (command == "chart")
+            client.requestGroup(dm::cp949::fromUtf8(operand));
+        else
+            client.search(searchKind == "--depart", dm::cp949::fromUtf8(operand));
         loop.exec();
         if (!listing.ok) rc = failWith({listing.message.isEmpty() ? listing.status : listing.message});
         json.beginObject();
@@ -162,11 +176,13 @@ int run(const std::vector<std::string>& args) {
         if (command == "chart") {
             json.field("parent", listing.parentGroup ? utf8(*listing.parentGroup) : std::string());
             json.beginArray("groups");
-            for (const std::string& g : listing.childGroups) json.field(std::string_view(), utf8(g));
+            for (const std::string& g : listing.childGroups)
+                json.field(std::string_view(), utf8(g));
             json.endArray();
         }
         json.beginArray("people");
-        for (const DirectoryPerson& p : listing.people) printPerson(json, p);
+        for (const DirectoryPerson& p : listing.people)
+            printPerson(json, p);
         json.endArray();
         json.endObject();
         json.finish();

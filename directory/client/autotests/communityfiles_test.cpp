@@ -13,11 +13,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void touch(const fs::path& p, const std::string& content = "old") { std::ofstream(p) << content; }
+void touch(const fs::path& p, const std::string& content = "old") {
+    std::ofstream(p) << content;
+}
 
 std::vector<std::string> entries(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -36,7 +39,8 @@ TEST(CommunityFiles, NamesStayInsideTheFolder) {
         {"..", "_..srv"},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(communityFileName(c.cp949Name), c.file) << c.cp949Name;
+    for (const auto& c : cases)
+        EXPECT_EQ(communityFileName(c.cp949Name), c.file) << c.cp949Name;
     const std::optional<std::string> longName = communityFileName(dm::cp949::fromUtf8(std::string(300, 'a') + "가"));
     ASSERT_TRUE(longName);
     EXPECT_LE(longName->size(), 255u);

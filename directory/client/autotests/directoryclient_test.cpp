@@ -30,11 +30,26 @@ protected:
         ASSERT_FALSE(server.host().endsWith(QLatin1String(":-1")));
         client = std::make_unique<DirectoryClient>(ClientConfig{server.host(), "127.0.0.5", data.path()});
         client->setHostCheck([](const std::string&) { return true; });
-        QObject::connect(client.get(), &DirectoryClient::logonFinished, [this](const Outcome& o) { last = o; ++ends; });
-        QObject::connect(client.get(), &DirectoryClient::logoffFinished, [this](const Outcome& o) { last = o; ++ends; });
-        QObject::connect(client.get(), &DirectoryClient::downloadFinished, [this](const Outcome& o) { last = o; ++ends; });
-        QObject::connect(client.get(), &DirectoryClient::groupFinished, [this](const ListingOutcome& o) { listing = o; ++ends; });
-        QObject::connect(client.get(), &DirectoryClient::searchFinished, [this](const ListingOutcome& o) { listing = o; ++ends; });
+        QObject::connect(client.get(), &DirectoryClient::logonFinished, [this](const Outcome& o) {
+            last = o;
+            ++ends;
+        });
+        QObject::connect(client.get(), &DirectoryClient::logoffFinished, [this](const Outcome& o) {
+            last = o;
+            ++ends;
+        });
+        QObject::connect(client.get(), &DirectoryClient::downloadFinished, [this](const Outcome& o) {
+            last = o;
+            ++ends;
+        });
+        QObject::connect(client.get(), &DirectoryClient::groupFinished, [this](const ListingOutcome& o) {
+            listing = o;
+            ++ends;
+        });
+        QObject::connect(client.get(), &DirectoryClient::searchFinished, [this](const ListingOutcome& o) {
+            listing = o;
+            ++ends;
+        });
     }
     // Waits for the operation that `start` begins to end.
     bool run(const std::function<bool()>& start) {
@@ -55,7 +70,9 @@ protected:
     int ends = 0;
 };
 
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 } // namespace
 
@@ -183,8 +200,8 @@ TEST_F(DirectoryClientTest, OneRedirectIsFollowedAsAnEmptyPost) {
             response.status = 303;
             response.set_header("Location", "/moved/getgrp");
         } else if (request.path == "/moved/getgrp") {
-            response.set_content(request.body.empty() ? "<DESKMEMOADDR><GRPCHILD>moved</GRPCHILD></DESKMEMOADDR>" : "<x/>",
-                                 "text/xml");
+            response.set_content(
+                request.body.empty() ? "<DESKMEMOADDR><GRPCHILD>moved</GRPCHILD></DESKMEMOADDR>" : "<x/>", "text/xml");
         } else if (request.path == "/srvcgi/findname.php") {
             response.status = 302;
             response.set_header("Location", "/again");
@@ -268,10 +285,12 @@ TEST_F(DirectoryClientTest, HostileRepliesStayInsideTheDataFolder) {
     ASSERT_TRUE(logOn());
     server.script([](const httplib::Request& request, httplib::Response& response) {
         if (request.path == "/srvcgi/getadb.php") {
-            response.set_content("<DESKMEMOADDR><COMM NAME=\"..%2f..%2fevil\"/><COMM NAME=\"%2e%2e\"/></DESKMEMOADDR>", "text/xml");
+            response.set_content("<DESKMEMOADDR><COMM NAME=\"..%2f..%2fevil\"/><COMM NAME=\"%2e%2e\"/></DESKMEMOADDR>",
+                                 "text/xml");
         } else if (request.path == "/srvcgi/getadbc.php") {
             const auto form = dm::dirserver::parseForm(request.body);
-            response.set_content("<DESKMEMOADDR><COMM NAME=\"" + std::string(form.at("COMM") == ".." ? "%2e%2e" : "..%2f..%2fevil") +
+            response.set_content("<DESKMEMOADDR><COMM NAME=\"" +
+                                     std::string(form.at("COMM") == ".." ? "%2e%2e" : "..%2f..%2fevil") +
                                      "\"><USER ID=\"x\"><NAME>%ff%fe</NAME></USER></COMM></DESKMEMOADDR>",
                                  "text/xml");
         } else if (request.path == "/srvcgi/getgrp.php") {

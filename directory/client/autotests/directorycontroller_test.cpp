@@ -39,7 +39,10 @@ protected:
             return answerDialog ? answerDialog(dialog) : int(QDialog::Rejected);
         });
     }
-    bool idle() { return dm::test::spinUntil([&] { return !controller.client().isBusy() && !controller.progressDialog(); }, 15000); }
+    bool idle() {
+        return dm::test::spinUntil([&] { return !controller.client().isBusy() && !controller.progressDialog(); },
+                                   15000);
+    }
 
     dm::ScriptedPrompter prompter;
     dm::ScopedPrompter scoped{prompter};

@@ -11,8 +11,8 @@ using dm::cp949::fromUtf8;
 TEST(KeyValueReplies, LogonFieldsWithEitherLineEnd) {
     for (const char* end : {"\n", "\r\n"}) {
         std::string reply = std::string("success=%7bS1%7d") + end + end + "NAME=%b1%e8%c3%b6%bc%f6 " + end +
-                            "Email=kim%40x.kr" + end + "CHAT=k" + end + "DEPART=%bf%b5%be%f7" + end +
-                            "OEMVER=3" + end + "garbage line" + end;
+                            "Email=kim%40x.kr" + end + "CHAT=k" + end + "DEPART=%bf%b5%be%f7" + end + "OEMVER=3" + end +
+                            "garbage line" + end;
         KeyValueReply r = parseKeyValueReply(reply);
         EXPECT_TRUE(r.confirms("{S1}")) << "line end " << int(end[0]);
         EXPECT_EQ(r.name, fromUtf8("김철수"));
@@ -50,7 +50,8 @@ TEST(DirectoryReplies, RootDecidesTheKind) {
         {"plain text", ReplyKind::Empty}, // a text first is no node: the tree builder stops there
         {"<COMM NAME=\"x\"/><DESKMEMOADDR/>", ReplyKind::Other},
     };
-    for (const auto& c : cases) EXPECT_EQ(parseDirectoryReply(c.xml).kind, c.kind) << c.xml;
+    for (const auto& c : cases)
+        EXPECT_EQ(parseDirectoryReply(c.xml).kind, c.kind) << c.xml;
     EXPECT_EQ(parseDirectoryReply("<ERROR>session lost</ERROR>").error, "session lost");
 }
 
@@ -85,11 +86,8 @@ TEST(DirectoryReplies, DisplayNames) {
     const struct {
         const char *position, *company, *department, *community, *chart;
     } cases[] = {
-        {"", "", "", "N", "N"},
-        {"P", "", "", "N[P]", "N [P]"},
-        {"", "C", "D", "N(C-D)", "N"},
-        {"", "", "D", "N(D)", "N"},
-        {"P", "C", "D", "N[P](C-D)", "N [P]"},
+        {"", "", "", "N", "N"},     {"P", "", "", "N[P]", "N [P]"},        {"", "C", "D", "N(C-D)", "N"},
+        {"", "", "D", "N(D)", "N"}, {"P", "C", "D", "N[P](C-D)", "N [P]"},
     };
     for (const auto& c : cases) {
         DirectoryPerson p;
@@ -116,7 +114,8 @@ TEST(DirectoryReplies, OrganisationGroup) {
 TEST(DirectoryReplies, HostileRepliesStayBounded) {
     // Deep nesting, a huge value and bytes that are not CP949 are read without harm.
     std::string deep = "<DESKMEMOADDR>";
-    for (int i = 0; i < 100000; ++i) deep += "<USER ID=\"x\">";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<USER ID=\"x\">";
     const DirectoryReply r = parseDirectoryReply(deep);
     EXPECT_EQ(r.kind, ReplyKind::Directory);
     EXPECT_EQ(r.people.size(), 1u);

@@ -38,7 +38,7 @@ TEST(DirectoryRequests, FormsCarryTheirFieldsInOrder) {
 
 TEST(DirectoryRequests, BodyEncodesValuesButNotSeparators) {
     RequestFields f;
-    f.userId = "a&b=c";                     // reaches the server unescaped and splits its fields
+    f.userId = "a&b=c"; // reaches the server unescaped and splits its fields
     f.sessionId = "{1A-2B}";
     f.community = dm::cp949::fromUtf8("영업 부"); // BF B5 BE F7 20 BA CE
     EXPECT_EQ(requestBody(Operation::Community, f).value_or(""),

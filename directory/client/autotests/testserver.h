@@ -40,7 +40,8 @@ public:
 
     DirectoryTestServer() {
         std::string error;
-        m_service = std::make_unique<dm::dirserver::DirectoryService>(*dm::dirserver::parseOrganisation(kTestOrganisation, error));
+        m_service = std::make_unique<dm::dirserver::DirectoryService>(
+            *dm::dirserver::parseOrganisation(kTestOrganisation, error));
         m_server.Post(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
             Script script;
             {
@@ -56,7 +57,8 @@ public:
         m_address = loopbackAddress(25).toStdString();
         m_port = m_server.bind_to_any_port(m_address);
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ~DirectoryTestServer() {
         release();

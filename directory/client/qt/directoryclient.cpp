@@ -16,8 +16,12 @@
 namespace dm::dirclient {
 namespace {
 
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
-QString fromCp949(const std::string& text) { return QString::fromStdString(cp949::toUtf8(text)); }
+QString u(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+QString fromCp949(const std::string& text) {
+    return QString::fromStdString(cp949::toUtf8(text));
+}
 
 // The host part of "host", "host:port" or "[v6]:port".
 std::string hostOnly(const QString& hostAndPort) {
@@ -56,7 +60,9 @@ void DirectoryClient::setPasswordQuestion(HttpExchange::PasswordQuestion questio
     m_exchange->setPasswordQuestion(std::move(question));
 }
 
-void DirectoryClient::setTransferTimeout(int ms) { m_exchange->setTransferTimeout(ms); }
+void DirectoryClient::setTransferTimeout(int ms) {
+    m_exchange->setTransferTimeout(ms);
+}
 
 void DirectoryClient::abandon() {
     if (!m_busy) return;
@@ -67,15 +73,16 @@ void DirectoryClient::abandon() {
 void DirectoryClient::checkHostThen(std::function<void()> next, std::function<void()> down) {
     emit progressText(u(text::kStepConnecting));
     auto answered = std::make_shared<bool>(false);
-    QThread* worker = QThread::create([check = m_hostCheck, host = hostOnly(m_config.host), answered] {
-        *answered = check(host);
-    });
+    QThread* worker =
+        QThread::create([check = m_hostCheck, host = hostOnly(m_config.host), answered] { *answered = check(host); });
     // The thread's end is reported to this object's thread; if this object goes first, the
     // connection goes with it and the thread only cleans up after itself.
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     connect(worker, &QThread::finished, this, [this, answered, next = std::move(next), down = std::move(down)] {
-        if (m_abandoned || !*answered) down();
-        else next();
+        if (m_abandoned || !*answered)
+            down();
+        else
+            next();
     });
     worker->start();
 }
@@ -97,74 +104,79 @@ void DirectoryClient::exchange(Operation operation, const RequestFields& fields,
                           });
     if (!body) {
         // Longer than any desktop's form buffer: refused before anything is sent.
-        QMetaObject::invokeMethod(m_exchange, [this] { emit m_exchange->finished({false, 0, {}, QStringLiteral("request too long")}); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_exchange,
+            [this] {
+                emit m_exchange->finished({false, 0, {}, QStringLiteral("request too long")});
+            },
+            Qt::QueuedConnection);
         return;
     }
     m_exchange->start(QUrl(QString::fromStdString(scriptUrl(operation, m_config.host.toStdString()))),
                       QByteArray::fromStdString(*body));
 }
 
-bool DirectoryClient::logon(const std::string& userId, const std::string& password) {
-    if (m_busy) return false;
+bool DirectoryClient::begin(bool needsSession) {
+    if (m_busy || (needsSession && !m_loggedOn)) return false;
     m_busy = true;
     m_abandoned = false;
-    auto finish = [this](Outcome outcome) {
+    return true;
+}
+
+void DirectoryClient::afterHostCheck(void (DirectoryClient::*done)(const Outcome&), std::function<void(Finish)> work) {
+    Finish finish = [this, done](Outcome outcome) {
         m_busy = false;
-        emit logonFinished(outcome);
+        emit(this->*done)(outcome);
     };
-    checkHostThen(
-        [this, userId, password, finish] {
-            RequestFields f;
-            CfxGetNewGUID(f.sessionId);
-            f.userId = userId;
-            f.password = password;
-            f.ownAddress = m_config.ownAddress;
-            exchange(Operation::Logon, f, [this, userId, sessionId = f.sessionId, finish](const HttpExchange::Result& result) {
-                // No reply changes nothing: a session already open keeps its ID and stays usable.
-                if (!result.ok) return finish({false, {u(text::kCannotConnect)}});
-                const KeyValueReply reply = parseKeyValueReply(result.body.toStdString());
-                m_loggedOn = reply.confirms(sessionId);
-                if (!m_loggedOn) {
-                    const QString why = reply.error ? u(text::kLogonRefused).arg(fromCp949(*reply.error))
-                                                    : u(text::kLogonRefusedUnknown);
-                    return finish({false, {why}});
-                }
-                m_logon = reply;
-                m_userId = userId;
-                m_sessionId = sessionId;
-                finish({true, {}});
-            });
-        },
-        [finish] { finish({false, {u(text::kHostDown)}}); });
+    checkHostThen([work = std::move(work), finish] { work(finish); },
+                  [finish] {
+                      finish({false, {u(text::kHostDown)}});
+                  });
+}
+
+bool DirectoryClient::logon(const std::string& userId, const std::string& password) {
+    if (!begin(false)) return false;
+    afterHostCheck(&DirectoryClient::logonFinished, [this, userId, password](const Finish& finish) {
+        RequestFields f;
+        CfxGetNewGUID(f.sessionId);
+        f.userId = userId;
+        f.password = password;
+        f.ownAddress = m_config.ownAddress;
+        exchange(Operation::Logon, f,
+                 [this, userId, sessionId = f.sessionId, finish](const HttpExchange::Result& result) {
+                     // No reply changes nothing: a session already open keeps its ID and stays usable.
+                     if (!result.ok) return finish({false, {u(text::kCannotConnect)}});
+                     const KeyValueReply reply = parseKeyValueReply(result.body.toStdString());
+                     m_loggedOn = reply.confirms(sessionId);
+                     if (!m_loggedOn) {
+                         const QString why = reply.error ? u(text::kLogonRefused).arg(fromCp949(*reply.error))
+                                                         : u(text::kLogonRefusedUnknown);
+                         return finish({false, {why}});
+                     }
+                     m_logon = reply;
+                     m_userId = userId;
+                     m_sessionId = sessionId;
+                     finish({true, {}});
+                 });
+    });
     return true;
 }
 
 bool DirectoryClient::logoff() {
-    if (m_busy || !m_loggedOn) return false;
-    m_busy = true;
-    m_abandoned = false;
-    auto finish = [this](Outcome outcome) {
-        m_busy = false;
-        emit logoffFinished(outcome);
-    };
-    checkHostThen(
-        [this, finish] {
-            exchange(Operation::Logoff, sessionFields(), [this, finish](const HttpExchange::Result& result) {
-                // Any reply ends the session, whatever it says; no reply leaves it.
-                if (!result.ok || result.body.isEmpty()) return finish({false, {u(text::kCannotConnect)}});
-                m_loggedOn = false;
-                finish({true, {}});
-            });
-        },
-        [finish] { finish({false, {u(text::kHostDown)}}); });
+    if (!begin(true)) return false;
+    afterHostCheck(&DirectoryClient::logoffFinished, [this](const Finish& finish) {
+        exchange(Operation::Logoff, sessionFields(), [this, finish](const HttpExchange::Result& result) {
+            // Any reply ends the session, whatever it says; no reply leaves it.
+            if (!result.ok || result.body.isEmpty()) return finish({false, {u(text::kCannotConnect)}});
+            m_loggedOn = false;
+            finish({true, {}});
+        });
+    });
     return true;
 }
 
 bool DirectoryClient::downloadCommunities() {
-    if (m_busy || !m_loggedOn) return false;
-    m_busy = true;
-    m_abandoned = false;
+    if (!begin(true)) return false;
     m_download = {};
     m_pending.clear();
     m_downloadStep = 0;
@@ -187,7 +199,8 @@ bool DirectoryClient::downloadCommunities() {
                                                 : u(text::kListRefusedUnknown));
                     return endDownload();
                 }
-                for (const Community& c : reply.communities) m_pending.push_back(c.name);
+                for (const Community& c : reply.communities)
+                    m_pending.push_back(c.name);
                 deleteCommunityFiles(m_config.dataFolder);
                 m_download.ok = true;
                 m_downloadSteps = 3 + 3 * int(m_pending.size());
@@ -216,7 +229,8 @@ void DirectoryClient::downloadNext() {
         } else {
             const DirectoryReply reply = parseDirectoryReply(result.body.toStdString());
             if (reply.kind == ReplyKind::Directory)
-                for (const Community& c : reply.communities) writeCommunityFile(m_config.dataFolder, c);
+                for (const Community& c : reply.communities)
+                    writeCommunityFile(m_config.dataFolder, c);
         }
         downloadNext();
     });
@@ -261,12 +275,15 @@ ListingOutcome DirectoryClient::listing(const HttpExchange::Result& result, bool
 bool DirectoryClient::requestGroup(const std::string& group) {
     if (m_busy) return false;
     if (!m_loggedOn) {
-        QMetaObject::invokeMethod(this, [this] { emit groupFinished({false, u(text::kPleaseLogOn), {}, {}, {}, {}}); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                emit groupFinished({false, u(text::kPleaseLogOn), {}, {}, {}, {}});
+            },
+            Qt::QueuedConnection);
         return true;
     }
-    m_busy = true;
-    m_abandoned = false;
+    begin(true);
     emit progressText(u(text::kRequesting));
     RequestFields f = sessionFields();
     f.group = group;
@@ -280,12 +297,15 @@ bool DirectoryClient::requestGroup(const std::string& group) {
 bool DirectoryClient::search(bool byDepartment, const std::string& text) {
     if (m_busy || text.empty()) return false;
     if (!m_loggedOn) {
-        QMetaObject::invokeMethod(this, [this] { emit searchFinished({false, u(text::kPleaseLogOn), {}, {}, {}, {}}); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                emit searchFinished({false, u(text::kPleaseLogOn), {}, {}, {}, {}});
+            },
+            Qt::QueuedConnection);
         return true;
     }
-    m_busy = true;
-    m_abandoned = false;
+    begin(true);
     emit progressText(u(text::kRequesting));
     RequestFields f = sessionFields();
     (byDepartment ? f.department : f.name) = text;

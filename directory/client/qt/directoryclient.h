@@ -24,9 +24,9 @@ class QNetworkAccessManager;
 namespace dm::dirclient {
 
 struct ClientConfig {
-    QString host;                      // where requests go: host name or address, ":PORT" allowed
-    std::string ownAddress;            // this desktop's address, sent with the logon (CP949)
-    std::filesystem::path dataFolder;  // where the ".srv" files live
+    QString host;                     // where requests go: host name or address, ":PORT" allowed
+    std::string ownAddress;           // this desktop's address, sent with the logon (CP949)
+    std::filesystem::path dataFolder; // where the ".srv" files live
 };
 
 // The end of an operation: whether it did what it was asked, and the texts to show in
@@ -39,8 +39,8 @@ struct Outcome {
 // A group of the chart or a search result, with the status-line text of the window.
 struct ListingOutcome {
     bool ok = false;
-    QString status;   // the window's status line
-    QString message;  // a message box to show, or empty
+    QString status;                         // the window's status line
+    QString message;                        // a message box to show, or empty
     std::optional<std::string> parentGroup; // CP949
     std::vector<std::string> childGroups;   // CP949
     std::vector<DirectoryPerson> people;    // sorted: with an address first, then by name
@@ -90,6 +90,13 @@ signals:
 
 private:
     using Done = std::function<void(const HttpExchange::Result&)>;
+    using Finish = std::function<void(Outcome)>;
+    // Marks the client busy; false when it is, or when the operation needs a session and there
+    // is none.
+    bool begin(bool needsSession);
+    // Checks the host, then runs `work`, whose Finish ends the operation with signal `done`;
+    // a host that does not answer ends it with message 5114.
+    void afterHostCheck(void (DirectoryClient::*done)(const Outcome&), std::function<void(Finish)> work);
     void checkHostThen(std::function<void()> next, std::function<void()> down);
     void exchange(Operation operation, const RequestFields& fields, Done done);
     RequestFields sessionFields() const;

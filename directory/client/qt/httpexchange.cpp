@@ -26,8 +26,12 @@ void HttpExchange::start(const QUrl& url, const QByteArray& body) {
     m_tooLarge = false;
     if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty()) {
         // Reported from the event loop, as every other outcome is.
-        QMetaObject::invokeMethod(this, [this, url] { finish({false, 0, {}, QStringLiteral("not an http URL: ") + url.toString()}); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, url] {
+                finish({false, 0, {}, QStringLiteral("not an http URL: ") + url.toString()});
+            },
+            Qt::QueuedConnection);
         return;
     }
     post(url, body);
@@ -103,7 +107,8 @@ void HttpExchange::onFinished() {
         }
         const QByteArray location = reply->rawHeader("Location").trimmed();
         const QUrl target = m_url.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
-        if (location.isEmpty() || !target.isValid() || target.scheme() != QLatin1String("http") || target.host().isEmpty()) {
+        if (location.isEmpty() || !target.isValid() || target.scheme() != QLatin1String("http") ||
+            target.host().isEmpty()) {
             result.error = QStringLiteral("redirected to an unusable place: ") + QString::fromLatin1(location);
             return finish(result);
         }
@@ -116,8 +121,10 @@ void HttpExchange::onFinished() {
     }
     // A 200 whose body broke off is no reply either.
     result.ok = result.status == 200 && reply->error() == QNetworkReply::NoError;
-    if (result.status != 200) result.error = QStringLiteral("Got status code %1").arg(result.status);
-    else if (!result.ok) result.error = reply->errorString();
+    if (result.status != 200)
+        result.error = QStringLiteral("Got status code %1").arg(result.status);
+    else if (!result.ok)
+        result.error = reply->errorString();
     finish(result);
 }
 

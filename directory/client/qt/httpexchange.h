@@ -24,14 +24,15 @@ public:
     enum class Step { Connecting, Requesting, Fetching };
 
     struct Result {
-        bool ok = false;    // status 200 in the end
-        int status = 0;     // the last HTTP status, 0 when there was none
-        QByteArray body;    // the reply body (also on failure)
-        QString error;      // why it failed, for logs and tools (English)
+        bool ok = false; // status 200 in the end
+        int status = 0;  // the last HTTP status, 0 when there was none
+        QByteArray body; // the reply body (also on failure)
+        QString error;   // why it failed, for logs and tools (English)
     };
 
     // Asked on a 401 for the user name and password of `realm` at `url`; false gives up.
-    using PasswordQuestion = std::function<bool(const QUrl& url, const QString& realm, QString& user, QString& password)>;
+    using PasswordQuestion =
+        std::function<bool(const QUrl& url, const QString& realm, QString& user, QString& password)>;
 
     // Replies beyond this size are abandoned: no directory reply comes near it.
     static constexpr qint64 kMaxReplyBytes = 16 * 1024 * 1024;

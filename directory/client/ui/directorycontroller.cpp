@@ -19,7 +19,8 @@ DirectoryController::DirectoryController(QWidget* dialogParent, QObject* parent)
           return dialog.exec();
       }) {
     m_client->setPasswordQuestion([this](const QUrl& url, const QString& realm, QString& user, QString& password) {
-        LogonDialog dialog(url.host() + (realm.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(realm)), m_dialogParent);
+        LogonDialog dialog(url.host() + (realm.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(realm)),
+                           m_dialogParent);
         dialog.setUserId(user);
         if (m_runDialog(dialog) != QDialog::Accepted) return false;
         user = dialog.userId();
@@ -64,12 +65,13 @@ DirectoryController::~DirectoryController() {
 
 void DirectoryController::setSettings(ServerSettings settings) {
     m_settings = std::move(settings);
-    m_client->setConfig(ClientConfig{QString::fromStdString(m_settings.serverAddress), cp949::fromUtf8(m_settings.ownAddress),
-                                     m_settings.dataFolder});
+    m_client->setConfig(ClientConfig{QString::fromStdString(m_settings.serverAddress),
+                                     cp949::fromUtf8(m_settings.ownAddress), m_settings.dataFolder});
 }
 
 void DirectoryController::show(const QStringList& messages) {
-    for (const QString& m : messages) showError(m.toStdString());
+    for (const QString& m : messages)
+        showError(m.toStdString());
 }
 
 void DirectoryController::startProgress() {

@@ -25,7 +25,9 @@ LogonDialog::LogonDialog(const QString& server, QWidget* parent) : QDialog(paren
     form->addRow(QStringLiteral("비밀번호(&P):"), m_password);
     form->addRow(QStringLiteral("서버:"), serverEdit);
     layout->addLayout(form);
-    auto* hint = new QLabel(QStringLiteral("ID와 비밀번호를 매번 입력하지 않으려면 환경 설정의 '확장 네트워크 정보'에 저장하십시오."), this);
+    auto* hint = new QLabel(
+        QStringLiteral("ID와 비밀번호를 매번 입력하지 않으려면 환경 설정의 '확장 네트워크 정보'에 저장하십시오."),
+        this);
     hint->setWordWrap(true);
     layout->addWidget(hint);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -41,8 +43,12 @@ void LogonDialog::setUserId(const QString& id) {
     if (!id.isEmpty()) m_password->setFocus();
 }
 
-QString LogonDialog::userId() const { return m_id->text().trimmed(); }
-QString LogonDialog::password() const { return m_password->text(); }
+QString LogonDialog::userId() const {
+    return m_id->text().trimmed();
+}
+QString LogonDialog::password() const {
+    return m_password->text();
+}
 
 void LogonDialog::accept() {
     if (userId().isEmpty()) {

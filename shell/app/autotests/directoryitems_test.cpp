@@ -62,7 +62,8 @@ TEST(DirectoryItems, StartUpLogonAndDisconnect) {
     o.handleSignals = false;
     o.endEventLoop = false;
     o.sound = std::make_unique<SilentSound>();
-    ASSERT_EQ(p.start({"--home", (dir / "home").string()}, "/usr/bin/deskmemo", std::move(o)), Program::Outcome::Running);
+    ASSERT_EQ(p.start({"--home", (dir / "home").string()}, "/usr/bin/deskmemo", std::move(o)),
+              Program::Outcome::Running);
     // The start-up logon runs from the event loop; loopback needs no echo check here.
     dm::dirclient::DirectoryController& directory = p.frame()->directory();
     directory.client().setHostCheck([](const std::string&) { return true; });
