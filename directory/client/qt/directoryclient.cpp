@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "directory/client/qt/directoryclient.h"
 
+#include "directory/client/chart.h"
 #include "directory/client/communityfiles.h"
 #include "directory/client/messages.h"
 #include "netcomp/address.h"
@@ -30,18 +31,6 @@ std::string hostOnly(const QString& hostAndPort) {
 }
 
 } // namespace
-
-void sortPeople(std::vector<DirectoryPerson>& people) {
-    auto lower = [](std::string s) {
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        return s;
-    };
-    std::stable_sort(people.begin(), people.end(), [&](const DirectoryPerson& a, const DirectoryPerson& b) {
-        if (a.address.empty() != b.address.empty()) return !a.address.empty();
-        return lower(a.name) < lower(b.name);
-    });
-}
 
 DirectoryClient::DirectoryClient(ClientConfig config, QObject* parent)
     : QObject(parent), m_config(std::move(config)), m_manager(new QNetworkAccessManager(this)),

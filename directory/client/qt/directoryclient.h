@@ -118,10 +118,6 @@ private:
     Outcome m_download;
 };
 
-// The order of the chart, search and picker rows: people with an
-// address before those without, then by name ignoring ASCII case.
-void sortPeople(std::vector<DirectoryPerson>& people);
-
 } // namespace dm::dirclient
 
 Q_DECLARE_METATYPE(dm::dirclient::Outcome)
