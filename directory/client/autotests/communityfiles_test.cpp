@@ -41,6 +41,11 @@ TEST(CommunityFiles, NamesStayInsideTheFolder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(communityFileName(c.cp949Name), c.file) << c.cp949Name;
+    // Bytes that are no CP949 still give a name, in valid UTF-8.
+    const std::optional<std::string> invalid = communityFileName("\xFF\x80/x");
+    ASSERT_TRUE(invalid);
+    EXPECT_EQ(dm::cp949::utf16ToUtf8(dm::cp949::utf8ToUtf16(*invalid)), *invalid);
+    EXPECT_EQ(invalid->find('/'), std::string::npos);
     const std::optional<std::string> longName = communityFileName(dm::cp949::fromUtf8(std::string(300, 'a') + "가"));
     ASSERT_TRUE(longName);
     EXPECT_LE(longName->size(), 255u);
