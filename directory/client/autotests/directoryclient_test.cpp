@@ -155,6 +155,21 @@ TEST_F(DirectoryClientTest, HostThatDoesNotAnswerGetsNothing) {
     EXPECT_TRUE(server.bodies().empty());
 }
 
+TEST_F(DirectoryClientTest, AbandonedWhileTheHostIsChecked) {
+    client->setHostCheck([](const std::string&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // on the worker thread
+        return true;
+    });
+    ASSERT_TRUE(client->logon("kim", "pw1"));
+    EXPECT_TRUE(client->isBusy());
+    client->abandon();
+    const int before = ends;
+    ASSERT_TRUE(dm::test::spinUntil([&] { return ends > before; }, 15000));
+    EXPECT_EQ(last.messages, QStringList{q(text::kCannotConnect)});
+    EXPECT_TRUE(server.bodies().empty());
+    EXPECT_FALSE(client->isBusy());
+}
+
 TEST_F(DirectoryClientTest, CommunityListDecidesWhatIsDeleted) {
     ASSERT_TRUE(logOn());
     touch("a.srv");

@@ -105,6 +105,11 @@ void DirectoryClient::exchange(Operation operation, const RequestFields& fields,
                       QByteArray::fromStdString(*body));
 }
 
+QString DirectoryClient::hostNotReached() const {
+    // Abandoned while the host was checked: ended like an abandoned exchange.
+    return u(m_abandoned ? text::kCannotConnect : text::kHostDown);
+}
+
 bool DirectoryClient::begin(bool needsSession) {
     if (m_busy || (needsSession && !m_loggedOn)) return false;
     m_busy = true;
@@ -118,8 +123,8 @@ void DirectoryClient::afterHostCheck(void (DirectoryClient::*done)(const Outcome
         emit(this->*done)(outcome);
     };
     checkHostThen([work = std::move(work), finish] { work(finish); },
-                  [finish] {
-                      finish({false, {u(text::kHostDown)}});
+                  [this, finish] {
+                      finish({false, {hostNotReached()}});
                   });
 }
 
@@ -198,7 +203,7 @@ bool DirectoryClient::downloadCommunities() {
             });
         },
         [this] {
-            m_download.messages << u(text::kHostDown);
+            m_download.messages << hostNotReached();
             endDownload();
         });
     return true;

@@ -97,6 +97,8 @@ private:
     // Checks the host, then runs `work`, whose Finish ends the operation with signal `done`;
     // a host that does not answer ends it with message 5114.
     void afterHostCheck(void (DirectoryClient::*done)(const Outcome&), std::function<void(Finish)> work);
+    // Message 5114, or the connection message when the user abandoned the check.
+    QString hostNotReached() const;
     void checkHostThen(std::function<void()> next, std::function<void()> down);
     void exchange(Operation operation, const RequestFields& fields, Done done);
     RequestFields sessionFields() const;

@@ -13,6 +13,7 @@
 #include "shell/app/trayicon.h"
 #include "shell/settings/settings.h"
 #include "testsupport/eventloop.h"
+#include "testsupport/loopback.h"
 #include "testsupport/tempdir.h"
 
 #include <QAction>
@@ -62,13 +63,19 @@ TEST(DirectoryItems, StartUpLogonAndDisconnect) {
     o.handleSignals = false;
     o.endEventLoop = false;
     o.sound = std::make_unique<SilentSound>();
-    ASSERT_EQ(p.start({"--home", (dir / "home").string()}, "/usr/bin/deskmemo", std::move(o)),
+    // The memo listener on an address and port of this test's own: the server items need the
+    // network, and the standard port may be taken by another desktop on this machine.
+    const QString own = dm::test::loopbackAddress(40);
+    const quint16 port = dm::test::freePort({own});
+    ASSERT_EQ(p.start({"--home", (dir / "home").string(), "--address", own.toStdString(), "/P", std::to_string(port)},
+                      "/usr/bin/deskmemo", std::move(o)),
               Program::Outcome::Running);
     // The start-up logon runs from the event loop; loopback needs no echo check here.
     dm::dirclient::DirectoryController& directory = p.frame()->directory();
     directory.client().setHostCheck([](const std::string&) { return true; });
     ASSERT_TRUE(dm::test::spinUntil([&] { return directory.isLoggedOn() && !directory.progressDialog(); }, 15000));
     EXPECT_EQ(p.frame()->settings().srvMyName, "김철수");
+    EXPECT_NE(server.bodies().front().find("&ADDR=" + own.toStdString()), std::string::npos);
     EXPECT_EQ(dm::dirclient::listCommunityFiles(p.frame()->context().dataRoot),
               (std::vector<std::string>{"_._x", "영업 모임"}));
     TrayIcon& tray = p.frame()->trayIcon();
