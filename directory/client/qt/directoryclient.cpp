@@ -266,48 +266,41 @@ ListingOutcome DirectoryClient::listing(const HttpExchange::Result& result, bool
     return out;
 }
 
-bool DirectoryClient::requestGroup(const std::string& group) {
+bool DirectoryClient::listingRequest(Operation operation, const RequestFields& fields,
+                                     void (DirectoryClient::*done)(const ListingOutcome&)) {
     if (m_busy) return false;
     if (!m_loggedOn) {
+        // Nothing is sent; the window asks for a logon.
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                emit groupFinished({false, u(text::kPleaseLogOn), {}, {}, {}, {}});
+            [this, done] {
+                emit(this->*done)({false, u(text::kPleaseLogOn), {}, {}, {}, {}});
             },
             Qt::QueuedConnection);
         return true;
     }
     begin(true);
     emit progressText(u(text::kRequesting));
-    RequestFields f = sessionFields();
-    f.group = group;
-    exchange(Operation::Group, f, [this](const HttpExchange::Result& result) {
-        m_busy = false;
-        emit groupFinished(listing(result, false));
-    });
+    exchange(operation, fields,
+             [this, done, search = operation != Operation::Group](const HttpExchange::Result& result) {
+                 m_busy = false;
+                 emit(this->*done)(listing(result, search));
+             });
     return true;
 }
 
+bool DirectoryClient::requestGroup(const std::string& group) {
+    RequestFields f = sessionFields();
+    f.group = group;
+    return listingRequest(Operation::Group, f, &DirectoryClient::groupFinished);
+}
+
 bool DirectoryClient::search(bool byDepartment, const std::string& text) {
-    if (m_busy || text.empty()) return false;
-    if (!m_loggedOn) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                emit searchFinished({false, u(text::kPleaseLogOn), {}, {}, {}, {}});
-            },
-            Qt::QueuedConnection);
-        return true;
-    }
-    begin(true);
-    emit progressText(u(text::kRequesting));
+    if (text.empty()) return false;
     RequestFields f = sessionFields();
     (byDepartment ? f.department : f.name) = text;
-    exchange(byDepartment ? Operation::FindDepart : Operation::FindName, f, [this](const HttpExchange::Result& result) {
-        m_busy = false;
-        emit searchFinished(listing(result, true));
-    });
-    return true;
+    return listingRequest(byDepartment ? Operation::FindDepart : Operation::FindName, f,
+                          &DirectoryClient::searchFinished);
 }
 
 } // namespace dm::dirclient

@@ -105,6 +105,9 @@ private:
     void downloadNext();
     void endDownload();
     ListingOutcome listing(const HttpExchange::Result& result, bool search);
+    // The chart and the searches: no host check, the reply read as a listing.
+    bool listingRequest(Operation operation, const RequestFields& fields,
+                        void (DirectoryClient::*done)(const ListingOutcome&));
 
     ClientConfig m_config;
     QNetworkAccessManager* m_manager;
