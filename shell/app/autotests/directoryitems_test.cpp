@@ -11,6 +11,8 @@
 #include "shell/app/mainframe.h"
 #include "shell/app/program.h"
 #include "shell/app/trayicon.h"
+#include "shell/directoryitems/directoryitems.h"
+#include "shell/features/usersettings.h"
 #include "shell/settings/settings.h"
 #include "testsupport/eventloop.h"
 #include "testsupport/loopback.h"
@@ -71,14 +73,13 @@ TEST(DirectoryItems, StartUpLogonAndDisconnect) {
                       "/usr/bin/deskmemo", std::move(o)),
               Program::Outcome::Running);
     // The start-up logon runs from the event loop; loopback needs no echo check here.
-    dm::dirclient::DirectoryController& directory = p.frame()->directory();
+    dm::dirclient::DirectoryController& directory = p.directory()->controller();
     directory.client().setHostCheck([](const std::string&) { return true; });
     ASSERT_TRUE(dm::test::spinUntil([&] { return directory.isLoggedOn() && !directory.progressDialog(); }, 15000));
-    EXPECT_EQ(p.frame()->settings().srvMyName, "김철수");
+    EXPECT_EQ(p.settings()->values().srvMyName, "김철수");
     EXPECT_NE(server.bodies().front().find("&ADDR=" + own.toStdString()), std::string::npos);
-    EXPECT_EQ(dm::dirclient::listCommunityFiles(p.frame()->context().dataRoot),
-              (std::vector<std::string>{"_._x", "영업 모임"}));
-    TrayIcon& tray = p.frame()->trayIcon();
+    EXPECT_EQ(dm::dirclient::listCommunityFiles(p.dataRoot()), (std::vector<std::string>{"_._x", "영업 모임"}));
+    TrayIcon& tray = *p.trayIcon();
     tray.refreshMenu();
     ASSERT_TRUE(serverItem(tray.menu()));
     EXPECT_EQ(serverItem(tray.menu())->text(), QStringLiteral("서버 접속(&V) - 해지"));
