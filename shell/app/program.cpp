@@ -20,6 +20,7 @@
 #include "shell/app/soundfeature.h"
 #include "shell/app/trayfeature.h"
 #include "platform/qt/unixsignals.h"
+#include "shell/directoryitems/directoryitems.h"
 #include "shell/features/memodesk.h"
 #include "shell/features/usersettings.h"
 #include "shell/settings/backgroundlist.h"
@@ -152,12 +153,17 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     frame.add(std::make_unique<ProgramItems>(frame, commands));
     frame.add(std::make_unique<RecipientDialogCommands>(commands));
     frame.add(std::make_unique<UpdateCheck>(registry, frame, prompter()));
+    m_directory = &frame.add(std::make_unique<DirectoryItems>(ctx, settings, commands, dialogs));
 
     m_trayIcon = &tray.icon();
     tray.icon().setMenuStateProvider([&frame] { return frame.trayMenuState(); });
     // Without a user name and ID the identity check keeps networking off for this run.
     QObject::connect(m_identity, &IdentityCheck::checked, m_peer, [this](bool networking) {
         if (!networking) m_peer->close();
+    });
+    // A known user on the network: the directory server's logon follows the identity check.
+    QObject::connect(m_identity, &IdentityCheck::checked, m_directory, [this](bool networking) {
+        if (networking) m_directory->startUpLogon();
     });
 
     // On the bus before the first message box can hold start-up up: a second start or a

@@ -29,6 +29,7 @@ class TerminationSignals;
 namespace dm::app {
 
 class AddressBookFeature;
+class DirectoryItems;
 class IdentityCheck;
 class InstanceService;
 class MainFrame;
@@ -74,6 +75,7 @@ public:
     manager::MemoManagerFeature* memoManager() const { return m_memoManager; }
     AddressBookFeature* addressBook() const { return m_addressBook; }
     IdentityCheck* identity() const { return m_identity; }
+    DirectoryItems* directory() const { return m_directory; }
 
 private:
     // The single-instance lock; the outcome to end with when it cannot be taken (told to the user).
@@ -94,6 +96,7 @@ private:
     manager::MemoManagerFeature* m_memoManager = nullptr;
     AddressBookFeature* m_addressBook = nullptr;
     IdentityCheck* m_identity = nullptr;
+    DirectoryItems* m_directory = nullptr;
     std::unique_ptr<qt::TerminationSignals> m_signals;
     bool m_busPublished = false;
 };

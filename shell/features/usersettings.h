@@ -29,6 +29,8 @@ public:
     void setIdentity(const std::string& owner, const std::string& id);
     // The own address found at start-up (saved while AddrIsNumber is on).
     void setLastAddress(const std::string& address) { m_values.lastIpAddr = address; }
+    // The name the directory server reported at the last logon (SrvMyName).
+    void setServerName(const std::string& name) { m_values.srvMyName = name; }
     // "부재중 상태(&B)".
     void setAbsent(bool absent) { m_values.sleep = absent; }
     // The shown memo folder, kept for the next start.
