@@ -77,4 +77,20 @@ private:
     bool m_ended = false;
 };
 
+// An invitation on its own connection to the invitee's host: ChatInvite, then the close.
+class InviteSender : public peer::Endpoint {
+public:
+    explicit InviteSender(Invitation invitation) : m_invitation(std::move(invitation)) {}
+    void start() override {
+        write(encodeInvite(m_invitation));
+        requestClose();
+    }
+    void receive(std::string_view) override {}
+    void timerExpired() override {}
+    void connectionLost() override {}
+
+private:
+    Invitation m_invitation;
+};
+
 } // namespace dm::chat

@@ -18,6 +18,7 @@ struct ChatHost::Connection {
     bool identified = false;
     bool closing = false;
     bool lagging = false; // its queue would have overflowed: to be dropped
+    bool abandoned = false;
     bool touched = false;
     Identity who;
     FaceImage face;
@@ -203,6 +204,7 @@ void ChatHost::drop(Connection& c, bool notice, Close how) {
     if (how == Close::Abort) {
         c.out.clear();
         c.outStart = 0;
+        c.abandoned = true;
     }
     touch(c);
     if (notice && wasMember) {
@@ -280,6 +282,11 @@ void ChatHost::sent(uint64_t id, size_t n) {
 bool ChatHost::closing(uint64_t id) const {
     const Connection* c = find(id);
     return !c || c->closing;
+}
+
+bool ChatHost::abandoned(uint64_t id) const {
+    const Connection* c = find(id);
+    return !c || c->abandoned;
 }
 
 std::vector<HostEvent> ChatHost::takeEvents() {

@@ -76,6 +76,9 @@ public:
     // Nothing more is read from this connection: write what is pending, then close it (what it
     // still sends is read and dropped). Also true for unknown ids.
     bool closing(uint64_t id) const;
+    // The host let go of what it had for this connection (a laggard, a malformed message, an
+    // eviction): the driver drops what it still holds too and closes at once.
+    bool abandoned(uint64_t id) const;
     std::vector<HostEvent> takeEvents();
 
     // ---- State ----------------------------------------------------------------------------------
