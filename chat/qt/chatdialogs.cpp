@@ -4,9 +4,11 @@
 #include "chat/qt/faces.h"
 #include "platform/cp949.h"
 #include "platform/prompter.h"
+#include "platform/qt/modalcounter.h"
 #include "shell/settings/settings.h"
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -47,9 +49,9 @@ QString chatNameProblem(const QString& chatName) {
 
 // ---- ConnectDialog ---------------------------------------------------------------------------
 
-ConnectDialog::ConnectDialog(const QString& address, const QString& name, QWidget* parent)
+ConnectDialog::ConnectDialog(const QString& address, const QString& name, QWidget* parent, const QString& title)
     : QDialog(parent), m_address(new QLineEdit(address, this)), m_name(new QLineEdit(name, this)) {
-    setWindowTitle(QStringLiteral("접속 변경"));
+    setWindowTitle(title);
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("IP 주소 :"), m_address);
     form->addRow(QStringLiteral("이름 :"), m_name);
@@ -120,7 +122,14 @@ void IdentityDialog::fillFaces() {
 }
 
 void IdentityDialog::chooseIconFile() {
-    const QString file = m_chooseIconFile ? m_chooseIconFile(this) : QString();
+    QString file;
+    if (m_chooseIconFile) {
+        file = m_chooseIconFile(this);
+    } else {
+        dm::qt::ModalScope modal;
+        file = QFileDialog::getOpenFileName(this, QStringLiteral("아이콘 파일 선택"), m_look.chatFaceFile,
+                                            QStringLiteral("아이콘 파일 ( EXE, DLL, ICL, ICO ) (*.exe *.dll *.icl *.ico)"));
+    }
     if (file.isEmpty()) return;
     if (iconCount(file) == 0 || !iconFromFile(file, 0)) {
         showMessage("아이콘 지정이 안됩니다...\n", PromptIcon::Warning);

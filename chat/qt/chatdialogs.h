@@ -21,11 +21,13 @@ class QTreeWidget;
 
 namespace dm::chat::qt {
 
-// "접속 변경": the room to move to.
+// "접속 변경": the room to move to; also "초대 선택", the person to invite, where no address
+// book picker is given.
 class ConnectDialog : public QDialog {
     Q_OBJECT
 public:
-    ConnectDialog(const QString& address, const QString& name, QWidget* parent = nullptr);
+    ConnectDialog(const QString& address, const QString& name, QWidget* parent = nullptr,
+                  const QString& title = QStringLiteral("접속 변경"));
     QString address() const;
     QString name() const;
     QLineEdit* addressEdit() const { return m_address; }

@@ -411,7 +411,14 @@ void ChatWindow::changeConnection() {
 
 void ChatWindow::invite() {
     if (!connected()) return showMessage(text::kConnectFirst, PromptIcon::Warning);
-    const std::optional<Invitee> who = m_env.chooseInvitee ? m_env.chooseInvitee(this) : std::nullopt;
+    std::optional<Invitee> who;
+    if (m_env.chooseInvitee) {
+        who = m_env.chooseInvitee(this);
+    } else {
+        ConnectDialog dialog({}, {}, this, QStringLiteral("초대 선택"));
+        if (runDialog(dialog) == QDialog::Accepted)
+            who = Invitee{cp949::fromUtf8(dialog.name().toStdString()), cp949::fromUtf8(dialog.address().toStdString())};
+    }
     if (!who || who->address.empty()) return;
     Invitation inv{ownName(), m_env.ownAddress.toStdString(), m_roomName, m_roomAddress};
     if (m_env.settings->checkPing && m_env.ping) {
@@ -461,7 +468,16 @@ void ChatWindow::toggleCapture() {
         m_capture.close();
         return updateState();
     }
-    const QString file = m_env.chooseCaptureFile ? m_env.chooseCaptureFile(this) : QString();
+    QString file;
+    if (m_env.chooseCaptureFile) {
+        file = m_env.chooseCaptureFile(this);
+    } else {
+        QFileDialog dialog(this, QStringLiteral("갈무리 파일 저장"), QString(), QStringLiteral("텍스트 파일(*.txt)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("txt"));
+        dialog.setOption(QFileDialog::DontConfirmOverwrite); // the capture appends
+        if (runDialog(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) file = dialog.selectedFiles().front();
+    }
     if (file.isEmpty()) return updateState();
     if (!m_capture.open(file.toStdString())) {
         showMessage(text::kCannotCreate, PromptIcon::Warning);

@@ -51,7 +51,7 @@ struct ChatEnvironment {
     QString ownAddress;                     // dotted; client sockets bind to it
     quint16 chatPort = 9712;
     Pinger ping;                                                   // CheckPing's echo
-    std::function<std::optional<Invitee>(QWidget*)> chooseInvitee; // "초대 선택"
+    std::function<std::optional<Invitee>(QWidget*)> chooseInvitee; // "초대 선택" (default: address and name typed in)
     std::function<QString(QWidget*)> chooseCaptureFile;            // "갈무리 파일 저장"
     std::function<QString(QWidget*)> chooseIconFile;               // "아이콘 파일 선택"
     std::function<std::optional<QFont>(QWidget*, const QFont&)> chooseFont;

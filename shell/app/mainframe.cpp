@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "shell/app/mainframe.h"
 
+#include "chat/qt/chatdesk.h"
 #include "directory/abookui/bookeditordialog.h"
 #include "directory/abookui/persondialog.h"
 #include "directory/abookui/settingsbridge.h"
+#include "peer/addressing.h"
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 #include "platform/registry.h"
@@ -156,6 +158,8 @@ void MainFrame::identityCheck() {
     if (known) {
         // Peer messaging and the directory logon start here once those modules exist.
         m_networking = m_context.networkAvailable && m_settings.useNetwork;
+        // The room opens with networking; one that cannot open says so when chat is opened.
+        if (m_networking) chat().start();
         checkOwnEntry(true);
     } else {
         QString host = QSysInfo::machineHostName();
@@ -303,7 +307,7 @@ void MainFrame::execute(Command command) {
     case Command::AddressBook: openAddressBook(); break;
     case Command::NewInkMemo:
     case Command::DiscardAllMemos:
-    case Command::OpenChat:
+    case Command::OpenChat: chat().openChat(); break;
     case Command::UserStatus:
     case Command::ServerLogon:
     case Command::ServerRefresh:
@@ -327,12 +331,35 @@ bool opensRecipientDialog(memowindow::MemoCommand command) {
 }
 } // namespace
 
-void MainFrame::memoCommand(memowindow::MemoWindow&, memowindow::MemoCommand command) {
+void MainFrame::memoCommand(memowindow::MemoWindow& window, memowindow::MemoCommand command) {
     if (m_shutDown) return;
     if (command == memowindow::MemoCommand::NewMemo) newTextMemo(false);
     else if (command == memowindow::MemoCommand::MemoManager) openMemoManager();
+    else if (command == memowindow::MemoCommand::OpenChat) chat().openChat();
+    else if (command == memowindow::MemoCommand::ChatWithSender) chatWithSender(window);
     else if (opensRecipientDialog(command) && qt::refuseFurtherDialog()) return;
     else notYetAvailable(); // sending, circulars, chat, the memo manager and discarding join here
+}
+
+chat::qt::ChatDesk& MainFrame::chat() {
+    if (!m_chat) {
+        chat::qt::ChatEnvironment env;
+        env.settings = &m_settings;
+        env.saveSettings = [this] { settings::save(m_registry, m_settings); };
+        env.ownAddress = QString::fromStdString(m_context.ownAddress);
+        env.chatPort = quint16(peer::chatPort(m_context.port));
+        env.networkAvailable = m_networking;
+        if (m_dialogRunner) env.execDialog = m_dialogRunner;
+        m_chat = std::make_unique<chat::qt::ChatDesk>(std::move(env));
+        m_chat->setInvitationSound([this] { m_sound.play(SoundEvent::MemoReceived); });
+    }
+    return *m_chat;
+}
+
+void MainFrame::chatWithSender(memowindow::MemoWindow& window) {
+    const memo::MemoParty& sender = window.memo().sender;
+    if (!window.memo().header.hasSender() || sender.address.empty()) return;
+    chat().chatWith(sender.address, sender.name);
 }
 
 void MainFrame::alarmSound(bool play) {
@@ -424,6 +451,7 @@ void MainFrame::shutdown() {
     delete m_manager;
     m_manager = nullptr;
     delete m_ownEntryDialog; // an unanswered own-entry dialog cancels its edit
+    if (m_chat) m_chat->stop(); // our window leaves its room, the guests of ours hear the end
     saveForExit();
     for (MemoWindow* w : m_memos) delete w; // closes the window; the memo file stays
     m_memos.clear();

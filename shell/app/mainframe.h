@@ -30,6 +30,9 @@ class Store;
 namespace dm::abookui {
 class PersonDialog;
 }
+namespace dm::chat::qt {
+class ChatDesk;
+}
 
 namespace dm::app {
 
@@ -79,6 +82,9 @@ public:
     // Opens the memo manager (for now the plain list of open memos).
     void openMemoManager();
     MemoListWindow* memoManager() const { return m_manager; }
+    // This desktop's chat room and window (made on first use; its room opens when networking
+    // starts).
+    chat::qt::ChatDesk& chat();
     MemoWindow* newTextMemo(bool atMouse);
     void runAgain();            // a second start for this data folder
     void externalApi(int code); // 1001 new memo in cascade, 1002 at the mouse, else nothing
@@ -152,6 +158,8 @@ private:
     void runSyncManager(const char* argument, bool visible);
     std::string syncManagerPath() const;
     void notYetAvailable();
+    // "보낸 사람과 채팅(&H)": the sender's room.
+    void chatWithSender(memowindow::MemoWindow& window);
     void openSettings();
     void applySettings();
     void chooseBackground(MemoWindow& window); // at random among the loaded pictures
@@ -177,6 +185,7 @@ private:
     std::function<int(QDialog&)> m_dialogRunner;
     QPointer<abookui::PersonDialog> m_ownEntryDialog;
     background::BackgroundSet m_backgrounds;
+    std::unique_ptr<chat::qt::ChatDesk> m_chat;
 };
 
 } // namespace dm::app
