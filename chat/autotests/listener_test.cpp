@@ -140,7 +140,10 @@ TEST_F(ListenerTest, AParticipantThatStopsReadingCannotHoldUpTheRoom) {
     constexpr int kLines = 4000; // far beyond what the stalled socket's buffers and the host's queue hold
     for (int i = 0; i < kLines; ++i) {
         speaker.send(encodeSay("speaker: " + std::to_string(i) + text));
-        if (i % 50 == 0) spin(1);
+        // The speaker keeps pace with those who read (this test process is all of them, and a
+        // loaded machine may hold it up); only the stalled one falls behind.
+        if (i % 20 == 19)
+            ASSERT_TRUE(spinUntil([&] { return steady.lines().size() >= size_t(i + 1); }, 10000)) << steady.lines().size();
     }
     ASSERT_TRUE(spinUntil([&] { return steady.lines().size() >= size_t(kLines); }, 30000)) << steady.lines().size();
     bool stalledLeft = false;

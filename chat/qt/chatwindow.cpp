@@ -118,6 +118,8 @@ ChatWindow::ChatWindow(ChatEnvironment environment, QWidget* parent)
     splitter->addWidget(m_conversation);
     splitter->addWidget(m_participants);
     splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setSizes({470, 150}); // the talk takes the room, the list what the names need
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 4, 4, 4);
