@@ -50,7 +50,7 @@ struct ChatEnvironment {
     std::function<void()> saveSettings;     // after the name, face or quick texts changed
     QString ownAddress;                     // dotted; client sockets bind to it
     quint16 chatPort = 9712;
-    Pinger ping;                                                   // CheckPing's echo
+    Pinger ping; // CheckPing's echo (ChatDesk gives an ICMP echo off the UI thread when none is set)
     std::function<std::optional<Invitee>(QWidget*)> chooseInvitee; // "초대 선택" (default: address and name typed in)
     std::function<QString(QWidget*)> chooseCaptureFile;            // "갈무리 파일 저장"
     std::function<QString(QWidget*)> chooseIconFile;               // "아이콘 파일 선택"
