@@ -203,7 +203,8 @@ std::string ChatWindow::ownName() const {
 Identity ChatWindow::ownIdentity() const {
     const settings::Settings& s = *m_env.settings;
     Identity me;
-    me.chatName = cp949::fromUtf8(s.chatId);
+    // Settings loaded from the registry are cut already; one set since may not be.
+    me.chatName = cp949::fromUtf8(settings::cutChatId(s.chatId.empty() ? s.owner : s.chatId));
     me.address = m_env.ownAddress.toStdString();
     me.name = ownName();
     me.email = cp949::fromUtf8(s.eMail);
