@@ -142,8 +142,9 @@ TEST_F(ListenerTest, AParticipantThatStopsReadingCannotHoldUpTheRoom) {
         speaker.send(encodeSay("speaker: " + std::to_string(i) + text));
         // The speaker keeps pace with those who read (this test process is all of them, and a
         // loaded machine may hold it up); only the stalled one falls behind.
-        if (i % 20 == 19)
+        if (i % 20 == 19) {
             ASSERT_TRUE(spinUntil([&] { return steady.lines().size() >= size_t(i + 1); }, 10000)) << steady.lines().size();
+        }
     }
     ASSERT_TRUE(spinUntil([&] { return steady.lines().size() >= size_t(kLines); }, 30000)) << steady.lines().size();
     bool stalledLeft = false;

@@ -82,7 +82,9 @@ TEST(ChatRoster, LinesShowTheirSpeaker) {
         EXPECT_EQ(s.name, c.name) << c.what;
         EXPECT_EQ(s.text, c.text) << c.what;
         EXPECT_EQ(s.whisper, c.whisper) << c.what;
-        if (c.hasFace) EXPECT_EQ(s.face, 6) << c.what;
+        if (c.hasFace) {
+            EXPECT_EQ(s.face, 6) << c.what;
+        }
     }
     const ShownLine notice = showNotice(cp(">>> 알림"));
     EXPECT_FALSE(notice.hasFace);
