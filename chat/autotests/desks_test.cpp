@@ -210,4 +210,12 @@ TEST_F(Desks, OpeningChatWithoutItsHostSaysSo) {
     qt::ChatDesk off(env);
     off.openChat();
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{qt::text::kNetworkOff});
+
+    // Networking off for this run although the settings allow it (no user name yet, say).
+    prompter.clear();
+    a.settings.useNetwork = true;
+    qt::ChatDesk idle(env);
+    EXPECT_FALSE(idle.start());
+    idle.openChat();
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{qt::text::kNoHost});
 }

@@ -15,6 +15,7 @@
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -373,4 +374,25 @@ TEST_F(WindowTest, ParticipantMenuMailsAndShowsDetails) {
     window->showDetails("10.0.0.2");
     EXPECT_EQ(lines().mid(lines().size() - 4),
               (QStringList{"\t>>> 철수의 정보", "\t>>> IP : 10.0.0.2", "\t>>> 이름 : 철수 님", "\t>>> 전자우편 : 철수@example.com"}));
+}
+
+TEST(InvitationDialogTest, TakesTheChosenOrTheLastAndKeepsOnlyTheLatest) {
+    app();
+    struct Case {
+        int count, select; // select -1: none
+        std::string expectedRoom;
+    } cases[] = {{3, -1, "room 2"}, {3, 0, "room 0"}, {70, -1, "room 69"}, {70, 0, "room 6"}};
+    for (const Case& c : cases) {
+        qt::InvitationDialog dialog;
+        for (int i = 0; i < c.count; ++i)
+            dialog.addInvitation({"inviter " + std::to_string(i), "10.0.0.1", "room " + std::to_string(i), "10.0.0.2"});
+        EXPECT_EQ(dialog.list()->topLevelItemCount(), std::min(c.count, qt::InvitationDialog::kMaxInvitations));
+        if (c.select >= 0) dialog.list()->setCurrentItem(dialog.list()->topLevelItem(c.select));
+        std::string chosen;
+        QObject::connect(&dialog, &qt::InvitationDialog::chosen, [&](const Invitation& inv) { chosen = inv.roomName; });
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text() == "예") button->click();
+        EXPECT_EQ(chosen, c.expectedRoom) << c.count << " " << c.select;
+        EXPECT_EQ(dialog.list()->topLevelItemCount(), 0) << "answered: the list starts anew";
+    }
 }

@@ -63,11 +63,11 @@ void ChatDesk::stop() {
 
 bool ChatDesk::usable() {
     if (m_stopped) return false;
-    if (!m_env.networkAvailable) {
-        if (m_env.settings && !m_env.settings->useNetwork) showMessage(text::kNetworkOff, PromptIcon::Warning);
+    if (!m_env.networkAvailable && m_env.settings && !m_env.settings->useNetwork) {
+        showMessage(text::kNetworkOff, PromptIcon::Warning);
         return false;
     }
-    if (!m_listener.isListening()) {
+    if (!m_listener.isListening()) { // also when the network is not available for other reasons
         showMessage(text::kNoHost, PromptIcon::Stop);
         return false;
     }

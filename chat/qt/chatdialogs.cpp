@@ -226,6 +226,11 @@ InvitationDialog::InvitationDialog(QWidget* parent) : QDialog(parent), m_list(ne
 }
 
 void InvitationDialog::addInvitation(const Invitation& invitation) {
+    // Anyone on the network can send invitations: the list keeps the latest ones only.
+    if (m_invitations.size() >= size_t(kMaxInvitations)) {
+        m_invitations.erase(m_invitations.begin());
+        delete m_list->takeTopLevelItem(0);
+    }
     m_invitations.push_back(invitation);
     new QTreeWidgetItem(m_list, {fromCp949(invitation.inviterName), fromCp949(invitation.inviterAddress)});
 }

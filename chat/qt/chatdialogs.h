@@ -93,6 +93,7 @@ private:
 class InvitationDialog : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kMaxInvitations = 64;
     explicit InvitationDialog(QWidget* parent = nullptr);
     void addInvitation(const Invitation& invitation);
     QTreeWidget* list() const { return m_list; }
