@@ -46,7 +46,11 @@ protected:
         settings.defChatFace = 4;
         ASSERT_TRUE(host.server.isListening());
         env.settings = &settings;
-        env.saveSettings = [this] { ++saves; };
+        env.setLook = [this](const qt::ChatLook& look) { // the program's settings store
+            settings.chatId = look.chatName.toStdString();
+            settings.defChatFace = look.defChatFace;
+            ++saves;
+        };
         env.ownAddress = loopback(3);
         env.chatPort = host.port();
         env.chooseCaptureFile = [this](QWidget*) { return captureFile; };

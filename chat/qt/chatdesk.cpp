@@ -1,42 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "chat/qt/chatdesk.h"
 
-#include "netcomp/address.h"
-#include "netcomp/ping.h"
+#include "peer/qt/reachability.h"
 #include "platform/prompter.h"
 #include "shell/settings/settings.h"
 
-#include <QCoreApplication>
-#include <QThreadPool>
-
 namespace dm::chat::qt {
 
-namespace {
-
-// CheckPing's echo: one ICMP echo on a pool thread (it may take two seconds), the answer back
-// on the UI thread through `context`, and only while `context` lives.
-void pingOffThread(QObject* context, const std::string& address, std::function<void(bool)> done) {
-    QPointer<QObject> alive(context);
-    QThreadPool::globalInstance()->start([alive, address, done = std::move(done)] {
-        netcomp::IPv4 target{};
-        const bool answered =
-            netcomp::resolveIPv4(address.c_str(), target) && netcomp::pingIPv4(target, netcomp::PingMethod::Automatic) > 0;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [alive, done, answered] {
-                if (alive) done(answered);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-} // namespace
 
 ChatDesk::ChatDesk(ChatEnvironment environment, HostLimits limits, QObject* parent)
     : QObject(parent), m_env(std::move(environment)), m_listener(m_env.settings ? m_env.settings->owner : std::string(), limits) {
     if (!m_env.ping)
         m_env.ping = [this](const std::string& address, std::function<void(bool)> done) {
-            pingOffThread(this, address, std::move(done));
+            // CheckPing's echo, one per question; the answer comes from the event loop.
+            auto* ping = new peer::qt::ReachabilityPing(this);
+            connect(ping, &peer::qt::ReachabilityPing::finished, this, [ping, done = std::move(done)](int result) {
+                ping->deleteLater();
+                done(result >= 0);
+            });
+            ping->start(address);
         };
     connect(&m_listener, &ChatListener::joined, this, &ChatDesk::onJoined);
     connect(&m_listener, &ChatListener::invited, this, &ChatDesk::onInvited);

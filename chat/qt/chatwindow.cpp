@@ -519,17 +519,12 @@ void ChatWindow::selectAll() {
 }
 
 void ChatWindow::changeIdentity() {
-    settings::Settings& s = *m_env.settings;
+    const settings::Settings& s = *m_env.settings;
     const ChatLook before{QString::fromStdString(s.chatId), s.defChatFace, s.userChatFace,
                           QString::fromStdString(s.chatFaceFile)};
     IdentityDialog dialog(before, m_env.chooseIconFile, this);
     if (runDialog(dialog) != QDialog::Accepted) return;
-    const ChatLook look = dialog.look();
-    s.chatId = look.chatName.toStdString();
-    s.defChatFace = look.defChatFace;
-    s.userChatFace = look.userChatFace;
-    s.chatFaceFile = look.chatFaceFile.toStdString();
-    if (m_env.saveSettings) m_env.saveSettings();
+    if (m_env.setLook) m_env.setLook(dialog.look());
     if (!connected()) return;
     m_connection->endpointAs<ChatClient>().changeIdentity(ownIdentity(), ownFace());
     m_connection->flush();
@@ -549,8 +544,7 @@ void ChatWindow::changeFont() {
 void ChatWindow::editQuickTexts() {
     QuickTextDialog dialog(m_env.settings->chatFunc, this);
     if (runDialog(dialog) != QDialog::Accepted) return;
-    m_env.settings->chatFunc = dialog.texts();
-    if (m_env.saveSettings) m_env.saveSettings();
+    if (m_env.setQuickTexts) m_env.setQuickTexts(dialog.texts());
 }
 
 void ChatWindow::setUsersShown(bool shown) {

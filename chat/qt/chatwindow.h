@@ -8,6 +8,7 @@
 #pragma once
 
 #include "chat/client.h"
+#include "chat/qt/chatdialogs.h"
 #include "chat/room.h"
 
 #include <QFont>
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,11 +48,14 @@ struct Invitee {
 
 // What the chat window needs from the program around it.
 struct ChatEnvironment {
-    settings::Settings* settings = nullptr; // the program's: identity, faces, quick texts, CheckPing
-    std::function<void()> saveSettings;     // after the name, face or quick texts changed
+    const settings::Settings* settings = nullptr; // the program's: identity, faces, quick texts, CheckPing
+    // The chat name and face, and the quick texts, as the user changed them (the program keeps
+    // them in its settings, which `settings` then shows).
+    std::function<void(const ChatLook&)> setLook;
+    std::function<void(const std::array<std::string, 12>&)> setQuickTexts;
     QString ownAddress;                     // dotted; client sockets bind to it
     quint16 chatPort = 9712;
-    Pinger ping; // CheckPing's echo (ChatDesk gives an ICMP echo off the UI thread when none is set)
+    Pinger ping; // CheckPing's echo (ChatDesk gives the ICMP echo when none is set)
     std::function<std::optional<Invitee>(QWidget*)> chooseInvitee; // "초대 선택" (default: address and name typed in)
     std::function<QString(QWidget*)> chooseCaptureFile;            // "갈무리 파일 저장"
     std::function<QString(QWidget*)> chooseIconFile;               // "아이콘 파일 선택"
