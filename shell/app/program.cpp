@@ -6,6 +6,7 @@
 #include "platform/prompter.h"
 #include "platform/qt/dialogsontop.h"
 #include "platform/qt/qtprompter.h"
+#include "platform/qt/unixsignals.h"
 #include "shell/app/addressbookfeature.h"
 #include "shell/app/commandline.h"
 #include "shell/app/filterinstall.h"
@@ -19,7 +20,6 @@
 #include "shell/app/settingsfeature.h"
 #include "shell/app/soundfeature.h"
 #include "shell/app/trayfeature.h"
-#include "shell/app/unixsignals.h"
 #include "shell/chat/chatfeature.h"
 #include "shell/features/memodesk.h"
 #include "shell/features/usersettings.h"
@@ -172,8 +172,8 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     }
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &frame, &MainFrame::shutdown);
     if (options.handleSignals) {
-        m_signals = std::make_unique<TerminationSignals>();
-        QObject::connect(m_signals.get(), &TerminationSignals::terminationRequested, &frame,
+        m_signals = std::make_unique<qt::TerminationSignals>();
+        QObject::connect(m_signals.get(), &qt::TerminationSignals::terminationRequested, &frame,
                          [&frame] { frame.exitProgram(ExitCause::Signal); });
     }
     frame.create();

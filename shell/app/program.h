@@ -17,6 +17,7 @@
 
 namespace dm::qt {
 class QtPrompter;
+class TerminationSignals;
 }
 
 namespace dm::app {
@@ -29,7 +30,6 @@ class MainFrame;
 class MemoDesk;
 class MemoManagerStandIn;
 class PeerService;
-class TerminationSignals;
 class TrayIcon;
 class UserSettings;
 
@@ -90,7 +90,7 @@ private:
     AddressBookFeature* m_addressBook = nullptr;
     IdentityCheck* m_identity = nullptr;
     ChatFeature* m_chat = nullptr;
-    std::unique_ptr<TerminationSignals> m_signals;
+    std::unique_ptr<qt::TerminationSignals> m_signals;
     bool m_busPublished = false;
 };
 
