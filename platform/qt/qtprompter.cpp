@@ -47,6 +47,8 @@ PromptAnswer QtPrompter::ask(const Prompt& prompt) {
     QMessageBox box(boxIcon(prompt.icon), prompt.caption.empty() ? m_caption : QString::fromStdString(prompt.caption),
                     QString::fromStdString(prompt.text), boxButtons(prompt.buttons), QApplication::activeWindow());
     if (prompt.defaultNo) box.setDefaultButton(QMessageBox::No);
+    // Texts carry names and lines from other desktops: never read as markup.
+    box.setTextFormat(Qt::PlainText);
     ModalScope modal;
     return answerOf(box.exec());
 }

@@ -6,6 +6,7 @@
 #include "platform/prompter.h"
 #include "platform/qt/dialogsontop.h"
 #include "platform/qt/qtprompter.h"
+#include "platform/qt/unixsignals.h"
 #include "shell/app/addressbookfeature.h"
 #include "shell/app/commandline.h"
 #include "shell/app/filterinstall.h"
@@ -21,6 +22,7 @@
 #include "shell/app/trayfeature.h"
 #include "platform/qt/unixsignals.h"
 #include "shell/directoryitems/directoryitems.h"
+#include "shell/chat/chatfeature.h"
 #include "shell/features/memodesk.h"
 #include "shell/features/usersettings.h"
 #include "shell/settings/backgroundlist.h"
@@ -150,6 +152,7 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     AddressBookFeature& addressBook =
         *(m_addressBook = &frame.add(std::make_unique<AddressBookFeature>(ctx, settings.values(), commands, dialogs)));
     m_identity = &frame.add(std::make_unique<IdentityCheck>(ctx, settings, addressBook, desk, commands));
+    m_chat = &frame.add(std::make_unique<ChatFeature>(ctx, settings, sounds, dialogs, commands));
     frame.add(std::make_unique<ProgramItems>(frame, commands));
     frame.add(std::make_unique<RecipientDialogCommands>(commands));
     frame.add(std::make_unique<UpdateCheck>(registry, frame, prompter()));
@@ -165,6 +168,7 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     QObject::connect(m_identity, &IdentityCheck::checked, m_directory, [this](bool networking) {
         if (networking) m_directory->startUpLogon();
     });
+    QObject::connect(m_identity, &IdentityCheck::checked, m_chat, &ChatFeature::networkingDecided);
 
     // On the bus before the first message box can hold start-up up: a second start or a
     // request from the command line reaches this instance from now on.

@@ -30,6 +30,7 @@ namespace dm::app {
 
 class AddressBookFeature;
 class DirectoryItems;
+class ChatFeature;
 class IdentityCheck;
 class InstanceService;
 class MainFrame;
@@ -76,6 +77,7 @@ public:
     AddressBookFeature* addressBook() const { return m_addressBook; }
     IdentityCheck* identity() const { return m_identity; }
     DirectoryItems* directory() const { return m_directory; }
+    ChatFeature* chat() const { return m_chat; }
 
 private:
     // The single-instance lock; the outcome to end with when it cannot be taken (told to the user).
@@ -97,6 +99,7 @@ private:
     AddressBookFeature* m_addressBook = nullptr;
     IdentityCheck* m_identity = nullptr;
     DirectoryItems* m_directory = nullptr;
+    ChatFeature* m_chat = nullptr;
     std::unique_ptr<qt::TerminationSignals> m_signals;
     bool m_busPublished = false;
 };

@@ -9,6 +9,7 @@
 #include "shell/settings/settings.h"
 #include "shell/settings/views.h"
 
+#include <array>
 #include <string>
 
 namespace dm::reg {
@@ -42,6 +43,9 @@ public:
         m_values.managerOriWidth = width;
         m_values.managerOriHeight = height;
     }
+    // The chat window's "대화명, 얼굴 바꾸기" and "단축키 정의".
+    void setChatLook(const std::string& chatId, int defChatFace, int userChatFace, const std::string& chatFaceFile);
+    void setQuickTexts(const std::array<std::string, 12>& texts) { m_values.chatFunc = texts; }
     // The settings dialog was confirmed (it has saved them).
     void replace(const settings::Settings& values) { m_values = values; }
 

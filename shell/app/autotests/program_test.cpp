@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The program started in this process on the offscreen platform, with a scripted prompter.
+#include "chat/qt/chatdesk.h"
 #include "directory/abookui/bookeditordialog.h"
 #include "directory/abookui/persondialog.h"
 #include "directory/addressbook/bookfolder.h"
@@ -22,6 +23,7 @@
 #include "shell/app/peerservice.h"
 #include "shell/app/program.h"
 #include "shell/app/trayicon.h"
+#include "shell/chat/chatfeature.h"
 #include "shell/inkview/inkview.h"
 #include "shell/memowindow/memoalarm.h"
 #include "shell/settings/backgroundlist.h"
@@ -40,6 +42,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSysInfo>
+#include <QTcpServer>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -999,4 +1002,40 @@ TEST_F(ProgramTest, NetworkIsUnavailableWithoutAListener) {
         EXPECT_FALSE(p.peer()->listening()) << "no user name: networking stays off for this run";
         p.frame()->exitProgram();
     }
+}
+
+TEST_F(ProgramTest, ChatOpensFromTheTrayAndMemoWindowsInTheOwnRoomOnTheChatPort) {
+    setIdentity();
+    const QString own = dm::test::loopbackAddress(2);
+    quint16 port = 0;
+    for (int attempt = 0; attempt < 20 && !port; ++attempt) {
+        const quint16 memo = dm::test::freePort({own});
+        QTcpServer probe; // the chat port, two above, must be free as well
+        if (memo && memo < 65533 && probe.listen(QHostAddress(own), quint16(memo + 2))) port = memo;
+    }
+    ASSERT_NE(port, 0);
+    Program p;
+    ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return p.identity()->networking(); }, 5000));
+    dm::chat::qt::ChatDesk& chat = p.chat()->desk();
+    EXPECT_TRUE(chat.hostRunning());
+    EXPECT_EQ(chat.listener().port(), port + 2);
+
+    p.frame()->commands().execute(Command::OpenChat);
+    ASSERT_NE(chat.window(), nullptr);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return chat.window()->roster().size() == 1; }, 5000));
+    EXPECT_EQ(chat.window()->windowTitle(), "VelSimpleChat (홍길동-" + own + ")");
+    EXPECT_TRUE(chat.window()->inOwnRoom());
+    EXPECT_TRUE(chat.window()->shownLines().contains("\t>>> 홍길동과 연결이 되었습니다."));
+
+    // The memo window's item brings the same window back after it was put away.
+    chat.window()->goAway();
+    dm::memowindow::MemoWindow* memo = p.desk()->newTextMemo(false);
+    ASSERT_NE(memo, nullptr);
+    p.frame()->commands().execute(*memo, dm::memowindow::MemoCommand::OpenChat);
+    EXPECT_TRUE(chat.window()->isVisible());
+    EXPECT_EQ(chat.window()->roster().size(), 1u) << "the same room, not joined twice";
+
+    p.frame()->exitProgram();
+    EXPECT_FALSE(chat.hostRunning()) << "the room closes at exit";
 }
