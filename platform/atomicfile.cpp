@@ -11,6 +11,9 @@ namespace dm {
 
 AtomicFile::AtomicFile(std::filesystem::path target) : m_target(std::move(target)) {}
 
+AtomicFile::AtomicFile(std::filesystem::path target, std::filesystem::path temp)
+    : m_target(std::move(target)), m_fixedTemp(std::move(temp)) {}
+
 AtomicFile::~AtomicFile() { abandon(); }
 
 bool AtomicFile::open() {
@@ -18,8 +21,8 @@ bool AtomicFile::open() {
     m_failed = false;
     std::filesystem::path dir = m_target.parent_path();
     std::string pattern = (dir.empty() ? std::filesystem::path(".") : dir) / ("." + m_target.filename().string() + ".XXXXXX");
-    std::string buf = pattern;
-    int fd = mkstemp(buf.data());
+    std::string buf = m_fixedTemp.empty() ? pattern : m_fixedTemp.string();
+    int fd = m_fixedTemp.empty() ? mkstemp(buf.data()) : ::open(buf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         m_error = std::string("cannot create a temporary file: ") + std::strerror(errno);
         m_failed = true;

@@ -13,6 +13,9 @@ namespace dm {
 class AtomicFile {
 public:
     explicit AtomicFile(std::filesystem::path target);
+    // Writes through the temporary file `temp` (same folder as the target) instead of a hidden
+    // unique name, truncating what an interrupted earlier write left there.
+    AtomicFile(std::filesystem::path target, std::filesystem::path temp);
     ~AtomicFile(); // abandons the temporary file unless commit() succeeded
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -31,6 +34,7 @@ public:
 
 private:
     std::filesystem::path m_target;
+    std::filesystem::path m_fixedTemp; // empty: a hidden unique name
     std::filesystem::path m_temp;
     int m_fd = -1;
     bool m_failed = false;

@@ -51,3 +51,18 @@ TEST(AtomicFile, AKilledWriterLeavesTheOldFile) {
     ASSERT_TRUE(readWholeFile(target, content));
     EXPECT_EQ(content, old);
 }
+
+TEST(AtomicFile, ANamedTemporaryFileStartsEmptyAndGoesAway) {
+    test::TempDir dir;
+    auto target = dir / "DRP1.DRD";
+    auto temp = dir / "DRP1.DRD.~dr";
+    ASSERT_TRUE(writeFileAtomically(temp, "left by an interrupted write, longer than the new content"));
+    AtomicFile f(target, temp);
+    ASSERT_TRUE(f.open());
+    ASSERT_TRUE(f.write("new"));
+    ASSERT_TRUE(f.commit());
+    std::string content;
+    ASSERT_TRUE(readWholeFile(target, content));
+    EXPECT_EQ(content, "new");
+    EXPECT_FALSE(std::filesystem::exists(temp));
+}
