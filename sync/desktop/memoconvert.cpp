@@ -107,7 +107,7 @@ std::optional<std::string> deviceFileFromDesktop(const fs::path& desktopMemo, Bo
     return memoutil::encodeVmc(device, body);
 }
 
-ConvertStatus desktopFromDeviceFile(std::string_view deviceFile, BodyKind kind, const fs::path& desktopMemo) {
+ConvertStatus applyDeviceFile(std::string_view deviceFile, BodyKind kind, memo::Memo& m) {
     memoutil::VmcRecords records;
     if (memoutil::scanVmcHeader(deviceFile, records) != memoutil::VmcStatus::Ok) return ConvertStatus::BadDeviceFile;
     // A drawing needs its body record; an empty one is an empty drawing.
@@ -123,11 +123,15 @@ ConvertStatus desktopFromDeviceFile(std::string_view deviceFile, BodyKind kind, 
     } else {
         content.assign(body); // a text body byte for byte; plain ink data as it is
     }
-
-    memo::Memo m = readDesktopMemo(desktopMemo, kind).value_or(desktopDefaults(kind));
     applyDeviceFields(device, m);
     m.body = std::move(content);
     m.bodyDeferred = false;
+    return ConvertStatus::Ok;
+}
+
+ConvertStatus desktopFromDeviceFile(std::string_view deviceFile, BodyKind kind, const fs::path& desktopMemo) {
+    memo::Memo m = readDesktopMemo(desktopMemo, kind).value_or(desktopDefaults(kind));
+    if (ConvertStatus s = applyDeviceFile(deviceFile, kind, m); s != ConvertStatus::Ok) return s;
     return writeDesktopMemo(desktopMemo, m);
 }
 

@@ -41,6 +41,10 @@ inline bool succeeded(ConvertStatus s) { return s == ConvertStatus::Ok || s == C
 ConvertStatus desktopFromDeviceFile(std::string_view deviceFile, memo::BodyKind kind,
                                     const std::filesystem::path& desktopMemo);
 
+// The same in memory: applies a handheld memo file over `memo` (the memo already there, or
+// desktopDefaults). On failure `memo` is left as it was.
+ConvertStatus applyDeviceFile(std::string_view deviceFile, memo::BodyKind kind, memo::Memo& memo);
+
 // Writes `memo` as the whole content of `target` unless the target already holds exactly these
 // bytes. A read-only target is refused.
 ConvertStatus writeDesktopMemo(const std::filesystem::path& target, const memo::Memo& memo);
