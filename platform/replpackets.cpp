@@ -45,7 +45,10 @@ HRESULT PacketSource::next(uint8_t* packet, uint32_t& length) {
 PacketAssembler::Step PacketAssembler::accept(const uint8_t* packet, uint32_t length) {
     Step step;
     step.error = E_INVALIDARG;
-    if (!packet || length < 4) return step;
+    if (!packet || length < 4) {
+        reset();
+        return step;
+    }
     const uint32_t flags = le::getU32(packet);
     const uint32_t kind = flags & REPL_PACKET_KIND_MASK;
     const uint64_t size = length - 4;

@@ -100,4 +100,9 @@ TEST(ReplPackets, RefusesWhatDoesNotFollowTheRules) {
     EXPECT_EQ(over.action, PacketAssembler::Action::Refuse);
     EXPECT_EQ(over.error, E_INVALIDARG);
     EXPECT_EQ(accept(a, packet(0x30, 1)).error, E_INVALIDARG); // the refused object stays refused
+    // Whatever the reason, a refused packet ends the object under way.
+    EXPECT_EQ(accept(a, packet(0x01, 10)).action, PacketAssembler::Action::Start);
+    EXPECT_EQ(a.accept(reinterpret_cast<const uint8_t*>("ab"), 2).action, PacketAssembler::Action::Refuse);
+    EXPECT_EQ(accept(a, packet(0x30, 10)).error, E_INVALIDARG);
+    EXPECT_EQ(a.received(), 0u);
 }

@@ -235,6 +235,7 @@ public:
         if (!typeName || std::strcmp(typeName, kTypeName) != 0 || !folder || !handler) return E_INVALIDARG;
         m_rules.filters = readFilters(m_registry);
         m_rules.referenceTime = referenceTimeOf(m_env.memoFolder);
+        removeLeftovers();
         auto* h = new (std::nothrow) DeskmemoHandler(*this);
         if (!h) return E_OUTOFMEMORY;
         if (!*folder) {
@@ -427,6 +428,16 @@ private:
     void releaseNotify() {
         if (m_notify) m_notify->Release();
         m_notify = nullptr;
+    }
+
+    // What a synchronisation cut short may leave: a conflict object never settled, a memo half
+    // received, a desktop write never renamed. None of them is a memo; a new run starts afresh.
+    void removeLeftovers() {
+        for (const char* pattern : {"DR*.DRD.CFT", "DR*.DRD.~im", "DR*.DRD.~dr"})
+            for (const std::string& name : listMatchingFiles(m_env.memoFolder, pattern)) {
+                std::error_code ec;
+                fs::remove(m_env.memoFolder / name, ec);
+            }
     }
 
     // Writes the other side's version under a new name, unless an interrupted earlier run left

@@ -208,10 +208,15 @@ TEST_F(StoreTest, StoreInfoAndIdentity) {
 }
 
 TEST_F(StoreTest, FolderInfoSerialisedFormsAndValidity) {
+    // Leftovers of a synchronisation cut short go when the next one starts; memos stay.
+    for (const char* name : {"DRP1.DRD.CFT", "DRP2.DRD.~im", "DRD3.DRD.~dr", "DRP4.DRD", "notes.txt"})
+        ASSERT_TRUE(writeFileAtomically(memoFolder / name, "x"));
     HREPLFLD f = nullptr;
     IReplObjHandler* h = nullptr;
     EXPECT_EQ(store->GetFolderInfo("Deskmemo", &f, &h), E_INVALIDARG);
     openFolder();
+    EXPECT_EQ(std::distance(fs::directory_iterator(memoFolder), {}), 2);
+    fs::remove(memoFolder / "DRP4.DRD");
     HREPLFLD kept = folder;
     openFolder(); // a folder the caller holds is kept
     EXPECT_EQ(folder, kept);
