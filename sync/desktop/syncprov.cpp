@@ -7,10 +7,12 @@
 #include "platform/qt/syncnotice.h"
 #include "platform/registry.h"
 #include "sync/desktop/deskmemostore.h"
+#ifdef DM_SYNCPROV_OPTIONS_DIALOG
 #include "sync/desktop/optionsdialog.h"
 
 #include <QApplication>
 #include <QWidget>
+#endif
 
 #include <atomic>
 #include <dlfcn.h>
@@ -40,10 +42,12 @@ StoreEnvironment environment() {
     env.registryFolder = reg::Store::defaultFolder();
     env.modulePath = modulePath();
     env.notice = [](uint32_t status) { dm::qt::sendSyncUpdate(dm::qt::kSyncDesktopPath, status); };
+#ifdef DM_SYNCPROV_OPTIONS_DIALOG
     env.optionsDialog = [](void* parent) {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return -1;
         return runOptionsDialog(static_cast<QWidget*>(parent)) ? 1 : 0;
     };
+#endif
     return env;
 }
 

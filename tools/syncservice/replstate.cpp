@@ -4,11 +4,12 @@
 #include "platform/atomicfile.h"
 
 #include <charconv>
+#include <unistd.h>
 
 namespace dm::syncservice {
 namespace {
 
-constexpr std::string_view kHeader = "deskmemo-sync state 1";
+constexpr std::string_view kHeader = "deskmemo-sync state 2";
 
 std::string hex(std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -39,6 +40,16 @@ std::optional<std::string> unhex(std::string_view text, size_t maxBytes) {
     return out;
 }
 
+std::optional<std::string> version(std::string_view text) {
+    std::optional<std::string> v = unhex(text, kVersionBytes);
+    return v && v->size() == kVersionBytes ? v : std::nullopt;
+}
+
+std::optional<char> direction(std::string_view text) {
+    if (text == "d" || text == "h") return text[0];
+    return std::nullopt;
+}
+
 template <typename T>
 std::optional<T> number(std::string_view text, int base = 10) {
     T value{};
@@ -47,11 +58,29 @@ std::optional<T> number(std::string_view text, int base = 10) {
     return value;
 }
 
-// Splits "word rest" at the first space.
-std::pair<std::string_view, std::string_view> split(std::string_view line) {
-    const size_t space = line.find(' ');
-    if (space == std::string_view::npos) return {line, {}};
-    return {line.substr(0, space), line.substr(space + 1)};
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t at = 0;
+    while (at <= line.size()) {
+        size_t space = line.find(' ', at);
+        if (space == std::string_view::npos) space = line.size();
+        out.push_back(line.substr(at, space - at));
+        at = space + 1;
+    }
+    return out;
+}
+
+// Calls `line` for each complete line; false when the text does not end with a line break.
+template <typename Fn>
+bool forEachLine(std::string_view text, Fn line) {
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) return false;
+        if (!line(text.substr(at, end - at))) return false;
+        at = end + 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -63,50 +92,61 @@ std::string serializeState(const ReplState& state) {
     auto [end, error] = std::to_chars(id, id + sizeof id, state.partnerId, 16);
     (void)error;
     out += "partner " + std::to_string(state.partnerSlot) + " " + std::string(id, end) + "\n";
-    for (const StatePair& p : state.pairs) out += "pair " + std::to_string(p.oid) + " " + hex(p.item) + "\n";
+    for (const StatePair& p : state.pairs) {
+        out += "pair " + std::to_string(p.oid) + " " + hex(p.item) + " " + (p.synced.empty() ? "-" : hex(p.synced));
+        for (const Pending& v : p.pending) out += " " + hex(v.version) + " " + v.direction;
+        out += "\n";
+    }
     return out;
 }
 
 std::optional<ReplState> parseState(std::string_view text) {
     ReplState state;
-    bool sawStore = false, sawPartner = false;
-    size_t at = 0;
-    bool first = true;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) return std::nullopt; // every line ends: a cut file is no state
-        std::string_view line = text.substr(at, end - at);
-        at = end + 1;
+    bool first = true, sawStore = false, sawPartner = false;
+    const bool whole = forEachLine(text, [&](std::string_view line) {
         if (first) {
-            if (line != kHeader) return std::nullopt;
             first = false;
-            continue;
+            return line == kHeader;
         }
-        auto [word, rest] = split(line);
-        if (word == "store" && !sawStore) {
-            auto bytes = unhex(rest, kMaxStoreIdBytes);
-            if (!bytes) return std::nullopt;
+        const std::vector<std::string_view> w = words(line);
+        if (w[0] == "store" && w.size() == 2 && !sawStore) {
+            auto bytes = unhex(w[1], kMaxStoreIdBytes);
+            if (!bytes) return false;
             state.storeId = *bytes;
-            sawStore = true;
-        } else if (word == "partner" && !sawPartner) {
-            auto [slot, id] = split(rest);
-            auto s = number<int>(slot);
-            auto i = number<uint32_t>(id, 16);
-            if (!s || !i || *s < 0 || *s > 2) return std::nullopt;
-            state.partnerSlot = *s;
-            state.partnerId = *i;
-            sawPartner = true;
-        } else if (word == "pair") {
-            auto [oid, item] = split(rest);
-            auto o = number<uint32_t>(oid);
-            auto bytes = unhex(item, kMaxItemBytes);
-            if (!o || !bytes || bytes->empty()) return std::nullopt;
-            state.pairs.push_back({*o, std::move(*bytes)});
-        } else {
-            return std::nullopt;
+            return sawStore = true;
         }
-    }
-    if (first || !sawStore || !sawPartner) return std::nullopt;
+        if (w[0] == "partner" && w.size() == 3 && !sawPartner) {
+            auto slot = number<int>(w[1]);
+            auto id = number<uint32_t>(w[2], 16);
+            if (!slot || !id || *slot < 0 || *slot > 2) return false;
+            state.partnerSlot = *slot;
+            state.partnerId = *id;
+            return sawPartner = true;
+        }
+        if (w[0] == "pair" && w.size() >= 4 && w.size() % 2 == 0 && (w.size() - 4) / 2 <= kMaxPending) {
+            StatePair p;
+            auto oid = number<uint32_t>(w[1]);
+            auto item = unhex(w[2], kMaxItemBytes);
+            if (!oid || !item || item->empty()) return false;
+            p.oid = *oid;
+            p.item = std::move(*item);
+            if (w[3] != "-") {
+                auto synced = version(w[3]);
+                if (!synced) return false;
+                p.synced = std::move(*synced);
+            }
+            for (size_t i = 4; i < w.size(); i += 2) {
+                auto v = version(w[i]);
+                auto d = direction(w[i + 1]);
+                if (!v || !d) return false;
+                p.pending.push_back(Pending{std::move(*v), *d});
+            }
+            state.pairs.push_back(std::move(p));
+            return true;
+        }
+        return false;
+    });
+    if (!whole || first || !sawStore || !sawPartner) return std::nullopt;
     return state;
 }
 
@@ -119,7 +159,51 @@ std::optional<ReplState> loadState(const std::filesystem::path& file) {
 bool saveState(const std::filesystem::path& file, const ReplState& state) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    return writeFileAtomically(file, serializeState(state));
+    if (!writeFileAtomically(file, serializeState(state))) return false;
+    // Every journal line is in the state now.
+    if (::truncate(journalOf(file).c_str(), 0) != 0) {
+        // no journal yet, or it cannot be emptied: its lines only repeat the state
+    }
+    return true;
+}
+
+std::filesystem::path journalOf(const std::filesystem::path& stateFile) {
+    std::filesystem::path j = stateFile;
+    j += ".journal";
+    return j;
+}
+
+std::string journalLine(const JournalEntry& e) {
+    if (e.isNew) return std::string("new ") + e.pending.direction + " " + hex(e.pending.version) + "\n";
+    return "update " + std::to_string(e.oid) + " " + e.pending.direction + " " + hex(e.pending.version) + "\n";
+}
+
+std::vector<JournalEntry> parseJournal(std::string_view text) {
+    std::vector<JournalEntry> out;
+    // A line cut short by a crash is the last one; forEachLine stops there.
+    forEachLine(text, [&](std::string_view line) {
+        const std::vector<std::string_view> w = words(line);
+        JournalEntry e;
+        if (w[0] == "new" && w.size() == 3) {
+            auto d = direction(w[1]);
+            auto v = version(w[2]);
+            if (!d || !v) return true;
+            e.isNew = true;
+            e.pending = Pending{std::move(*v), *d};
+        } else if (w[0] == "update" && w.size() == 4) {
+            auto oid = number<uint32_t>(w[1]);
+            auto d = direction(w[2]);
+            auto v = version(w[3]);
+            if (!oid || !d || !v) return true;
+            e.oid = *oid;
+            e.pending = Pending{std::move(*v), *d};
+        } else {
+            return true;
+        }
+        out.push_back(std::move(e));
+        return true;
+    });
+    return out;
 }
 
 } // namespace dm::syncservice

@@ -2,6 +2,7 @@
 #include "tools/syncservice/syncengine.h"
 
 #include "device/memoutil/vmcformat.h"
+#include "platform/atomicfile.h"
 #include "platform/cp949.h"
 #include "platform/device/deviceroot.h"
 #include "platform/device/objectids.h"
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <set>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -39,29 +39,26 @@ public:
     HRESULT OnItemNotify(uint32_t, const char*, const char*, HREPLITEM, uint32_t) override { return S_OK; }
 };
 
-// Which memo, in which version: what both sides keep through every conversion.
-struct Identity {
-    std::array<uint8_t, 16> guid{};
-    double created = 0, modified = 0;
-    friend bool operator==(const Identity&, const Identity&) = default;
-    friend bool operator<(const Identity& a, const Identity& b) {
-        if (a.guid != b.guid) return a.guid < b.guid;
-        if (a.created != b.created) return a.created < b.created;
-        return a.modified < b.modified;
-    }
-};
+// A memo in one version (kVersionBytes): its identity, creation and change time, read from the
+// handheld memo file both providers' packets carry. The first 24 bytes name the memo alone.
+using Version = std::string;
+constexpr size_t kMemoKeyBytes = 24;
 
-std::optional<Identity> identityOf(std::string_view deviceFile) {
+std::optional<Version> versionOf(std::string_view deviceFile) {
     memoutil::VmcRecords records;
     if (memoutil::scanVmcHeader(deviceFile, records) != memoutil::VmcStatus::Ok) return std::nullopt;
-    tagVMCE_HEADER::Attributes attr{};
-    memoutil::decodeAttributes(records.attributes, attr);
-    Identity id;
-    std::copy(std::begin(attr.guid), std::end(attr.guid), id.guid.begin());
-    id.created = attr.created;
-    id.modified = attr.modified;
-    return id;
+    const auto* a = reinterpret_cast<const char*>(records.attributes);
+    Version v(a + 4, 16);         // guid
+    v.append(a + 44, 16);         // created, modified
+    return v;
 }
+
+// One object read whole from a handler: its packets as they came, and the file they carry.
+struct Packets {
+    std::vector<std::string> packets;
+    std::string file;
+    std::optional<Version> version;
+};
 
 // Holds an exclusive lock on a file for the life of the object.
 class RunLock {
@@ -104,16 +101,27 @@ class Run {
 public:
     Run(DesktopProvider& desktop, DeviceProvider& device, const EngineOptions& options)
         : m_store(*desktop.store()), m_device(device), m_options(options) {}
+    ~Run() {
+        if (m_journal >= 0) ::close(m_journal);
+    }
 
     SyncSummary execute();
 
 private:
+    // What the state holds for one pair.
+    struct Live {
+        std::string item;
+        Version synced;
+        std::vector<Pending> pending;
+    };
     struct Pair {
         uint32_t oid = 0;
         HREPLITEM saved = nullptr;   // from the state
         HREPLITEM current = nullptr; // from this enumeration
         bool devicePresent = false;
         bool deviceChanged = false;
+        Version synced;
+        std::vector<Pending> pending;
     };
 
     bool start();
@@ -121,18 +129,28 @@ private:
     bool pass(bool& conflictsSeen);
     bool enumerateDesktop(std::vector<HREPLITEM>& items);
     std::map<uint32_t, bool> enumerateDevice();
-    void pairByIdentity(std::vector<HREPLITEM>& newItems, std::map<uint32_t, bool>& newObjects);
+    void pairNewObjects(std::vector<HREPLITEM>& newItems, std::map<uint32_t, bool>& newObjects, bool& conflictsSeen);
+    void settle(Pair& p, const Version& mine, const Version& theirs, bool& conflictsSeen);
+    // Whether `v` on the side that `target` names ('d' handheld, 'h' desktop) is a version that
+    // side held at the last synchronisation or received since: then it did not change there.
+    static bool knownOn(const Pair& p, const Version& v, char target) {
+        if (!p.synced.empty() && v == p.synced) return true;
+        return std::any_of(p.pending.begin(), p.pending.end(),
+                           [&](const Pending& x) { return x.direction == target && x.version == v; });
+    }
+    void conflict(Pair& p, bool& conflictsSeen);
 
-    std::optional<std::string> readDesktop(HREPLITEM item);
-    std::optional<std::string> readDevice(uint32_t oid);
-    HRESULT transfer(IReplObjHandler& from, ReplSetup& fromSetup, IReplObjHandler& to, ReplSetup& toSetup);
-    std::optional<uint32_t> sendToDevice(HREPLITEM item, uint32_t oid);
-    HREPLITEM receiveFromDevice(uint32_t oid, HREPLITEM item, bool conflict);
+    std::optional<Packets> read(IReplObjHandler& handler, ReplSetup& setup);
+    std::optional<Packets> readDesktop(HREPLITEM item);
+    std::optional<Packets> readDevice(uint32_t oid);
+    HRESULT write(IReplObjHandler& handler, ReplSetup& setup, const Packets& object);
+    std::optional<std::pair<uint32_t, Version>> sendToDevice(HREPLITEM item, uint32_t oid);
+    std::optional<std::pair<HREPLITEM, Version>> receiveFromDevice(uint32_t oid, HREPLITEM item, bool conflict);
     void markDeviceSynchronised(uint32_t oid);
     bool notifyDevice(uint32_t oid, uint32_t flags, ReplObjectNotify& n);
+    void journal(const JournalEntry& entry);
 
-    void keep(uint32_t oid, HREPLITEM item);
-    void forget(uint32_t oid) { m_live.erase(oid); }
+    void keep(uint32_t oid, HREPLITEM item, Version synced, std::vector<Pending> pending = {});
     void step();
     void checkpoint();
     void fail(std::string why) {
@@ -147,7 +165,10 @@ private:
     IReplObjHandler* m_desktopHandler = nullptr;
     IReplObjHandler* m_deviceHandler = nullptr;
     ReplState m_state;
-    std::map<uint32_t, std::string> m_live; // the pairs as they stand now
+    std::map<uint32_t, Live> m_live;       // the pairs as they stand now
+    std::vector<Pending> m_pendingNew;     // new objects that were on their way when a run stopped
+    std::map<uint32_t, std::vector<Pending>> m_pendingUnpaired; // updates of pairs the state never saw
+    int m_journal = -1;
     SyncSummary m_summary;
     Progress m_progress;
     size_t m_sinceCheckpoint = 0;
@@ -175,7 +196,24 @@ bool Run::start() {
     if (m_state.partnerSlot != slot || m_state.partnerId != m_options.partnerId) m_state.pairs.clear();
     m_state.partnerSlot = slot;
     m_state.partnerId = m_options.partnerId;
-    for (const StatePair& p : m_state.pairs) m_live[p.oid] = p.item;
+    for (StatePair& p : m_state.pairs) m_live[p.oid] = Live{p.item, p.synced, p.pending};
+
+    // What was on its way when the last run stopped.
+    const fs::path journalFile = journalOf(m_options.stateFile);
+    std::string text;
+    if (readWholeFile(journalFile, text))
+        for (JournalEntry& e : parseJournal(text)) {
+            if (e.isNew)
+                m_pendingNew.push_back(e.pending);
+            else {
+                auto it = m_live.find(e.oid);
+                std::vector<Pending>& list = it != m_live.end() ? it->second.pending : m_pendingUnpaired[e.oid];
+                list.push_back(e.pending);
+                if (list.size() > kMaxPending) list.erase(list.begin());
+            }
+        }
+    m_journal = ::open(journalFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (m_journal < 0) return fail("cannot write " + journalFile.string()), false;
 
     if (!succeeded(m_store.GetFolderInfo("deskmemo", &m_folder, &m_desktopHandler)) || !m_desktopHandler)
         return fail("the desktop store has no \"deskmemo\" folder"), false;
@@ -213,6 +251,7 @@ SyncSummary Run::execute() {
         if (!conflicts) break; // conflict copies go across in one more pass
     }
     if (ok) {
+        m_pendingNew.clear();
         checkpoint();
         ok = m_summary.error.empty();
     }
@@ -262,113 +301,105 @@ void Run::markDeviceSynchronised(uint32_t oid) {
     notifyDevice(oid, REPL_NOTIFY_CLEAR_CHANGE, n);
 }
 
-std::optional<std::string> Run::readDesktop(HREPLITEM item) {
+void Run::journal(const JournalEntry& entry) {
+    // Not flushed to the disk: it only has to outlive this process, and should a power loss
+    // take it, the cost is a memo that may arrive twice, never one lost.
+    const std::string line = journalLine(entry);
+    if (::write(m_journal, line.data(), line.size()) != ssize_t(line.size())) fail("cannot write the journal");
+}
+
+std::optional<Packets> Run::read(IReplObjHandler& handler, ReplSetup& setup) {
+    std::optional<Packets> result;
+    if (succeeded(handler.Setup(&setup))) {
+        Packets object;
+        for (;;) {
+            const uint8_t* data = nullptr;
+            uint32_t length = 0;
+            const HRESULT hr = handler.GetPacket(&data, &length, REPL_PACKET_SIZE);
+            if (!succeeded(hr) || !data || length < 4 || length > REPL_PACKET_SIZE) break;
+            object.packets.emplace_back(reinterpret_cast<const char*>(data), length);
+            object.file.append(reinterpret_cast<const char*>(data) + 4, length - 4);
+            if (hr == REPL_S_LAST_PACKET) {
+                object.version = versionOf(object.file);
+                result = std::move(object);
+                break;
+            }
+        }
+    }
+    handler.Reset(&setup);
+    return result;
+}
+
+std::optional<Packets> Run::readDesktop(HREPLITEM item) {
     ReplSetup setup;
     setup.read = 1;
     setup.folder = m_folder;
     setup.item = item;
-    std::optional<std::string> bytes;
-    if (succeeded(m_desktopHandler->Setup(&setup))) {
-        std::string out;
-        for (;;) {
-            const uint8_t* data = nullptr;
-            uint32_t length = 0;
-            HRESULT hr = m_desktopHandler->GetPacket(&data, &length, REPL_PACKET_SIZE);
-            if (!succeeded(hr) || !data || length < 4) break;
-            out.append(reinterpret_cast<const char*>(data) + 4, length - 4);
-            if (hr == REPL_S_LAST_PACKET) {
-                bytes = std::move(out);
-                break;
-            }
-        }
-    }
-    m_desktopHandler->Reset(&setup);
-    return bytes;
+    return read(*m_desktopHandler, setup);
 }
 
-std::optional<std::string> Run::readDevice(uint32_t oid) {
+std::optional<Packets> Run::readDevice(uint32_t oid) {
     ReplSetup setup;
     setup.read = 1;
     setup.oid = oid;
-    std::optional<std::string> bytes;
-    if (succeeded(m_deviceHandler->Setup(&setup))) {
-        std::string out;
-        for (;;) {
-            const uint8_t* data = nullptr;
-            uint32_t length = 0;
-            HRESULT hr = m_deviceHandler->GetPacket(&data, &length, REPL_PACKET_SIZE);
-            if (!succeeded(hr) || !data || length < 4) break;
-            out.append(reinterpret_cast<const char*>(data) + 4, length - 4);
-            if (hr == REPL_S_LAST_PACKET) {
-                bytes = std::move(out);
-                break;
-            }
-        }
-    }
-    m_deviceHandler->Reset(&setup);
-    return bytes;
+    return read(*m_deviceHandler, setup);
 }
 
-HRESULT Run::transfer(IReplObjHandler& from, ReplSetup& fromSetup, IReplObjHandler& to, ReplSetup& toSetup) {
-    HRESULT hr = from.Setup(&fromSetup);
-    if (succeeded(hr)) hr = to.Setup(&toSetup);
-    while (succeeded(hr)) {
-        const uint8_t* data = nullptr;
-        uint32_t length = 0;
-        const HRESULT got = from.GetPacket(&data, &length, REPL_PACKET_SIZE);
-        if (!succeeded(got)) {
-            hr = got;
-            break;
-        }
-        hr = to.SetPacket(data, length);
-        if (succeeded(hr) && got == REPL_S_LAST_PACKET) break;
-    }
-    from.Reset(&fromSetup);
-    to.Reset(&toSetup);
+HRESULT Run::write(IReplObjHandler& handler, ReplSetup& setup, const Packets& object) {
+    HRESULT hr = handler.Setup(&setup);
+    for (size_t i = 0; succeeded(hr) && i < object.packets.size(); ++i)
+        hr = handler.SetPacket(reinterpret_cast<const uint8_t*>(object.packets[i].data()), uint32_t(object.packets[i].size()));
+    handler.Reset(&setup);
     return hr;
 }
 
-std::optional<uint32_t> Run::sendToDevice(HREPLITEM item, uint32_t oid) {
-    ReplSetup from;
-    from.read = 1;
-    from.folder = m_folder;
-    from.item = item;
+std::optional<std::pair<uint32_t, Version>> Run::sendToDevice(HREPLITEM item, uint32_t oid) {
+    std::optional<Packets> object = readDesktop(item);
+    if (!object || !object->version) {
+        ++m_summary.skipped;
+        return std::nullopt;
+    }
+    journal(oid ? JournalEntry{false, oid, {*object->version, 'd'}} : JournalEntry{true, 0, {*object->version, 'd'}});
     ReplSetup to;
     to.flags = oid ? 0 : REPL_SETUP_NEW;
     to.oid = oid;
-    if (!succeeded(transfer(*m_desktopHandler, from, *m_deviceHandler, to)) || !to.newOid) {
+    if (!succeeded(write(*m_deviceHandler, to, *object)) || !to.newOid) {
         ++m_summary.skipped;
         return std::nullopt;
     }
     ++m_summary.sent;
-    return to.newOid;
+    return std::pair(to.newOid, *object->version);
 }
 
-HREPLITEM Run::receiveFromDevice(uint32_t oid, HREPLITEM item, bool conflict) {
-    ReplSetup from;
-    from.read = 1;
-    from.oid = oid;
+std::optional<std::pair<HREPLITEM, Version>> Run::receiveFromDevice(uint32_t oid, HREPLITEM item, bool conflict) {
+    std::optional<Packets> object = readDevice(oid);
+    if (!object || !object->version) {
+        ++m_summary.skipped;
+        return std::nullopt;
+    }
+    if (!conflict)
+        journal(item ? JournalEntry{false, oid, {*object->version, 'h'}} : JournalEntry{true, 0, {*object->version, 'h'}});
     ReplSetup to;
     to.folder = m_folder;
     to.item = item;
     to.flags = (item ? 0 : REPL_SETUP_NEW) | (conflict ? REPL_SETUP_CONFLICT : 0);
-    const HRESULT hr = transfer(*m_deviceHandler, from, *m_desktopHandler, to);
-    if (!succeeded(hr) || !to.item) {
+    if (!succeeded(write(*m_desktopHandler, to, *object)) || !to.item) {
         if (to.item && to.item != item) m_store.FreeObject(to.item);
         ++m_summary.skipped;
-        return nullptr;
+        return std::nullopt;
     }
     if (!conflict) {
         markDeviceSynchronised(oid);
         ++m_summary.received;
     }
-    return to.item;
+    return std::pair(to.item, *object->version);
 }
 
-void Run::keep(uint32_t oid, HREPLITEM item) {
+void Run::keep(uint32_t oid, HREPLITEM item, Version synced, std::vector<Pending> pending) {
+    if (!item) return;
     std::string bytes(m_store.ObjectToBytes(item, nullptr), '\0');
     m_store.ObjectToBytes(item, reinterpret_cast<uint8_t*>(bytes.data()));
-    m_live[oid] = std::move(bytes);
+    m_live[oid] = Live{std::move(bytes), std::move(synced), std::move(pending)};
 }
 
 void Run::step() {
@@ -380,36 +411,114 @@ void Run::step() {
 void Run::checkpoint() {
     m_sinceCheckpoint = 0;
     m_state.pairs.clear();
-    for (const auto& [oid, item] : m_live) m_state.pairs.push_back({oid, item});
+    for (const auto& [oid, live] : m_live) m_state.pairs.push_back({oid, live.item, live.synced, live.pending});
     if (!saveState(m_options.stateFile, m_state)) fail("cannot write the replication state " + m_options.stateFile.string());
 }
 
-// Objects neither side's state knows (a first synchronisation, or one that was cut short) that
-// hold the same memo in the same version are one object already.
-void Run::pairByIdentity(std::vector<HREPLITEM>& newItems, std::map<uint32_t, bool>& newObjects) {
+// Both sides hold the memo, in versions `mine` (desktop) and `theirs` (handheld), and at least
+// one of them was written since the last synchronisation. Which of them really changed is told
+// by the version both held then, and by a version that was on its way to one side when a run
+// stopped: the side it was going to may hold it without having changed.
+void Run::settle(Pair& p, const Version& mine, const Version& theirs, bool& conflictsSeen) {
+    if (mine == theirs) {
+        markDeviceSynchronised(p.oid);
+        keep(p.oid, p.current, mine);
+        return;
+    }
+    const bool desktopChanged = !knownOn(p, mine, 'h');
+    const bool deviceChanged = !knownOn(p, theirs, 'd');
+    // Neither changed (two versions both known to have been on their way): the desktop's goes.
+    const bool send = !deviceChanged;
+    const bool receive = deviceChanged && !desktopChanged;
+    if (send) {
+        if (auto sent = sendToDevice(p.current, p.oid)) keep(p.oid, p.current, sent->second);
+        else keep(p.oid, p.saved, p.synced, p.pending);
+    } else if (receive) {
+        if (auto got = receiveFromDevice(p.oid, p.current, false)) keep(p.oid, p.current, got->second);
+        else keep(p.oid, p.saved, p.synced, p.pending);
+    } else {
+        conflict(p, conflictsSeen);
+    }
+}
+
+// Changed on both sides: the desktop store keeps both versions (the handheld's as a memo of its
+// own) and the desktop's goes across.
+void Run::conflict(Pair& p, bool& conflictsSeen) {
+    auto remote = receiveFromDevice(p.oid, nullptr, true);
+    if (!remote) {
+        keep(p.oid, p.saved, p.synced, p.pending); // try again next time
+        return;
+    }
+    ReplConflictInfo info;
+    info.folder = m_folder;
+    info.localItem = p.current;
+    info.remoteItem = remote->first;
+    const HRESULT hr = m_store.GetConflictInfo(&info);
+    ReplSetup drop;
+    drop.folder = m_folder;
+    drop.item = remote->first;
+    m_desktopHandler->DeleteObj(&drop);
+    m_store.FreeObject(remote->first);
+    if (hr != REPL_E_IGNORE_CONFLICT) {
+        ++m_summary.skipped;
+        keep(p.oid, p.saved, p.synced, p.pending);
+        return;
+    }
+    ++m_summary.conflicts;
+    conflictsSeen = true;
+    m_store.UpdateItem(m_folder, p.current, nullptr); // the desktop memo was stamped
+    if (auto sent = sendToDevice(p.current, p.oid)) keep(p.oid, p.current, sent->second);
+    else keep(p.oid, p.saved, p.synced, p.pending);
+}
+
+// Objects the state does not know on both sides (a first synchronisation, or one that stopped
+// after an object went across) that hold the same memo are one object already. The same
+// version pairs at once; two versions of one memo pair when that memo was on its way when a run
+// stopped, and then the one that changed since goes across. The items stay the enumeration's.
+void Run::pairNewObjects(std::vector<HREPLITEM>& newItems, std::map<uint32_t, bool>& newObjects, bool& conflictsSeen) {
     if (newItems.empty() || newObjects.empty()) return;
-    std::map<Identity, uint32_t> byIdentity;
-    std::set<Identity> ambiguous;
+    std::map<Version, std::vector<uint32_t>> byVersion;
+    std::map<std::string, std::vector<std::pair<uint32_t, Version>>> byMemo;
     for (const auto& [oid, changed] : newObjects) {
-        std::optional<std::string> bytes = readDevice(oid);
-        std::optional<Identity> id = bytes ? identityOf(*bytes) : std::nullopt;
-        if (!id) continue;
-        if (!byIdentity.emplace(*id, oid).second) ambiguous.insert(*id);
+        std::optional<Packets> object = readDevice(oid);
+        if (!object || !object->version) continue;
+        byVersion[*object->version].push_back(oid);
+        byMemo[object->version->substr(0, kMemoKeyBytes)].emplace_back(oid, *object->version);
     }
     for (auto it = newItems.begin(); it != newItems.end();) {
-        std::optional<std::string> bytes = readDesktop(*it);
-        std::optional<Identity> id = bytes ? identityOf(*bytes) : std::nullopt;
-        auto match = id && !ambiguous.count(*id) ? byIdentity.find(*id) : byIdentity.end();
-        if (match == byIdentity.end()) {
+        std::optional<Packets> object = readDesktop(*it);
+        if (!object || !object->version) {
             ++it;
             continue;
         }
-        const uint32_t oid = match->second;
-        byIdentity.erase(match);
-        markDeviceSynchronised(oid);
-        keep(oid, *it);
-        newObjects.erase(oid);
-        m_store.FreeObject(*it);
+        const Version& mine = *object->version;
+        auto exact = byVersion.find(mine);
+        if (exact != byVersion.end() && exact->second.size() == 1 && newObjects.count(exact->second.front())) {
+            const uint32_t oid = exact->second.front();
+            markDeviceSynchronised(oid);
+            keep(oid, *it, mine);
+            newObjects.erase(oid);
+                it = newItems.erase(it);
+            continue;
+        }
+        const std::string memoKey = mine.substr(0, kMemoKeyBytes);
+        auto same = byMemo.find(memoKey);
+        auto wasOnItsWay = std::find_if(m_pendingNew.begin(), m_pendingNew.end(),
+                                        [&](const Pending& v) { return v.version.substr(0, kMemoKeyBytes) == memoKey; });
+        if (same == byMemo.end() || same->second.size() != 1 || wasOnItsWay == m_pendingNew.end() ||
+            !newObjects.count(same->second.front().first)) {
+            ++it;
+            continue;
+        }
+        Pair p;
+        p.oid = same->second.front().first;
+        p.current = *it;
+        p.saved = *it;
+        p.synced = wasOnItsWay->version;
+        // The pair may have gone on changing in runs that stopped before they saved it.
+        if (auto more = m_pendingUnpaired.find(p.oid); more != m_pendingUnpaired.end()) p.pending = more->second;
+        newObjects.erase(p.oid);
+        settle(p, mine, same->second.front().second, conflictsSeen);
         it = newItems.erase(it);
     }
 }
@@ -421,13 +530,21 @@ bool Run::pass(bool& conflictsSeen) {
 
     // The saved pairs, matched with this enumeration's items by the store's own order.
     std::vector<Pair> pairs;
-    for (const auto& [oid, bytes] : m_live) {
+    // m_live keeps every pair until its fate is known, so that a checkpoint in the middle of a
+    // pass still holds the pairs not yet looked at.
+    for (auto it = m_live.begin(); it != m_live.end();) {
         Pair p;
-        p.oid = oid;
-        p.saved = m_store.BytesToObject(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
-        if (p.saved) pairs.push_back(p);
+        p.oid = it->first;
+        p.saved = m_store.BytesToObject(reinterpret_cast<const uint8_t*>(it->second.item.data()), uint32_t(it->second.item.size()));
+        p.synced = it->second.synced;
+        p.pending = it->second.pending;
+        if (!p.saved) {
+            it = m_live.erase(it); // not an item of this store
+            continue;
+        }
+        pairs.push_back(p);
+        ++it;
     }
-    m_live.clear();
     auto itemLess = [this](HREPLITEM a, HREPLITEM b) { return m_store.CompareItem(a, b) < 0; };
     std::sort(current.begin(), current.end(), itemLess);
     std::vector<HREPLITEM> newItems;
@@ -456,101 +573,104 @@ bool Run::pass(bool& conflictsSeen) {
         p.deviceChanged = it->second;
         objects.erase(it);
     }
-    pairByIdentity(newItems, objects);
+    pairNewObjects(newItems, objects, conflictsSeen);
 
     m_progress.total += pairs.size() + newItems.size() + objects.size();
-    auto deskChanged = [&](const Pair& p) { return m_store.IsItemChanged(m_folder, p.current, p.saved) != 0; };
 
     for (Pair& p : pairs) {
         if (!m_summary.error.empty()) break;
         if (p.current && p.devicePresent) {
-            const bool dc = deskChanged(p);
-            if (dc && p.deviceChanged) {
-                std::optional<std::string> mine = readDesktop(p.current);
-                std::optional<std::string> theirs = readDevice(p.oid);
-                std::optional<Identity> a = mine ? identityOf(*mine) : std::nullopt;
-                std::optional<Identity> b = theirs ? identityOf(*theirs) : std::nullopt;
-                if (a && b && *a == *b) {
-                    // Both sides hold this version already (a run cut short after the transfer).
-                    markDeviceSynchronised(p.oid);
-                    keep(p.oid, p.current);
-                } else if (HREPLITEM remote = receiveFromDevice(p.oid, nullptr, true)) {
-                    ReplConflictInfo info;
-                    info.folder = m_folder;
-                    info.localItem = p.current;
-                    info.remoteItem = remote;
-                    const HRESULT hr = m_store.GetConflictInfo(&info);
-                    ReplSetup drop;
-                    drop.folder = m_folder;
-                    drop.item = remote;
-                    m_desktopHandler->DeleteObj(&drop);
-                    m_store.FreeObject(remote);
-                    bool sent = false;
-                    if (hr == REPL_E_IGNORE_CONFLICT) {
-                        ++m_summary.conflicts;
-                        conflictsSeen = true;
-                        m_store.UpdateItem(m_folder, p.current, nullptr); // the local memo was stamped
-                        sent = sendToDevice(p.current, p.oid).has_value();
-                    } else {
-                        ++m_summary.skipped;
-                    }
-                    keep(p.oid, sent ? p.current : p.saved);
-                } else {
-                    keep(p.oid, p.saved); // try again next time
-                }
-            } else if (dc) {
-                if (sendToDevice(p.current, p.oid)) keep(p.oid, p.current);
-                else keep(p.oid, p.saved);
+            const bool desktopChanged = m_store.IsItemChanged(m_folder, p.current, p.saved) != 0;
+            if (desktopChanged && p.deviceChanged) {
+                std::optional<Packets> mine = readDesktop(p.current);
+                std::optional<Packets> theirs = readDevice(p.oid);
+                if (mine && mine->version && theirs && theirs->version)
+                    settle(p, *mine->version, *theirs->version, conflictsSeen);
+                else
+                    keep(p.oid, p.saved, p.synced, p.pending), ++m_summary.skipped;
+            } else if (desktopChanged) {
+                if (auto sent = sendToDevice(p.current, p.oid)) keep(p.oid, p.current, sent->second);
+                else keep(p.oid, p.saved, p.synced, p.pending);
             } else if (p.deviceChanged) {
-                if (receiveFromDevice(p.oid, p.current, false)) keep(p.oid, p.current);
-                else keep(p.oid, p.saved);
+                if (auto got = receiveFromDevice(p.oid, p.current, false)) keep(p.oid, p.current, got->second);
+                else keep(p.oid, p.saved, p.synced, p.pending);
             } else {
-                keep(p.oid, p.current);
+                keep(p.oid, p.current, p.synced);
             }
         } else if (p.current) {
-            // Deleted on the handheld. A memo changed on the desktop since goes across as new.
-            if (deskChanged(p)) {
-                if (std::optional<uint32_t> oid = sendToDevice(p.current, 0)) keep(*oid, p.current);
+            // Deleted on the handheld. A memo really changed on the desktop since goes across as new.
+            std::optional<Packets> mine;
+            if (m_store.IsItemChanged(m_folder, p.current, p.saved) != 0) mine = readDesktop(p.current);
+            if (mine && mine->version && !knownOn(p, *mine->version, 'h')) {
+                if (auto sent = sendToDevice(p.current, 0)) {
+                    m_live.erase(p.oid);
+                    keep(sent->first, p.current, sent->second);
+                }
             } else {
                 ReplSetup setup;
                 setup.folder = m_folder;
                 setup.item = p.current;
                 if (succeeded(m_desktopHandler->DeleteObj(&setup))) {
+                    m_live.erase(p.oid);
                     ++m_summary.deleted;
                 } else {
                     ++m_summary.skipped;
-                    keep(p.oid, p.saved); // try again next time
+                    keep(p.oid, p.saved, p.synced, p.pending); // try again next time
                 }
             }
         } else if (p.devicePresent) {
-            // Gone from the desktop (deleted, or no longer chosen for the handheld). A memo
+            // Gone from the desktop (deleted, or no longer chosen for the handheld). A memo really
             // changed on the handheld since comes back as new rather than being lost.
-            if (p.deviceChanged) {
-                if (HREPLITEM item = receiveFromDevice(p.oid, nullptr, false)) {
-                    keep(p.oid, item);
-                    m_store.FreeObject(item);
+            std::optional<Packets> theirs;
+            if (p.deviceChanged) theirs = readDevice(p.oid);
+            if (theirs && theirs->version && !knownOn(p, *theirs->version, 'd')) {
+                if (auto got = receiveFromDevice(p.oid, nullptr, false)) {
+                    keep(p.oid, got->first, got->second);
+                    m_store.FreeObject(got->first);
                 } else {
-                    keep(p.oid, p.saved);
+                    keep(p.oid, p.saved, p.synced, p.pending);
                 }
             } else {
                 ReplSetup setup;
                 setup.oid = p.oid;
                 m_deviceHandler->DeleteObj(&setup); // one already gone is as good
+                m_live.erase(p.oid);
                 ++m_summary.deleted;
             }
+        } else {
+            m_live.erase(p.oid); // gone on both sides
         }
         step();
     }
+    // A new object that is exactly a memo sent across as new by a run that stopped before it
+    // knew the pair, and whose origin is gone since, was deleted there: it goes on this side too.
+    auto arrivedFromGoneOrigin = [&](const std::optional<Packets>& object, char direction) {
+        return object && object->version &&
+               std::any_of(m_pendingNew.begin(), m_pendingNew.end(),
+                           [&](const Pending& p) { return p.direction == direction && p.version == *object->version; });
+    };
     for (HREPLITEM item : newItems) {
         if (!m_summary.error.empty()) break;
-        if (std::optional<uint32_t> oid = sendToDevice(item, 0)) keep(*oid, item);
+        if (!m_pendingNew.empty() && arrivedFromGoneOrigin(readDesktop(item), 'h')) {
+            ReplSetup setup;
+            setup.folder = m_folder;
+            setup.item = item;
+            if (succeeded(m_desktopHandler->DeleteObj(&setup))) ++m_summary.deleted;
+        } else if (auto sent = sendToDevice(item, 0)) {
+            keep(sent->first, item, sent->second);
+        }
         step();
     }
     for (const auto& [oid, changed] : objects) {
         if (!m_summary.error.empty()) break;
-        if (HREPLITEM item = receiveFromDevice(oid, nullptr, false)) {
-            keep(oid, item);
-            m_store.FreeObject(item);
+        if (!m_pendingNew.empty() && arrivedFromGoneOrigin(readDevice(oid), 'd')) {
+            ReplSetup setup;
+            setup.oid = oid;
+            m_deviceHandler->DeleteObj(&setup);
+            ++m_summary.deleted;
+        } else if (auto got = receiveFromDevice(oid, nullptr, false)) {
+            keep(oid, got->first, got->second);
+            m_store.FreeObject(got->first);
         }
         step();
     }

@@ -105,6 +105,16 @@ protected:
         return memoFolder / name;
     }
 
+    // Changes a desktop memo's body as the desktop program saves it: same identity, new time.
+    void editDesktop(const std::string& name, const std::string& body, double modified) {
+        const memo::BodyKind kind = name[2] == 'D' ? memo::BodyKind::Ink : memo::BodyKind::Text;
+        std::optional<memo::Memo> m = sync::readDesktopMemo(memoFolder / name, kind);
+        ASSERT_TRUE(m) << name;
+        m->header.modified = modified;
+        m->body = body;
+        ASSERT_TRUE(writeFileAtomically(memoFolder / name, memo::serializeMemo(*m)));
+    }
+
     // Memo files of the desktop folder by name -> body.
     std::map<std::string, std::string> desktopBodies() {
         std::map<std::string, std::string> out;
