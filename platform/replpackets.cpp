@@ -4,7 +4,10 @@
 #include "platform/le.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace dm::repl {
 
@@ -80,6 +83,19 @@ void PacketAssembler::reset() {
     m_open = false;
     m_kind = 0;
     m_received = 0;
+}
+
+bool writeIncoming(const std::filesystem::path& file, bool start, std::string_view data) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (start ? O_TRUNC : O_APPEND), 0600);
+    if (fd < 0) return false;
+    bool written = true;
+    for (size_t done = 0; written && done < data.size();) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += size_t(n);
+    }
+    return ::close(fd) == 0 && written;
 }
 
 } // namespace dm::repl

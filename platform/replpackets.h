@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -66,5 +67,9 @@ private:
     uint64_t m_received = 0;
     bool m_open = false;
 };
+
+// Writes one packet's data to the file an incoming object collects in: anew for the first
+// packet (`start`), appended for the others. False on any error (the file is then unusable).
+bool writeIncoming(const std::filesystem::path& file, bool start, std::string_view data);
 
 } // namespace dm::repl

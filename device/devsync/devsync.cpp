@@ -4,6 +4,7 @@
 #include "device/devsync/syncrecords.h"
 #include "device/memoutil/memoutil.h"
 #include "platform/atomicfile.h"
+#include "platform/comobject.h"
 #include "platform/cp949.h"
 #include "platform/device/deviceroot.h"
 #include "platform/device/objectids.h"
@@ -155,7 +156,7 @@ uint32_t packetKindOf(std::u16string_view memoPath) {
 
 // ---- The object handler ----
 
-class DeviceHandler final : public IReplObjHandler {
+class DeviceHandler final : public RefCounted<IReplObjHandler> {
 public:
     DeviceHandler() = default;
 
@@ -164,12 +165,6 @@ public:
         *object = static_cast<IReplObjHandler*>(this);
         AddRef();
         return S_OK;
-    }
-    uint32_t AddRef() override { return uint32_t(++m_refs); }
-    uint32_t Release() override {
-        const long left = --m_refs;
-        if (left == 0) delete this;
-        return uint32_t(left);
     }
 
     HRESULT Setup(ReplSetup* setup) override {
@@ -191,11 +186,9 @@ public:
     }
 
     HRESULT Reset(ReplSetup* setup) override {
-        if (setup && !setup->read && setup->newOid) {
-            ensureRecord(setup->newOid);
-            // The memo that just arrived is not sent back.
-            markSynchronised(setup->newOid);
-        }
+        // The memo that just arrived is not sent back: its record (made here when it has none)
+        // marks it synchronised with this partner.
+        if (setup && !setup->read && setup->newOid) markSynchronised(setup->newOid);
         m_packet.clear();
         m_packet.shrink_to_fit();
         m_source.clear();
@@ -230,7 +223,7 @@ public:
     HRESULT DeleteObj(ReplSetup* setup) override;
 
 private:
-    ~DeviceHandler() = default;
+    ~DeviceHandler() override = default;
     HRESULT choosePaths(uint32_t kind);
     HRESULT finishIncoming(uint32_t kind);
     void dropIncoming() {
@@ -241,7 +234,6 @@ private:
         m_incoming.reset();
     }
 
-    std::atomic<long> m_refs{1};
     ReplSetup* m_setup = nullptr;
     std::vector<uint8_t> m_packet;
     repl::PacketSource m_source;
@@ -262,7 +254,7 @@ HRESULT DeviceHandler::choosePaths(uint32_t kind) {
     }
     if (!m_memoPath.empty()) return S_OK;
     if (kind != REPL_PACKET_KIND_TEXT && kind != REPL_PACKET_KIND_DRAWING) return REPL_E_OBJECT_UNUSABLE;
-    Sync_InitInfo();
+    if (!__szMemoDesktopPath[0]) Sync_InitInfo();
     const fs::path folder = device::hostPath(__szMemoDesktopPath);
     for (int attempt = 0; attempt < 0x10000; ++attempt) {
         std::optional<fs::path> temp = createUniqueTempFile(folder, kind == REPL_PACKET_KIND_TEXT ? "VMT" : "VMD");
@@ -340,22 +332,7 @@ HRESULT DeviceHandler::SetPacket(const uint8_t* data, uint32_t length) {
         m_incoming.reset();
         return hr;
     }
-    const bool start = step.action == repl::PacketAssembler::Action::Start;
-    const int fd = ::open(device::hostPath(m_incomingPath).c_str(),
-                          O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (start ? O_TRUNC : O_APPEND), 0666);
-    if (fd < 0) {
-        m_incoming.reset();
-        return REPL_E_OBJECT_UNUSABLE;
-    }
-    bool written = true;
-    for (size_t done = 0; written && done < step.data.size();) {
-        const ssize_t n = ::write(fd, step.data.data() + done, step.data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        if (written) done += size_t(n);
-    }
-    ::close(fd);
-    if (!written) {
+    if (!repl::writeIncoming(device::hostPath(m_incomingPath), step.action == repl::PacketAssembler::Action::Start, step.data)) {
         dropIncoming();
         return REPL_E_OBJECT_UNUSABLE;
     }
@@ -438,7 +415,7 @@ int ObjectNotify(ReplObjectNotify* notify) {
 
 int GetObjTypeInfo(ReplObjectTypeInfo* info) {
     if (!info || !isType(info->typeName)) return 0;
-    Sync_InitInfo();
+    if (!__szMemoDesktopPath[0]) Sync_InitInfo();
     const fs::path folder = device::hostPath(__szMemoDesktopPath);
     info->objectCount = 0;
     info->totalSize = 0;

@@ -302,6 +302,10 @@ void MainFrame::reloadShownFolder() {
     if (!m_shutDown) m_memoStore.reloadShownFolder(*this);
 }
 
+void MainFrame::syncNotice(uint status) {
+    if (status == 2) reloadShownFolder();
+}
+
 void MainFrame::exitProgram() {
     shutdown();
     emit finished();

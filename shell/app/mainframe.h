@@ -115,6 +115,9 @@ public:
 public slots:
     // Device synchronisation changed memo files: compare and reload the shown folder.
     void reloadShownFolder();
+    // A notice of the desktop sync store (2: the synchronisation ended, 3: its change check
+    // begins): the shown folder is reloaded when it ended.
+    void syncNotice(uint status);
 
 signals:
     void finished(); // the shut-down is done and the event loop should end

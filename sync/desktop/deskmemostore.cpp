@@ -3,6 +3,7 @@
 
 #include "memo/memostore.h"
 #include "platform/atomicfile.h"
+#include "platform/comobject.h"
 #include "platform/device/deviceroot.h"
 #include "platform/fileutil.h"
 #include "platform/le.h"
@@ -91,7 +92,7 @@ std::optional<fs::path> newMemoName(const fs::path& folder, memo::BodyKind kind)
 
 class DeskmemoStore;
 
-class DeskmemoHandler final : public IReplObjHandler {
+class DeskmemoHandler final : public RefCounted<IReplObjHandler> {
 public:
     explicit DeskmemoHandler(DeskmemoStore& store);
 
@@ -103,8 +104,6 @@ public:
         AddRef();
         return S_OK;
     }
-    uint32_t AddRef() override { return uint32_t(++m_refs); }
-    uint32_t Release() override;
 
     HRESULT Setup(ReplSetup* setup) override;
     HRESULT Reset(ReplSetup* setup) override;
@@ -113,10 +112,9 @@ public:
     HRESULT DeleteObj(ReplSetup* setup) override;
 
 private:
-    ~DeskmemoHandler();
+    ~DeskmemoHandler() override;
     void clearIncoming();
 
-    std::atomic<long> m_refs{1};
     DeskmemoStore& m_store;
     ReplSetup* m_setup = nullptr;
     std::vector<uint8_t> m_packet; // the 4000-byte buffer while reading
@@ -125,7 +123,7 @@ private:
     fs::path m_incomingPath;
 };
 
-class DeskmemoStore final : public IReplStore {
+class DeskmemoStore final : public RefCounted<IReplStore> {
 public:
     explicit DeskmemoStore(StoreEnvironment env) : m_env(std::move(env)), m_registry(m_env.registryFolder) {
         ++liveObjects();
@@ -141,12 +139,6 @@ public:
             return S_OK;
         }
         return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return uint32_t(++m_refs); }
-    uint32_t Release() override {
-        const long left = --m_refs;
-        if (left == 0) delete this;
-        return uint32_t(left);
     }
 
     // ---- IReplStore, in slot order ----
@@ -419,7 +411,7 @@ public:
     bool deleteOnDesktop() const { return m_rules.filters.deleteOnDesktop; }
 
 private:
-    ~DeskmemoStore() {
+    ~DeskmemoStore() override {
         releaseNotify();
         --liveObjects();
     }
@@ -451,7 +443,6 @@ private:
         return name && writeFileAtomically(*name, bytes);
     }
 
-    std::atomic<long> m_refs{1};
     StoreEnvironment m_env;
     reg::Store m_registry;
     IReplNotify* m_notify = nullptr;
@@ -473,12 +464,6 @@ DeskmemoHandler::~DeskmemoHandler() {
     clearIncoming();
     m_store.Release();
     --liveObjects();
-}
-
-uint32_t DeskmemoHandler::Release() {
-    const long left = --m_refs;
-    if (left == 0) delete this;
-    return uint32_t(left);
 }
 
 void DeskmemoHandler::clearIncoming() {
@@ -566,21 +551,7 @@ HRESULT DeskmemoHandler::SetPacket(const uint8_t* data, uint32_t length) {
         m_incomingPath = item->path;
         m_incomingPath += ".~im";
     }
-    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (step.action == repl::PacketAssembler::Action::Start ? O_CREAT | O_TRUNC : O_APPEND);
-    const int fd = ::open(m_incomingPath.c_str(), flags, 0600);
-    if (fd < 0) {
-        clearIncoming();
-        return REPL_E_OBJECT_UNUSABLE;
-    }
-    bool written = true;
-    for (size_t done = 0; written && done < step.data.size();) {
-        const ssize_t n = ::write(fd, step.data.data() + done, step.data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        if (written) done += size_t(n);
-    }
-    ::close(fd);
-    if (!written) {
+    if (!repl::writeIncoming(m_incomingPath, step.action == repl::PacketAssembler::Action::Start, step.data)) {
         std::error_code ec;
         fs::remove(m_incomingPath, ec);
         clearIncoming();

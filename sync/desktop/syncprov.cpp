@@ -3,6 +3,7 @@
 #include "sync/desktop/syncprov.h"
 
 #include "memo/memostore.h"
+#include "platform/comobject.h"
 #include "platform/fileutil.h"
 #include "platform/qt/syncnotice.h"
 #include "platform/registry.h"
@@ -51,7 +52,7 @@ StoreEnvironment environment() {
     return env;
 }
 
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public RefCounted<IClassFactory> {
 public:
     HRESULT QueryInterface(const IID& iid, void** object) override {
         if (!object) return E_POINTER;
@@ -60,12 +61,6 @@ public:
         *object = static_cast<IClassFactory*>(this);
         AddRef();
         return S_OK;
-    }
-    uint32_t AddRef() override { return uint32_t(++m_refs); }
-    uint32_t Release() override {
-        const long left = --m_refs;
-        if (left == 0) delete this;
-        return uint32_t(left);
     }
     HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override {
         if (!object) return E_POINTER;
@@ -86,8 +81,7 @@ public:
     }
 
 private:
-    ~ClassFactory() = default;
-    std::atomic<long> m_refs{1};
+    ~ClassFactory() override = default;
 };
 
 } // namespace

@@ -8,8 +8,10 @@
 //   deskmemo-sync --register [--syncprov LIB] [--devsync LIB]   install (registry and App Paths)
 //   deskmemo-sync --unregister
 //   deskmemo-sync --options        the desktop provider's options dialog
-// Common options: --home DIR (app home), --device DIR (handheld root).
+// Common options: --home DIR (app home), --device DIR (handheld root), --checkpoint-every N
+// (transfers between two saves of the replication state, default 64).
 #include "memo/memostore.h"
+#include "platform/comobject.h"
 #include "platform/device/deviceroot.h"
 #include "platform/fileutil.h"
 #include "platform/registry.h"
@@ -33,7 +35,7 @@ namespace {
 
 struct Arguments {
     std::string mode = "/syncnow";
-    std::optional<std::string> home, deviceRoot, syncprov, devsync;
+    std::optional<std::string> home, deviceRoot, syncprov, devsync, checkpointEvery;
     std::string error;
 };
 
@@ -52,6 +54,7 @@ Arguments parse(int argc, char** argv) {
         else if (arg == "--device") value(a.deviceRoot);
         else if (arg == "--syncprov") value(a.syncprov);
         else if (arg == "--devsync") value(a.devsync);
+        else if (arg == "--checkpoint-every") value(a.checkpointEvery);
         else a.error = "unknown argument " + arg;
     }
     return a;
@@ -82,6 +85,8 @@ fs::path canonicalOr(const fs::path& p) {
     return ec ? p : c;
 }
 
+size_t g_checkpointEvery = 64;
+
 EngineOptions engineOptions(const fs::path& appHome, bool progressLine) {
     char host[256] = {};
     gethostname(host, sizeof host - 1);
@@ -90,6 +95,7 @@ EngineOptions engineOptions(const fs::path& appHome, bool progressLine) {
     char name[32];
     std::snprintf(name, sizeof name, "%08x.state", fnv1a(canonicalOr(device::rootFolder()).string()));
     o.stateFile = appHome / ".deskmemo-sync" / name;
+    o.checkpointEvery = g_checkpointEvery;
     if (progressLine)
         o.progress = [](const Progress& p) {
             std::fprintf(stderr, "\rdeskmemo-sync: %zu/%zu", p.done, p.total);
@@ -131,13 +137,7 @@ int showOptions(int argc, char** argv) {
     HREPLFLD folder = nullptr;
     IReplObjHandler* handler = nullptr;
     if (!succeeded(store->GetFolderInfo("deskmemo", &folder, &handler))) return 1;
-    struct NoItems final : IEnumReplItem {
-        HRESULT QueryInterface(const IID&, void**) override { return E_NOINTERFACE; }
-        uint32_t AddRef() override { return 1; }
-        uint32_t Release() override { return 1; }
-        HRESULT Next(HREPLITEM*) override { return S_FALSE; }
-        HRESULT Reset() override { return S_OK; }
-    } items;
+    NoReplItems items;
     QWidget parent;
     const HRESULT hr = store->ActivateDialog(0, &parent, folder, &items);
     handler->Release();
@@ -152,6 +152,14 @@ int main(int argc, char** argv) {
     if (!args.error.empty()) {
         std::fprintf(stderr, "deskmemo-sync: %s\n", args.error.c_str());
         return 2;
+    }
+    if (args.checkpointEvery) {
+        const int n = std::atoi(args.checkpointEvery->c_str());
+        if (n < 1) {
+            std::fprintf(stderr, "deskmemo-sync: --checkpoint-every needs a positive number\n");
+            return 2;
+        }
+        g_checkpointEvery = size_t(n);
     }
     // The providers find the app home and the handheld through the environment.
     if (args.home) setenv("DESKMEMO_HOME", args.home->c_str(), 1);

@@ -4,7 +4,6 @@
 #include "platform/atomicfile.h"
 
 #include <charconv>
-#include <unistd.h>
 
 namespace dm::syncservice {
 namespace {
@@ -156,14 +155,12 @@ std::optional<ReplState> loadState(const std::filesystem::path& file) {
     return parseState(text);
 }
 
-bool saveState(const std::filesystem::path& file, const ReplState& state) {
+bool saveState(const std::filesystem::path& file, const ReplState& state, std::string_view journal) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (!writeFileAtomically(file, serializeState(state))) return false;
-    // Every journal line is in the state now.
-    if (::truncate(journalOf(file).c_str(), 0) != 0) {
-        // no journal yet, or it cannot be emptied: its lines only repeat the state
-    }
+    // The other journal lines are in the state now. Should this fail, they only repeat it.
+    writeFileAtomically(journalOf(file), journal);
     return true;
 }
 

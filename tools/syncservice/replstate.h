@@ -18,7 +18,8 @@
 // each written before the transfer starts:
 //   update OID DIR VERSION         an existing pair's memo going across
 //   new DIR VERSION                a memo going across as a new object
-// The state is written whole and atomically, then the journal is emptied. A state file that does
+// The state is written whole and atomically, then the journal is rewritten with only the lines
+// the state cannot hold (objects not paired yet). A state file that does
 // not read exactly like this counts as no state; journal lines that cannot be read are ignored.
 #pragma once
 
@@ -65,8 +66,9 @@ std::string serializeState(const ReplState& state);
 std::optional<ReplState> parseState(std::string_view text);
 
 std::optional<ReplState> loadState(const std::filesystem::path& file);
-// Writes the state atomically and then empties its journal.
-bool saveState(const std::filesystem::path& file, const ReplState& state);
+// Writes the state atomically, then replaces its journal with `journal` (lines still to carry:
+// what was on its way for objects the state does not hold yet).
+bool saveState(const std::filesystem::path& file, const ReplState& state, std::string_view journal = {});
 
 struct JournalEntry {
     bool isNew = false;

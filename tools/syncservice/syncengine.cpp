@@ -9,6 +9,7 @@
 #include "platform/le.h"
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <cstring>
 #include <fcntl.h>
@@ -148,10 +149,12 @@ private:
     std::optional<std::pair<HREPLITEM, Version>> receiveFromDevice(uint32_t oid, HREPLITEM item, bool conflict);
     void markDeviceSynchronised(uint32_t oid);
     bool notifyDevice(uint32_t oid, uint32_t flags, ReplObjectNotify& n);
+    bool openJournal();
     void journal(const JournalEntry& entry);
 
     void keep(uint32_t oid, HREPLITEM item, Version synced, std::vector<Pending> pending = {});
     void step();
+    void checkpointWhenDue();
     void checkpoint();
     void fail(std::string why) {
         if (m_summary.error.empty()) m_summary.error = std::move(why);
@@ -172,6 +175,7 @@ private:
     SyncSummary m_summary;
     Progress m_progress;
     size_t m_sinceCheckpoint = 0;
+    std::chrono::steady_clock::time_point m_lastCheckpoint = std::chrono::steady_clock::now();
 };
 
 bool Run::start() {
@@ -212,8 +216,7 @@ bool Run::start() {
                 if (list.size() > kMaxPending) list.erase(list.begin());
             }
         }
-    m_journal = ::open(journalFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (m_journal < 0) return fail("cannot write " + journalFile.string()), false;
+    if (!openJournal()) return false;
 
     if (!succeeded(m_store.GetFolderInfo("deskmemo", &m_folder, &m_desktopHandler)) || !m_desktopHandler)
         return fail("the desktop store has no \"deskmemo\" folder"), false;
@@ -251,7 +254,9 @@ SyncSummary Run::execute() {
         if (!conflicts) break; // conflict copies go across in one more pass
     }
     if (ok) {
+        // Everything on its way has arrived or been dealt with.
         m_pendingNew.clear();
+        m_pendingUnpaired.clear();
         checkpoint();
         ok = m_summary.error.empty();
     }
@@ -299,6 +304,14 @@ std::map<uint32_t, bool> Run::enumerateDevice() {
 void Run::markDeviceSynchronised(uint32_t oid) {
     ReplObjectNotify n;
     notifyDevice(oid, REPL_NOTIFY_CLEAR_CHANGE, n);
+}
+
+bool Run::openJournal() {
+    if (m_journal >= 0) ::close(m_journal);
+    const fs::path file = journalOf(m_options.stateFile);
+    m_journal = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (m_journal < 0) fail("cannot write " + file.string());
+    return m_journal >= 0;
 }
 
 void Run::journal(const JournalEntry& entry) {
@@ -397,6 +410,7 @@ std::optional<std::pair<HREPLITEM, Version>> Run::receiveFromDevice(uint32_t oid
 
 void Run::keep(uint32_t oid, HREPLITEM item, Version synced, std::vector<Pending> pending) {
     if (!item) return;
+    if (pending.size() > kMaxPending) pending.erase(pending.begin(), pending.end() - kMaxPending);
     std::string bytes(m_store.ObjectToBytes(item, nullptr), '\0');
     m_store.ObjectToBytes(item, reinterpret_cast<uint8_t*>(bytes.data()));
     m_live[oid] = Live{std::move(bytes), std::move(synced), std::move(pending)};
@@ -405,14 +419,29 @@ void Run::keep(uint32_t oid, HREPLITEM item, Version synced, std::vector<Pending
 void Run::step() {
     ++m_progress.done;
     if (m_options.progress) m_options.progress(m_progress);
-    if (++m_sinceCheckpoint >= m_options.checkpointEvery) checkpoint();
+    ++m_sinceCheckpoint;
+    checkpointWhenDue();
+}
+
+// The state is saved every so many transfers, and at least every second while work is done, so
+// that a run cut short keeps what it achieved.
+void Run::checkpointWhenDue() {
+    const auto now = std::chrono::steady_clock::now();
+    if (m_sinceCheckpoint >= m_options.checkpointEvery || (m_sinceCheckpoint && now - m_lastCheckpoint >= std::chrono::seconds(1)))
+        checkpoint();
 }
 
 void Run::checkpoint() {
     m_sinceCheckpoint = 0;
+    m_lastCheckpoint = std::chrono::steady_clock::now();
     m_state.pairs.clear();
     for (const auto& [oid, live] : m_live) m_state.pairs.push_back({oid, live.item, live.synced, live.pending});
-    if (!saveState(m_options.stateFile, m_state)) fail("cannot write the replication state " + m_options.stateFile.string());
+    std::string carried;
+    for (const Pending& p : m_pendingNew) carried += journalLine({true, 0, p});
+    for (const auto& [oid, list] : m_pendingUnpaired)
+        for (const Pending& p : list) carried += journalLine({false, oid, p});
+    if (!saveState(m_options.stateFile, m_state, carried)) fail("cannot write the replication state " + m_options.stateFile.string());
+    openJournal();
 }
 
 // Both sides hold the memo, in versions `mine` (desktop) and `theirs` (handheld), and at least
@@ -493,32 +522,51 @@ void Run::pairNewObjects(std::vector<HREPLITEM>& newItems, std::map<uint32_t, bo
         }
         const Version& mine = *object->version;
         auto exact = byVersion.find(mine);
-        if (exact != byVersion.end() && exact->second.size() == 1 && newObjects.count(exact->second.front())) {
-            const uint32_t oid = exact->second.front();
-            markDeviceSynchronised(oid);
-            keep(oid, *it, mine);
-            newObjects.erase(oid);
+        if (exact != byVersion.end()) {
+            auto free = std::find_if(exact->second.begin(), exact->second.end(), [&](uint32_t oid) { return newObjects.count(oid) > 0; });
+            if (free != exact->second.end()) {
+                const uint32_t oid = *free;
+                markDeviceSynchronised(oid);
+                keep(oid, *it, mine);
+                newObjects.erase(oid);
                 it = newItems.erase(it);
-            continue;
+                continue;
+            }
         }
+        // Versions of this memo that went across as new objects when a run stopped, in order.
         const std::string memoKey = mine.substr(0, kMemoKeyBytes);
+        std::vector<Pending> sentBefore;
+        for (const Pending& v : m_pendingNew)
+            if (v.version.substr(0, kMemoKeyBytes) == memoKey) sentBefore.push_back(v);
         auto same = byMemo.find(memoKey);
-        auto wasOnItsWay = std::find_if(m_pendingNew.begin(), m_pendingNew.end(),
-                                        [&](const Pending& v) { return v.version.substr(0, kMemoKeyBytes) == memoKey; });
-        if (same == byMemo.end() || same->second.size() != 1 || wasOnItsWay == m_pendingNew.end() ||
-            !newObjects.count(same->second.front().first)) {
+        std::optional<std::pair<uint32_t, Version>> match;
+        if (same != byMemo.end() && !sentBefore.empty()) {
+            // The object holding the latest of them; the others are copies a later run removes.
+            for (auto v = sentBefore.rbegin(); v != sentBefore.rend() && !match; ++v)
+                for (const auto& candidate : same->second)
+                    if (newObjects.count(candidate.first) && candidate.second == v->version) match = candidate;
+            if (!match) { // changed on the handheld since: only when it is the one candidate
+                std::vector<std::pair<uint32_t, Version>> left;
+                for (const auto& candidate : same->second)
+                    if (newObjects.count(candidate.first)) left.push_back(candidate);
+                if (left.size() == 1) match = left.front();
+            }
+        }
+        if (!match) {
             ++it;
             continue;
         }
         Pair p;
-        p.oid = same->second.front().first;
+        p.oid = match->first;
         p.current = *it;
         p.saved = *it;
-        p.synced = wasOnItsWay->version;
-        // The pair may have gone on changing in runs that stopped before they saved it.
-        if (auto more = m_pendingUnpaired.find(p.oid); more != m_pendingUnpaired.end()) p.pending = more->second;
+        // What each side may hold without having changed: every version that went across, and
+        // the pair's updates in runs that stopped before they saved it.
+        p.pending = sentBefore;
+        if (auto more = m_pendingUnpaired.find(p.oid); more != m_pendingUnpaired.end())
+            p.pending.insert(p.pending.end(), more->second.begin(), more->second.end());
         newObjects.erase(p.oid);
-        settle(p, mine, same->second.front().second, conflictsSeen);
+        settle(p, mine, match->second, conflictsSeen);
         it = newItems.erase(it);
     }
 }
@@ -573,7 +621,10 @@ bool Run::pass(bool& conflictsSeen) {
         p.deviceChanged = it->second;
         objects.erase(it);
     }
+    const size_t unpaired = newItems.size() + objects.size();
     pairNewObjects(newItems, objects, conflictsSeen);
+    m_sinceCheckpoint += unpaired - newItems.size() - objects.size();
+    checkpointWhenDue();
 
     m_progress.total += pairs.size() + newItems.size() + objects.size();
 
@@ -642,16 +693,19 @@ bool Run::pass(bool& conflictsSeen) {
         }
         step();
     }
-    // A new object that is exactly a memo sent across as new by a run that stopped before it
-    // knew the pair, and whose origin is gone since, was deleted there: it goes on this side too.
+    // A new object that is exactly a memo sent across by a run that stopped before it saved the
+    // pair, and whose origin is gone since, was deleted there: it goes on this side too.
     auto arrivedFromGoneOrigin = [&](const std::optional<Packets>& object, char direction) {
-        return object && object->version &&
-               std::any_of(m_pendingNew.begin(), m_pendingNew.end(),
-                           [&](const Pending& p) { return p.direction == direction && p.version == *object->version; });
+        if (!object || !object->version) return false;
+        auto sent = [&](const Pending& p) { return p.direction == direction && p.version == *object->version; };
+        if (std::any_of(m_pendingNew.begin(), m_pendingNew.end(), sent)) return true;
+        for (const auto& [oid, list] : m_pendingUnpaired)
+            if (std::any_of(list.begin(), list.end(), sent)) return true;
+        return false;
     };
     for (HREPLITEM item : newItems) {
         if (!m_summary.error.empty()) break;
-        if (!m_pendingNew.empty() && arrivedFromGoneOrigin(readDesktop(item), 'h')) {
+        if (!(m_pendingNew.empty() && m_pendingUnpaired.empty()) && arrivedFromGoneOrigin(readDesktop(item), 'h')) {
             ReplSetup setup;
             setup.folder = m_folder;
             setup.item = item;
@@ -663,7 +717,7 @@ bool Run::pass(bool& conflictsSeen) {
     }
     for (const auto& [oid, changed] : objects) {
         if (!m_summary.error.empty()) break;
-        if (!m_pendingNew.empty() && arrivedFromGoneOrigin(readDevice(oid), 'd')) {
+        if (!(m_pendingNew.empty() && m_pendingUnpaired.empty()) && arrivedFromGoneOrigin(readDevice(oid), 'd')) {
             ReplSetup setup;
             setup.oid = oid;
             m_deviceHandler->DeleteObj(&setup);

@@ -7,6 +7,7 @@
 #include "platform/device/deviceroot.h"
 #include "platform/device/objectids.h"
 #include "platform/le.h"
+#include "platform/replpackets.h"
 #include "platform/replication.h"
 #include "testsupport/devicetestroot.h"
 
@@ -115,19 +116,15 @@ protected:
     HRESULT receive(const std::string& file, uint32_t kind, ReplSetup& setup) {
         EXPECT_EQ(handler->Setup(&setup), S_OK);
         HRESULT hr = S_OK;
-        size_t at = 0;
-        bool first = true;
+        repl::PacketSource source;
+        source.start(file, kind);
+        uint8_t packet[REPL_PACKET_SIZE];
+        HRESULT more = S_OK;
         do {
-            const size_t n = std::min<size_t>(file.size() - at, REPL_PACKET_DATA);
-            std::string packet(4, '\0');
-            uint32_t word = first ? kind : REPL_PACKET_MORE;
-            if (at + n == file.size()) word |= REPL_PACKET_LAST;
-            le::putU32(packet.data(), word);
-            packet += file.substr(at, n);
-            hr = handler->SetPacket(reinterpret_cast<const uint8_t*>(packet.data()), uint32_t(packet.size()));
-            at += n;
-            first = false;
-        } while (hr == S_OK && at < file.size());
+            uint32_t length = 0;
+            more = source.next(packet, length);
+            hr = handler->SetPacket(packet, length);
+        } while (hr == S_OK && more == S_OK);
         handler->Reset(&setup);
         return hr;
     }

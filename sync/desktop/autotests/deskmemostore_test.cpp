@@ -2,7 +2,9 @@
 #include "sync/desktop/deskmemostore.h"
 
 #include "device/memoutil/vmcformat.h"
+#include "platform/comobject.h"
 #include "platform/le.h"
+#include "platform/replpackets.h"
 #include "sync/desktop/autotests/fixtures.h"
 #include "testsupport/tempdir.h"
 
@@ -24,15 +26,6 @@ public:
     uint32_t Release() override { return --refs; }
     HRESULT OnItemNotify(uint32_t, const char*, const char*, HREPLITEM, uint32_t) override { return S_OK; }
     uint32_t refs = 1;
-};
-
-class EmptyEnum final : public IEnumReplItem {
-public:
-    HRESULT QueryInterface(const IID&, void**) override { return E_NOINTERFACE; }
-    uint32_t AddRef() override { return 1; }
-    uint32_t Release() override { return 1; }
-    HRESULT Next(HREPLITEM*) override { return S_FALSE; }
-    HRESULT Reset() override { return S_OK; }
 };
 
 std::string deviceFile(uint32_t modifiedSeed, std::string body, uint32_t flags = 0) {
@@ -142,19 +135,15 @@ protected:
         setup.flags = flags;
         EXPECT_EQ(handler->Setup(&setup), S_OK);
         HRESULT hr = S_OK;
-        size_t at = 0;
-        bool first = true;
+        repl::PacketSource source;
+        source.start(file, kind);
+        uint8_t packet[REPL_PACKET_SIZE];
+        HRESULT more = S_OK;
         do {
-            const size_t n = std::min<size_t>(file.size() - at, REPL_PACKET_DATA);
-            std::string packet(4, '\0');
-            uint32_t word = first ? kind : REPL_PACKET_MORE;
-            if (at + n == file.size()) word |= REPL_PACKET_LAST;
-            le::putU32(packet.data(), word);
-            packet += file.substr(at, n);
-            hr = handler->SetPacket(reinterpret_cast<const uint8_t*>(packet.data()), uint32_t(packet.size()));
-            at += n;
-            first = false;
-        } while (succeeded(hr) && at < file.size());
+            uint32_t length = 0;
+            more = source.next(packet, length);
+            hr = handler->SetPacket(packet, length);
+        } while (succeeded(hr) && more == S_OK);
         handler->Reset(&setup);
         item = setup.item;
         return hr;
@@ -471,7 +460,7 @@ TEST_F(StoreTest, StatusNoticesDialogAndUiData) {
     store->ReportStatus(folder, nullptr, REPL_STATUS_RELEASE, 0);
     EXPECT_EQ(notify.refs, 1u);
 
-    EmptyEnum items;
+    NoReplItems items;
     int parent = 0;
     EXPECT_EQ(store->ActivateDialog(0, nullptr, folder, &items), E_INVALIDARG);
     EXPECT_EQ(store->ActivateDialog(0, &parent, folder, nullptr), E_INVALIDARG);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The provider library as the sync service loads it: exports, registration, the class factory
 // and the options dialog.
+#include "platform/comobject.h"
 #include "platform/registry.h"
 #include "platform/replication.h"
 #include "sync/desktop/optionsdialog.h"
@@ -151,13 +152,7 @@ TEST_F(SyncprovLibrary, OptionsDialog) {
     HREPLFLD folder = nullptr;
     IReplObjHandler* handler = nullptr;
     ASSERT_EQ(store->GetFolderInfo("deskmemo", &folder, &handler), S_OK);
-    struct NoItems final : IEnumReplItem {
-        HRESULT QueryInterface(const IID&, void**) override { return E_NOINTERFACE; }
-        uint32_t AddRef() override { return 1; }
-        uint32_t Release() override { return 1; }
-        HRESULT Next(HREPLITEM*) override { return S_FALSE; }
-        HRESULT Reset() override { return S_OK; }
-    } items;
+    NoReplItems items;
     QWidget parent;
     answerDialog(QStringLiteral("확인"));
     EXPECT_EQ(store->ActivateDialog(0, &parent, folder, &items), S_OK);

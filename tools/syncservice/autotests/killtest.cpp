@@ -121,7 +121,11 @@ TEST_F(KillTest, KilledAtRandomMomentsLosesNothingAndMakesNoDuplicates) {
         mutate();
         FILE* out = tmpfile();
         FILE* err = tmpfile();
-        const pid_t pid = start({"--once"}, fileno(out), fileno(err));
+        // Every other round saves its state after each few transfers, so runs are also cut short
+        // between two saves of one pass.
+        const pid_t pid = start(round % 2 ? std::vector<std::string>{"--once", "--checkpoint-every", "3"}
+                                          : std::vector<std::string>{"--once"},
+                                fileno(out), fileno(err));
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 1500));
         if (::kill(pid, SIGKILL) == 0) ++killed;
         int status = 0;

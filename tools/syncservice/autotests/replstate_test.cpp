@@ -71,8 +71,13 @@ TEST(ReplState, TheJournalKeepsWhatWasOnItsWay) {
     EXPECT_TRUE(entries[1].isNew);
     EXPECT_EQ(entries[1].pending, (Pending{v2, 'h'}));
 
-    // Writing the state empties the journal: its lines are in the state now.
+    // Writing the state replaces the journal with the lines the state cannot hold.
     ASSERT_TRUE(dm::writeFileAtomically(journalOf(file), text));
     ASSERT_TRUE(saveState(file, ReplState{"id", 1, 5, {}}));
     EXPECT_EQ(std::filesystem::file_size(journalOf(file)), 0u);
+    const std::string carried = journalLine({true, 0, {v2, 'h'}});
+    ASSERT_TRUE(saveState(file, ReplState{"id", 1, 5, {}}, carried));
+    std::string journal;
+    ASSERT_TRUE(dm::readWholeFile(journalOf(file), journal));
+    EXPECT_EQ(journal, carried);
 }

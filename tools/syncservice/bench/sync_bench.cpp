@@ -8,6 +8,7 @@
 #include "platform/device/deviceroot.h"
 #include "platform/fileutil.h"
 #include "sync/desktop/memoconvert.h"
+#include "testsupport/ratioreporter.h"
 #include "tools/syncservice/syncengine.h"
 
 #include <benchmark/benchmark.h>
@@ -114,29 +115,17 @@ void BM_CopyFlushingEachFile(benchmark::State& state) { copyPlainly(state, true)
 BENCHMARK(BM_CopyPlainly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CopyFlushingEachFile)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     setup();
-    RatioReporter reporter;
+    dm::test::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double sync = reporter.times["BM_SyncToEmptyHandheld"];
-    const double plain = reporter.times["BM_CopyPlainly"];
-    const double flushed = reporter.times["BM_CopyFlushingEachFile"];
-    if (sync > 0 && plain > 0)
-        std::cout << "sync/plain copy ratio for " << kMemos << " memos of 4 KB: " << sync / plain << "\n";
-    if (sync > 0 && flushed > 0) std::cout << "sync/copy flushing each file ratio: " << sync / flushed << "\n";
+    if (double ratio = reporter.ratio("BM_SyncToEmptyHandheld", "BM_CopyPlainly"))
+        std::cout << "sync/plain copy ratio for " << kMemos << " memos of 4 KB: " << ratio << "\n";
+    if (double ratio = reporter.ratio("BM_SyncToEmptyHandheld", "BM_CopyFlushingEachFile"))
+        std::cout << "sync/copy flushing each file ratio: " << ratio << "\n";
     benchmark::Shutdown();
     return 0;
 }
