@@ -141,9 +141,7 @@ ConvertStatus writeDesktopMemo(const fs::path& target, const memo::Memo& m) {
     if (readWholeFile(target, existing) && existing == bytes) return ConvertStatus::Unchanged;
     // A rename would replace a read-only memo too; such a memo stays as it is.
     if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) return ConvertStatus::WriteFailed;
-    fs::path temp = target;
-    temp += ".~dr";
-    AtomicFile file(target, temp);
+    AtomicFile file(target, std::string(".~dr"));
     if (!file.open() || !file.write(bytes) || !file.commit()) return ConvertStatus::WriteFailed;
     return ConvertStatus::Ok;
 }
