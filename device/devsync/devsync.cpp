@@ -377,6 +377,9 @@ int InitObjType(const char16_t* typeName, IReplObjHandler** handler, uint32_t pa
         else if (partnerBit & 0x2)
             state().partner = 1;
     }
+    // The memo folders of the handheld as it is now (the library set them up when it was loaded;
+    // a folder removed since is made again).
+    Sync_InitInfo();
     reg::Store registry = device::registry();
     const bool open = registry.keyExists(reg::Hive::CurrentUser, kRecordsKey) || registry.createKey(reg::Hive::CurrentUser, kRecordsKey);
     {

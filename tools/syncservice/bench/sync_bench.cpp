@@ -86,7 +86,8 @@ void BM_SyncToEmptyHandheld(benchmark::State& state) {
         options.stateFile = setup().home / ".deskmemo-sync" / "bench.state";
         state.ResumeTiming();
         syncservice::SyncSummary s = syncservice::synchronise(*desktop, *device, options);
-        if (!s.ok || s.sent != kMemos) state.SkipWithError(("sync failed: " + s.error).c_str());
+        if (!s.ok || s.sent != kMemos)
+            state.SkipWithError(("sync failed: sent " + std::to_string(s.sent) + ", skipped " + std::to_string(s.skipped) + " " + s.error).c_str());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(setup().bytes));
 }
