@@ -5,7 +5,6 @@
 #include "device/memoutil/memoutil.h"
 #include "platform/atomicfile.h"
 #include "platform/comobject.h"
-#include "platform/cp949.h"
 #include "platform/device/deviceroot.h"
 #include "platform/device/objectids.h"
 #include "platform/fileutil.h"
@@ -13,8 +12,6 @@
 #include "platform/replpackets.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>

@@ -90,11 +90,25 @@ std::string serializeState(const ReplState& state) {
     char id[16];
     auto [end, error] = std::to_chars(id, id + sizeof id, state.partnerId, 16);
     (void)error;
-    out += "partner " + std::to_string(state.partnerSlot) + " " + std::string(id, end) + "\n";
+    out += "partner ";
+    out += std::to_string(state.partnerSlot);
+    out += ' ';
+    out.append(id, end);
+    out += '\n';
     for (const StatePair& p : state.pairs) {
-        out += "pair " + std::to_string(p.oid) + " " + hex(p.item) + " " + (p.synced.empty() ? "-" : hex(p.synced));
-        for (const Pending& v : p.pending) out += " " + hex(v.version) + " " + v.direction;
-        out += "\n";
+        out += "pair ";
+        out += std::to_string(p.oid);
+        out += ' ';
+        out += hex(p.item);
+        out += ' ';
+        out += p.synced.empty() ? std::string("-") : hex(p.synced);
+        for (const Pending& v : p.pending) {
+            out += ' ';
+            out += hex(v.version);
+            out += ' ';
+            out += v.direction;
+        }
+        out += '\n';
     }
     return out;
 }
@@ -171,8 +185,12 @@ std::filesystem::path journalOf(const std::filesystem::path& stateFile) {
 }
 
 std::string journalLine(const JournalEntry& e) {
-    if (e.isNew) return std::string("new ") + e.pending.direction + " " + hex(e.pending.version) + "\n";
-    return "update " + std::to_string(e.oid) + " " + e.pending.direction + " " + hex(e.pending.version) + "\n";
+    std::string line = e.isNew ? std::string("new ") : "update " + std::to_string(e.oid) + ' ';
+    line += e.pending.direction;
+    line += ' ';
+    line += hex(e.pending.version);
+    line += '\n';
+    return line;
 }
 
 std::vector<JournalEntry> parseJournal(std::string_view text) {

@@ -3,15 +3,11 @@
 
 #include "device/memoutil/vmcformat.h"
 #include "platform/atomicfile.h"
-#include "platform/cp949.h"
 #include "platform/device/deviceroot.h"
 #include "platform/device/objectids.h"
-#include "platform/le.h"
 
 #include <algorithm>
 #include <chrono>
-#include <array>
-#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <sys/file.h>
