@@ -4,13 +4,11 @@
 #include "memo/memostore.h"
 #include "platform/atomicfile.h"
 #include "platform/fileutil.h"
+#include "testsupport/benchreporter.h"
 #include "testsupport/tempdir.h"
-
-#include "testsupport/ratioreporter.h"
 
 #include <benchmark/benchmark.h>
 #include <iostream>
-#include <map>
 
 using namespace dm::memo;
 
@@ -70,10 +68,10 @@ BENCHMARK(BM_ReadFilesPlainly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    dm::test::RatioReporter reporter;
+    dm::test::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (double ratio = reporter.ratio("BM_LoadFolder", "BM_ReadFilesPlainly"))
-        std::cout << "load/plain ratio for 512 memos of 4 KB: " << ratio << "\n";
+    const double load = reporter.time("BM_LoadFolder"), plain = reporter.time("BM_ReadFilesPlainly");
+    if (load > 0 && plain > 0) std::cout << "load/plain ratio for 512 memos of 4 KB: " << load / plain << "\n";
     benchmark::Shutdown();
     return 0;
 }

@@ -3,9 +3,10 @@
 
 #include "platform/device/deviceroot.h"
 #include "platform/guid.h"
+#include "platform/sharedlibrary.h"
 
 #include <cstdio>
-#include <dlfcn.h>
+#include <vector>
 
 namespace dm::syncservice {
 namespace {
@@ -29,13 +30,16 @@ std::optional<CLSID> clsidFrom(std::string_view text) {
     return id;
 }
 
-void* openLibrary(const std::string& path, std::string& error) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        error = "cannot load " + path + ": " + (why ? why : "unknown error");
+// A provider library stays loaded until the program ends: objects of the Qt libraries it uses
+// may outlive the provider. nullptr with `error` set when it cannot be loaded.
+const SharedLibrary* openLibrary(const std::string& path, std::string& error) {
+    static auto* const loaded = new std::vector<std::unique_ptr<SharedLibrary>>;
+    auto library = std::make_unique<SharedLibrary>();
+    if (!library->open(path)) {
+        error = "cannot load " + path + ": " + library->error();
+        return nullptr;
     }
-    return handle;
+    return loaded->emplace_back(std::move(library)).get();
 }
 
 // Environment variable set for the length of one call.
@@ -57,16 +61,10 @@ private:
     std::optional<std::string> m_old;
 };
 
-template <typename Fn>
-Fn symbol(void* handle, const char* name) {
-    return reinterpret_cast<Fn>(dlsym(handle, name));
-}
-
 } // namespace
 
 DesktopProvider::~DesktopProvider() {
     if (m_store) m_store->Release();
-    // The library stays loaded: objects of the Qt libraries it uses may outlive this call.
 }
 
 std::unique_ptr<DesktopProvider> DesktopProvider::load(const reg::Store& registry, std::string& error) {
@@ -89,7 +87,7 @@ std::unique_ptr<DesktopProvider> DesktopProvider::load(const reg::Store& registr
     std::unique_ptr<DesktopProvider> p(new DesktopProvider);
     p->m_library = library;
     if (!(p->m_handle = openLibrary(library, error))) return nullptr;
-    auto getClassObject = symbol<DllGetClassObjectFn>(p->m_handle, "DllGetClassObject");
+    auto getClassObject = p->m_handle->function<DllGetClassObjectFn>("DllGetClassObject");
     if (!getClassObject) {
         error = library + " has no DllGetClassObject";
         return nullptr;
@@ -112,7 +110,7 @@ std::unique_ptr<DesktopProvider> DesktopProvider::load(const reg::Store& registr
     return p;
 }
 
-DeviceProvider::~DeviceProvider() = default; // the library stays loaded, as above
+DeviceProvider::~DeviceProvider() = default;
 
 std::unique_ptr<DeviceProvider> DeviceProvider::load(std::string& error) {
     std::string library;
@@ -124,10 +122,10 @@ std::unique_ptr<DeviceProvider> DeviceProvider::load(std::string& error) {
     std::unique_ptr<DeviceProvider> p(new DeviceProvider);
     p->m_library = library;
     if (!(p->m_handle = openLibrary(library, error))) return nullptr;
-    p->initObjType = symbol<InitObjTypeFn>(p->m_handle, "InitObjType");
-    p->objectNotify = symbol<ObjectNotifyFn>(p->m_handle, "ObjectNotify");
-    p->getObjTypeInfo = symbol<GetObjTypeInfoFn>(p->m_handle, "GetObjTypeInfo");
-    p->reportStatus = symbol<ReportStatusFn>(p->m_handle, "ReportStatus");
+    p->initObjType = p->m_handle->function<InitObjTypeFn>("InitObjType");
+    p->objectNotify = p->m_handle->function<ObjectNotifyFn>("ObjectNotify");
+    p->getObjTypeInfo = p->m_handle->function<GetObjTypeInfoFn>("GetObjTypeInfo");
+    p->reportStatus = p->m_handle->function<ReportStatusFn>("ReportStatus");
     if (!p->initObjType || !p->objectNotify || !p->getObjTypeInfo || !p->reportStatus) {
         error = library + " lacks one of InitObjType, ObjectNotify, GetObjTypeInfo, ReportStatus";
         return nullptr;
@@ -143,12 +141,12 @@ bool registerAll(reg::Store& registry, const std::filesystem::path& program, con
         return false;
     }
     std::string loadError;
-    void* handle = openLibrary(desktopLibrary.string(), loadError);
+    const SharedLibrary* handle = openLibrary(desktopLibrary.string(), loadError);
     if (!handle) {
         error = loadError;
         return false;
     }
-    auto registerServer = symbol<DllRegisterServerFn>(handle, "DllRegisterServer");
+    auto registerServer = handle->function<DllRegisterServerFn>("DllRegisterServer");
     HRESULT hr = E_FAIL;
     if (registerServer) {
         ScopedEnv env("VANTREL_REGISTRY", registry.folder().string());
@@ -167,8 +165,8 @@ bool registerAll(reg::Store& registry, const std::filesystem::path& program, con
 
 bool unregisterAll(reg::Store& registry, const std::filesystem::path& desktopLibrary, std::string& error) {
     std::string loadError;
-    if (void* handle = openLibrary(desktopLibrary.string(), loadError)) {
-        if (auto unregisterServer = symbol<DllUnregisterServerFn>(handle, "DllUnregisterServer")) {
+    if (const SharedLibrary* handle = openLibrary(desktopLibrary.string(), loadError)) {
+        if (auto unregisterServer = handle->function<DllUnregisterServerFn>("DllUnregisterServer")) {
             ScopedEnv env("VANTREL_REGISTRY", registry.folder().string());
             unregisterServer();
         }

@@ -17,6 +17,10 @@
 #include <memory>
 #include <string>
 
+namespace dm {
+class SharedLibrary;
+}
+
 namespace dm::syncservice {
 
 inline constexpr const char* kObjectsKey = "Software\\Microsoft\\Windows CE Services\\Services\\Synchronization\\Objects";
@@ -37,7 +41,7 @@ public:
 
 private:
     DesktopProvider() = default;
-    void* m_handle = nullptr;
+    const SharedLibrary* m_handle = nullptr; // stays loaded
     IReplStore* m_store = nullptr;
     std::string m_library;
 };
@@ -56,7 +60,7 @@ public:
 
 private:
     DeviceProvider() = default;
-    void* m_handle = nullptr;
+    const SharedLibrary* m_handle = nullptr; // stays loaded
     std::string m_library;
 };
 

@@ -8,7 +8,7 @@
 #include "platform/device/deviceroot.h"
 #include "platform/fileutil.h"
 #include "sync/desktop/memoconvert.h"
-#include "testsupport/ratioreporter.h"
+#include "testsupport/benchreporter.h"
 #include "tools/syncservice/syncengine.h"
 
 #include <benchmark/benchmark.h>
@@ -121,12 +121,13 @@ BENCHMARK(BM_CopyFlushingEachFile)->Unit(benchmark::kMillisecond)->Iterations(2)
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     setup();
-    dm::test::RatioReporter reporter;
+    dm::test::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (double ratio = reporter.ratio("BM_SyncToEmptyHandheld", "BM_CopyPlainly"))
-        std::cout << "sync/plain copy ratio for " << kMemos << " memos of 4 KB: " << ratio << "\n";
-    if (double ratio = reporter.ratio("BM_SyncToEmptyHandheld", "BM_CopyFlushingEachFile"))
-        std::cout << "sync/copy flushing each file ratio: " << ratio << "\n";
+    const double sync = reporter.time("BM_SyncToEmptyHandheld"), plain = reporter.time("BM_CopyPlainly"),
+                 flushing = reporter.time("BM_CopyFlushingEachFile");
+    if (sync > 0 && plain > 0)
+        std::cout << "sync/plain copy ratio for " << kMemos << " memos of 4 KB: " << sync / plain << "\n";
+    if (sync > 0 && flushing > 0) std::cout << "sync/copy flushing each file ratio: " << sync / flushing << "\n";
     benchmark::Shutdown();
     return 0;
 }
