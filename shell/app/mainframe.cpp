@@ -226,7 +226,15 @@ void MainFrame::runSyncManager(const char* argument, bool visible) {
     const std::string path = syncManagerPath();
     if (path.empty()) return;
     if (visible) saveAllMemos();
-    QProcess::startDetached(QString::fromStdString(path), {QString::fromLatin1(argument)});
+    // The service finds the memo folder through DESKMEMO_HOME: it has to be this program's,
+    // also when the program was started with --home.
+    QProcess service;
+    service.setProgram(QString::fromStdString(path));
+    service.setArguments({QString::fromLatin1(argument)});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESKMEMO_HOME"), QString::fromStdString(m_context.appHome.string()));
+    service.setProcessEnvironment(environment);
+    service.startDetached();
 }
 
 void MainFrame::applySettings() {
