@@ -8,6 +8,7 @@
 #include "platform/device/objectids.h"
 #include "platform/le.h"
 #include "platform/replpackets.h"
+#include "testsupport/replfeed.h"
 #include "platform/replication.h"
 #include "testsupport/devicetestroot.h"
 
@@ -115,16 +116,7 @@ protected:
 
     HRESULT receive(const std::string& file, uint32_t kind, ReplSetup& setup) {
         EXPECT_EQ(handler->Setup(&setup), S_OK);
-        HRESULT hr = S_OK;
-        repl::PacketSource source;
-        source.start(file, kind);
-        uint8_t packet[REPL_PACKET_SIZE];
-        HRESULT more = S_OK;
-        do {
-            uint32_t length = 0;
-            more = source.next(packet, length);
-            hr = handler->SetPacket(packet, length);
-        } while (hr == S_OK && more == S_OK);
+        const HRESULT hr = test::feedPackets(*handler, file, kind);
         handler->Reset(&setup);
         return hr;
     }

@@ -5,6 +5,7 @@
 #include "platform/comobject.h"
 #include "platform/le.h"
 #include "platform/replpackets.h"
+#include "testsupport/replfeed.h"
 #include "sync/desktop/autotests/fixtures.h"
 #include "testsupport/tempdir.h"
 
@@ -134,16 +135,7 @@ protected:
         setup.item = item;
         setup.flags = flags;
         EXPECT_EQ(handler->Setup(&setup), S_OK);
-        HRESULT hr = S_OK;
-        repl::PacketSource source;
-        source.start(file, kind);
-        uint8_t packet[REPL_PACKET_SIZE];
-        HRESULT more = S_OK;
-        do {
-            uint32_t length = 0;
-            more = source.next(packet, length);
-            hr = handler->SetPacket(packet, length);
-        } while (succeeded(hr) && more == S_OK);
+        const HRESULT hr = test::feedPackets(*handler, file, kind);
         handler->Reset(&setup);
         item = setup.item;
         return hr;
