@@ -76,7 +76,9 @@ protected:
         a.result = provider().notify(&n);
         a.changed = n.changedCount;
         a.deleted = n.deletedCount;
-        if (a.result && !(flags & REPL_NOTIFY_CLEAR_CHANGE)) EXPECT_EQ(n.objects ? *n.objects : 0, oid);
+        if (a.result && !(flags & REPL_NOTIFY_CLEAR_CHANGE)) {
+            EXPECT_EQ(n.objects ? *n.objects : 0, oid);
+        }
         return a;
     }
 

@@ -130,7 +130,9 @@ TEST_F(KillTest, KilledAtRandomMomentsLosesNothingAndMakesNoDuplicates) {
         if (::kill(pid, SIGKILL) == 0) ++killed;
         int status = 0;
         waitpid(pid, &status, 0);
-        if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0) << drain(fileno(err));
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << drain(fileno(err));
+        }
         fclose(out);
         fclose(err);
         everythingWhole();
