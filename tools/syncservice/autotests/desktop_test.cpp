@@ -6,11 +6,10 @@
 #include "platform/prompter.h"
 #include "platform/registry.h"
 #include "shell/app/autotests/apptestsupport.h"
-#include "shell/app/mainframe.h"
-#include "shell/app/memowindow.h"
 #include "shell/app/program.h"
-#include "shell/app/soundevents.h"
 #include "shell/app/trayicon.h"
+#include "shell/features/memodesk.h"
+#include "shell/features/soundevents.h"
 #include "shell/settings/settings.h"
 #include "testsupport/privatebus.h"
 #include "tools/syncservice/autotests/syncfixture.h"
@@ -76,9 +75,9 @@ protected:
     }
 
     // The bodies of the memos the program shows.
-    std::vector<std::string> shownBodies(const app::MainFrame& frame) {
+    std::vector<std::string> shownBodies(const app::MemoDesk& desk) {
         std::vector<std::string> out;
-        for (const app::MemoWindow* w : frame.memoWindows())
+        for (const memowindow::MemoWindow* w : desk.memoWindows())
             if (std::optional<memo::Memo> m = sync::readDesktopMemo(w->path(), memo::BodyKind::Text)) out.push_back(m->body);
         return out;
     }
@@ -101,12 +100,13 @@ TEST_F(DesktopSyncTest, TheTrayStartsAndEndsTheServiceAndTheProgramShowsWhatArri
     o.endEventLoop = false;
     o.sound = std::make_unique<SilentBackend>();
     ASSERT_EQ(program.start({"--home", home.string()}, "/usr/bin/deskmemo", std::move(o)), app::Program::Outcome::Running);
-    app::MainFrame& frame = *program.frame();
+    app::MemoDesk& frame = *program.desk();
+    app::TrayIcon& tray = *program.trayIcon();
     ASSERT_EQ(shownBodies(frame), std::vector<std::string>{rtf("written on the desktop")});
 
-    frame.trayIcon().refreshMenu();
-    QAction* start = findAction(frame.trayIcon().menu(), QStringLiteral("ActiveSync 시작"));
-    QAction* stop = findAction(frame.trayIcon().menu(), QStringLiteral("ActiveSync 종료"));
+    tray.refreshMenu();
+    QAction* start = findAction(tray.menu(), QStringLiteral("ActiveSync 시작"));
+    QAction* stop = findAction(tray.menu(), QStringLiteral("ActiveSync 종료"));
     ASSERT_TRUE(start && stop);
     ASSERT_TRUE(start->isEnabled()); // the service put itself under App Paths
     start->trigger();
