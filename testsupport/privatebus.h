@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A private session bus for one test (its own dbus-daemon), ended with the object.
+// A private session bus for one test (a dbus-daemon of its own), ended with the test. Programs
+// started with DBUS_SESSION_BUS_ADDRESS = address() talk on it; connection() is the test's own.
 #pragma once
 
 #include <QDBusConnection>
@@ -26,9 +27,7 @@ public:
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
 
-    // Empty when the daemon did not start.
     const QString& address() const { return m_address; }
-    // A connection of the test's own to the bus.
     QDBusConnection connection() { return QDBusConnection::connectToBus(m_address, QStringLiteral("test")); }
 
 private:

@@ -15,8 +15,12 @@
 #include <string>
 #include <vector>
 
+namespace dm {
+class Prompter;
+}
 namespace dm::qt {
 class QtPrompter;
+class TerminationSignals;
 }
 
 namespace dm::app {
@@ -28,7 +32,6 @@ class MainFrame;
 class MemoDesk;
 class MemoManagerStandIn;
 class PeerService;
-class TerminationSignals;
 class TrayIcon;
 class UserSettings;
 
@@ -79,6 +82,8 @@ private:
     InstanceLock m_lock;
     std::unique_ptr<reg::Store> m_registry;
     std::unique_ptr<qt::QtPrompter> m_prompter;
+    Prompter* m_supportPrompter = nullptr; // what the support library had before start
+    bool m_prompterHanded = false;
     std::unique_ptr<MainFrame> m_frame; // owns the features
     UserSettings* m_settings = nullptr;
     PeerService* m_peer = nullptr;
@@ -87,7 +92,7 @@ private:
     MemoManagerStandIn* m_memoManager = nullptr;
     AddressBookFeature* m_addressBook = nullptr;
     IdentityCheck* m_identity = nullptr;
-    std::unique_ptr<TerminationSignals> m_signals;
+    std::unique_ptr<qt::TerminationSignals> m_signals;
     bool m_busPublished = false;
 };
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/app/unixsignals.h"
+#include "platform/qt/unixsignals.h"
 
 #include <QSocketNotifier>
 
@@ -7,7 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace dm::app {
+namespace dm::qt {
 namespace {
 int g_pipe[2] = {-1, -1};
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -44,4 +44,4 @@ TerminationSignals::~TerminationSignals() {
     }
 }
 
-} // namespace dm::app
+} // namespace dm::qt

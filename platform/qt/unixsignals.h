@@ -7,7 +7,7 @@
 
 class QSocketNotifier;
 
-namespace dm::app {
+namespace dm::qt {
 
 class TerminationSignals : public QObject {
     Q_OBJECT
@@ -22,4 +22,4 @@ private:
     QSocketNotifier* m_notifier = nullptr;
 };
 
-} // namespace dm::app
+} // namespace dm::qt
