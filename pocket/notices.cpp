@@ -3,6 +3,7 @@
 
 #include "platform/device/deviceroot.h"
 #include "platform/qt/dbusnames.h"
+#include "platform/qt/syncnotice.h"
 #include "pocket/pocketframe.h"
 
 #include <QDBusConnection>
@@ -14,7 +15,7 @@ namespace dm::pocket {
 bool listenForSyncNotices(QObject* receiver, const char* slot) {
     if (!qt::sessionBusKnown()) return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.connect(QString(), QString::fromLatin1(kDeviceSyncPath), QString::fromLatin1(qt::kSyncInterface),
+    return bus.isConnected() && bus.connect(QString(), QString::fromLatin1(qt::kSyncDevicePath), QString::fromLatin1(qt::kSyncInterface),
                                             QString::fromLatin1(qt::kSyncUpdateSignal), receiver, slot);
 }
 

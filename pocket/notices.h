@@ -10,9 +10,6 @@ namespace dm::pocket {
 
 class PocketFrame;
 
-// The object path the handheld sync provider sends its notices from.
-inline constexpr const char* kDeviceSyncPath = "/devsync";
-
 // Calls `slot` (taking one uint, the status) of `receiver` for every notice of the handheld sync
 // provider. False without a session bus.
 bool listenForSyncNotices(QObject* receiver, const char* slot);

@@ -147,7 +147,7 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
         registry, settings.values(), dialogs, options.sound ? std::move(options.sound) : std::make_unique<QtSoundBackend>()));
     MemoDesk& desk = *(m_desk = &frame.add(std::make_unique<MemoDesk>(ctx, settings, registry, commands, sounds)));
     m_memoManager = &frame.add(std::make_unique<manager::MemoManagerFeature>(ctx, settings, desk, sounds, commands));
-    frame.add(std::make_unique<SyncManagerItems>(registry, desk, commands));
+    frame.add(std::make_unique<SyncManagerItems>(registry, ctx.appHome, desk, commands));
     frame.add(std::make_unique<SettingsFeature>(ctx, settings, registry, sounds, frame, commands));
     AddressBookFeature& addressBook =
         *(m_addressBook = &frame.add(std::make_unique<AddressBookFeature>(ctx, settings.values(), commands, dialogs)));

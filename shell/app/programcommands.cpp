@@ -13,8 +13,9 @@
 
 namespace dm::app {
 
-SyncManagerItems::SyncManagerItems(const reg::Store& registry, MemoDesk& desk, CommandRouter& commands)
-    : m_registry(registry), m_desk(desk) {
+SyncManagerItems::SyncManagerItems(const reg::Store& registry, std::filesystem::path appHome, MemoDesk& desk,
+                                   CommandRouter& commands)
+    : m_registry(registry), m_appHome(std::move(appHome)), m_desk(desk) {
     commands.handle(Command::SyncStart, [this] { run("/syncnow", true); });
     commands.handle(Command::SyncStop, [this] { run("/quit", false); });
 }
@@ -23,7 +24,15 @@ void SyncManagerItems::run(const char* argument, bool visible) {
     const std::string path = settings::syncManagerPath(m_registry);
     if (path.empty()) return;
     if (visible) m_desk.saveAllMemos();
-    QProcess::startDetached(QString::fromStdString(path), {QString::fromLatin1(argument)});
+    // The service finds the memo folder through DESKMEMO_HOME: it has to be this program's,
+    // also when the program was started with --home.
+    QProcess service;
+    service.setProgram(QString::fromStdString(path));
+    service.setArguments({QString::fromLatin1(argument)});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESKMEMO_HOME"), QString::fromStdString(m_appHome.string()));
+    service.setProcessEnvironment(environment);
+    service.startDetached();
 }
 
 void SyncManagerItems::trayMenuState(TrayMenuState& state) const {

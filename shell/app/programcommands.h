@@ -8,6 +8,8 @@
 #include "shell/features/feature.h"
 #include "shell/features/programcontrol.h"
 
+#include <filesystem>
+
 namespace dm::reg {
 class Store;
 }
@@ -18,16 +20,18 @@ class CommandRouter;
 class MemoDesk;
 
 // The device synchronisation manager: started with "/syncnow" (after every memo was saved) or
-// "/quit"; both items are enabled only while it is installed.
+// "/quit"; both items are enabled only while it is installed. It works on `appHome`, the
+// program folder of this instance.
 class SyncManagerItems : public Feature {
 public:
-    SyncManagerItems(const reg::Store& registry, MemoDesk& desk, CommandRouter& commands);
+    SyncManagerItems(const reg::Store& registry, std::filesystem::path appHome, MemoDesk& desk, CommandRouter& commands);
     void trayMenuState(TrayMenuState& state) const override;
 
 private:
     void run(const char* argument, bool visible);
 
     const reg::Store& m_registry;
+    std::filesystem::path m_appHome;
     MemoDesk& m_desk;
 };
 

@@ -199,4 +199,8 @@ void MemoDesk::reloadShownFolder() {
     if (!m_stopped) m_store.reloadShownFolder(*this);
 }
 
+void MemoDesk::syncNotice(uint status) {
+    if (status == 2) reloadShownFolder();
+}
+
 } // namespace dm::app

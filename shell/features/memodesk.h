@@ -90,6 +90,9 @@ public:
 public slots:
     // Device synchronisation changed memo files: compare and reload the shown folder.
     void reloadShownFolder();
+    // A notice of the desktop sync store (2: the synchronisation ended, 3: its change check
+    // begins): the shown folder is reloaded when it ended, not while files may still change.
+    void syncNotice(uint status);
 
 signals:
     // A memo window was closed and is gone.

@@ -700,6 +700,23 @@ TEST_F(ProgramTest, ReloadAfterSynchronisationPicksUpNewAndVanishedFiles) {
     EXPECT_EQ(p.desk()->memoWindows()[0]->path(), written->path());
 }
 
+TEST_F(ProgramTest, OnlyTheEndOfASynchronisationReloads) {
+    setIdentity();
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MemoDesk& desk = *p.desk();
+    dm::memo::MemoStore other(home());
+    dm::memo::SimpleMemoList otherList;
+    dm::memo::OpenMemo* written = other.createMemo(otherList, dm::memo::BodyKind::Text);
+    ASSERT_NE(written, nullptr);
+    ASSERT_TRUE(other.saveMemo(*written));
+    desk.syncNotice(3); // the change check begins: files may still change
+    EXPECT_TRUE(desk.memoWindows().empty());
+    desk.syncNotice(2);
+    ASSERT_EQ(desk.memoWindows().size(), 1u);
+    EXPECT_EQ(desk.memoWindows()[0]->path(), written->path());
+}
+
 TEST_F(ProgramTest, ShownFolderThatIsGoneFallsBackToTheDataRoot) {
     setIdentity();
     registry().setString(Hive::CurrentUser, dm::settings::kKeyPath, "DataFolderCur", "사라진 폴더");
