@@ -15,11 +15,18 @@ void adjustArrivedHead(MemoHead& head, const ArrivalSettings& settings, std::str
     memo::MemoHeader& h = head.header;
     if (!(h.colour & memo::kColourIsRgb) && h.colour > 12) h.colour = 0;
     if (settings.useKey && settings.useKeyRec) h.flags |= memo::kFlagSecure;
-    if (settings.convVirtToReal && !peerAddress.empty()) {
-        const std::string_view compared = senderDotted.empty() ? std::string_view(head.sender.address) : senderDotted;
-        // The address field holds 127 bytes; a dotted address is far shorter.
-        if (compared != peerAddress) head.sender.address = std::string(cp949::truncate(peerAddress, 126));
-    }
+    if (settings.convVirtToReal)
+        if (std::optional<std::string> real = realSenderAddress(head.sender.address, senderDotted, peerAddress))
+            head.sender.address = std::move(*real);
+}
+
+std::optional<std::string> realSenderAddress(std::string_view senderAddress, std::string_view senderDotted,
+                                             std::string_view peerAddress) {
+    if (peerAddress.empty()) return std::nullopt;
+    const std::string_view compared = senderDotted.empty() ? senderAddress : senderDotted;
+    if (compared == peerAddress) return std::nullopt;
+    // The address field holds 127 bytes; a dotted address is far shorter.
+    return std::string(cp949::truncate(peerAddress, 126));
 }
 
 void stampArrival(memo::MemoHeader& header, double now) {

@@ -7,6 +7,7 @@
 #include "peer/wire.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -46,6 +47,12 @@ struct ArrivalSettings {
 // that resolved; otherwise the address is compared as it is).
 void adjustArrivedHead(MemoHead& head, const ArrivalSettings& settings, std::string_view peerAddress,
                        std::string_view senderDotted = {});
+
+// ConvVirtToReal alone: the address the sender is to have, or nullopt when it stays. The
+// sender's address (or `senderDotted`, its dotted form when it is a host name that resolved)
+// is compared with the peer address; when they differ the peer address wins.
+std::optional<std::string> realSenderAddress(std::string_view senderAddress, std::string_view senderDotted,
+                                             std::string_view peerAddress);
 
 // A memo of a kind this desktop shows: its creation time becomes the arrival time `now` and it
 // is no longer marked for device synchronisation (that was the sender's choice).

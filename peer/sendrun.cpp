@@ -52,13 +52,18 @@ void SendRun::takeNext() {
 
 void SendRun::ask(Waiting why, const std::string& text, PromptButtons buttons, PromptIcon icon) {
     m_waiting = why;
-    m_action = {Action::Kind::Ask, {}, Prompt{text, {}, icon, buttons}};
+    m_action = {Action::Kind::Ask, {}, {}};
+    m_action.prompt.text = text;
+    m_action.prompt.icon = icon;
+    m_action.prompt.buttons = buttons;
 }
 
 void SendRun::tell(const std::string& text, PromptIcon icon) {
     if (m_options.quiet) return takeNext();
     m_waiting = Waiting::Telling;
-    m_action = {Action::Kind::Tell, {}, Prompt{text, {}, icon, PromptButtons::Ok}};
+    m_action = {Action::Kind::Tell, {}, {}};
+    m_action.prompt.text = text;
+    m_action.prompt.icon = icon;
 }
 
 void SendRun::pingAnswered(bool answered) {

@@ -71,6 +71,7 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
     connect(m_edit->document(), &QTextDocument::contentsChanged, this, [this] {
         if (m_loading) return;
         m_bodyEdited = true;
+        m_editedSinceRead = true;
         if (m_edit->document()->isModified()) memo().header.changed = 1;
     });
     m_askPassword = [this] { return askPassword(this); };
@@ -331,7 +332,8 @@ void MemoWindow::toggleSecure() {
 }
 
 void MemoWindow::arrivedSecureIfWanted() {
-    if (!m_host.memoSettings().useKeyRec || isSecure()) return;
+    const settings::Settings& s = m_host.memoSettings();
+    if (!s.useKey || !s.useKeyRec || isSecure()) return;
     memo().header.flags |= memo::kFlagSecure;
     m_edit->hide();
     markDirty();
@@ -377,10 +379,19 @@ void MemoWindow::tick() {
         markDirty(); // the edit itself is the change; keep the dirty mark with the records
         update(0, height() - kStatusHeight, width(), kStatusHeight);
     }
-    if (due && bodyKind() == memo::BodyKind::Text && isModified() && !m_sending) m_host.saveMemo(*this);
+    if (due && bodyKind() == memo::BodyKind::Text && isModified() && !m_sending && !m_incomplete) m_host.saveMemo(*this);
 }
 
-void MemoWindow::saveNow() { m_host.saveMemo(*this); }
+void MemoWindow::saveNow() {
+    if (!m_incomplete) m_host.saveMemo(*this);
+}
+
+void MemoWindow::showNote(const QString& text) {
+    m_loading = true;
+    m_edit->setPlainText(text);
+    m_edit->document()->setModified(false);
+    m_loading = false;
+}
 
 bool MemoWindow::importFile(const std::filesystem::path& path) {
     std::string error;
@@ -464,6 +475,7 @@ void MemoWindow::memoRead() {
     if (bodyKind() == memo::BodyKind::Text && !m.bodyDeferred) {
         richtext::loadMemoBody(*m_edit->document(), m.body);
         m_bodyEdited = false;
+        m_editedSinceRead = false;
         if (richtext::isBodyEmpty(*m_edit->document())) applyTypingDefaults();
         QTextCursor c = m_edit->textCursor();
         richtext::restoreSelection(c, {m.state.selStart, m.state.selEnd});
