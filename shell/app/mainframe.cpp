@@ -13,6 +13,7 @@
 #include "shell/app/restart.h"
 #include "shell/app/soundchooser.h"
 #include "shell/app/trayicon.h"
+#include "shell/app/updatecheck.h"
 #include "shell/settingsui/settingsdialog.h"
 #include "support/cfxedit.h"
 
@@ -77,6 +78,11 @@ void MainFrame::create() {
     m_memoStore.loadShownFolder(*this);
     QTimer::singleShot(0, this, &MainFrame::identityCheck);
     m_tick.start();
+
+    // The update check, once the icon is up and the memos are shown.
+    auto* update = new UpdateCheck(m_registry, this);
+    connect(update, &UpdateCheck::updaterStarted, this, [this] { exitProgram(ExitCause::User); });
+    update->startSoon();
 }
 
 memo::OpenMemo& MainFrame::memoAt(size_t index) { return *m_memos.at(index); }
@@ -92,8 +98,8 @@ void MainFrame::showLoadedMemo(memo::OpenMemo& memo, bool) {
     window.memoRead();
     const memo::MemoHeader& h = memo.memo().header;
     if (h.width == 0 || h.height == 0)
-        window.placeAt(m_cascade.next(memowindow::memoScreen().width(), memowindow::memoScreen().height(),
-                                      m_settings.initMemoWidth, m_settings.initMemoHeight));
+        window.placeAt(memowindow::newMemoRect(m_cascade, false, m_settings.initMemoWidth, m_settings.initMemoHeight,
+                                               visibleMemoPositions()));
     if (!memo.memo().state.hidden) window.show();
 }
 
@@ -109,13 +115,24 @@ MemoWindow* MainFrame::newTextMemo(bool atMouse) {
     if (!made) return nullptr; // the limit of open memos; the store has said so
     auto* window = static_cast<MemoWindow*>(made);
     window->memoRead();
-    const memowindow::Rect r =
-        memowindow::newMemoRect(m_cascade, atMouse, m_settings.initMemoWidth, m_settings.initMemoHeight);
+    const memowindow::Rect r = memowindow::newMemoRect(m_cascade, atMouse, m_settings.initMemoWidth,
+                                                       m_settings.initMemoHeight, visibleMemoPositions());
     memowindow::placeMemo(*window, r, m_settings.animation);
     window->showMemo();
     window->activateWindow();
     m_sound.play(SoundEvent::NewMemo);
     return window;
+}
+
+std::vector<QPoint> MainFrame::visibleMemoPositions() const {
+    std::vector<QPoint> taken;
+    for (const MemoWindow* w : m_memos) {
+        if (!w->isVisible()) continue;
+        const memo::MemoHeader& h = w->memo().header;
+        // An iconified memo comes back to its stored place.
+        taken.push_back(w->isIconified() ? QPoint(h.left, h.top) : w->pos());
+    }
+    return taken;
 }
 
 void MainFrame::identityCheck() {
@@ -201,8 +218,7 @@ void MainFrame::applySettings() {
     memoSettings.defaultColour = m_settings.defMemoColorIndex;
     memoSettings.defaultOpacity = m_settings.transparency;
     memoSettings.transparentNewMemos = m_settings.makeTransparent;
-    memoSettings.syncNewMemos = !syncManagerPath().empty();
-    memoSettings.layeredWindows = memowindow::windowOpacityAvailable();
+    memoSettings.syncNewMemos = !syncManagerPath().empty() && settings::syncNewMemos(m_registry);
     m_memoStore.setSettings(memoSettings);
     m_tray->setAbsent(m_settings.sleep);
     m_sound.setEnabled(m_settings.sound);

@@ -138,6 +138,8 @@ signals:
 
 private:
     void saveAllMemos();
+    // Top-left corners of the memos on screen, which a new memo's cascade slot avoids.
+    std::vector<QPoint> visibleMemoPositions() const;
     // Saves every open memo and the settings for the end, gathering failures instead of showing them.
     void saveForExit();
     void showAllMemos();

@@ -4,6 +4,7 @@
 #include "peer/addressing.h"
 #include "platform/fileutil.h"
 #include "platform/prompter.h"
+#include "platform/qt/dialogsontop.h"
 #include "platform/qt/qtprompter.h"
 #include "shell/app/commandline.h"
 #include "shell/app/instanceservice.h"
@@ -65,6 +66,7 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
         m_prompter = std::make_unique<qt::QtPrompter>(QStringLiteral("deskmemo"));
         setPrompter(m_prompter.get());
     }
+    qt::keepDialogsOnTop(); // above memos kept always on top, too
     const CommandLine line = parseCommandLine(args);
     m_appHome = resolveAppHome(args);
     m_dataRoot = m_appHome / "DeskTop";

@@ -201,7 +201,7 @@ private:
 int updateIntervalPosition(int days);
 int updateIntervalDays(int position);
 
-inline constexpr const char* kActiveSyncKey = "Software\\Vantrel\\deskmemo\\ActiveSync";
+inline constexpr const char* kActiveSyncKey = settings::kActiveSyncKeyPath;
 inline constexpr const char* kUpdateKey = "Software\\Vantrel\\VelUpdate2\\Product\\DESKMEMO";
 
 } // namespace dm::settingsui

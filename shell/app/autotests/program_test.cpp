@@ -37,6 +37,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
@@ -318,6 +319,34 @@ TEST_F(ProgramTest, TrayMenuItemsChecksAndDisabledStates) {
     EXPECT_EQ(tray.currentIconIndex(), 0);
 }
 
+TEST_F(ProgramTest, NewMemosAreMarkedForTheDeviceByTheSettingForNewMemos) {
+    setIdentity();
+    const char* managerKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WCESMGR.EXE";
+    struct Case {
+        bool manager;
+        std::optional<std::string> setting; // SyncNewMemo: a dword, text, or absent
+        bool marked;
+    } cases[] = {
+        {false, std::nullopt, false}, {true, std::nullopt, true}, {true, "1", true},
+        {true, "0", false},           {false, "1", false},        {true, "text", true}, // another type: the default
+    };
+    for (const Case& c : cases) {
+        auto r = registry();
+        if (c.manager) r.setString(Hive::LocalMachine, managerKey, "", "/opt/sync/manager");
+        else r.deleteKey(Hive::LocalMachine, managerKey);
+        r.deleteValue(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo");
+        if (c.setting == "text") r.setString(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo", "0");
+        else if (c.setting) r.setDword(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo", uint32_t(std::stoul(*c.setting)));
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        MemoWindow* w = p.frame()->newTextMemo(false);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ((w->memo().header.flags & dm::memo::kFlagSyncBySettings) != 0, c.marked)
+            << c.manager << " " << c.setting.value_or("absent");
+        EXPECT_EQ(w->memo().header.flags & dm::memo::kFlagSyncAlways, 0u);
+    }
+}
+
 TEST_F(ProgramTest, ServerItemsFollowServerUse) {
     setIdentity();
     registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "ServerUse", 1);
@@ -587,6 +616,25 @@ TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
     EXPECT_FALSE(w->isVisible());
     again.frame()->execute(Command::Exit);
     EXPECT_TRUE(std::filesystem::exists(saved));
+}
+
+TEST_F(ProgramTest, NewMemosAfterARestartDoNotLandOnMemosAlreadyThere) {
+    setIdentity();
+    std::vector<QPoint> first;
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        for (int i = 0; i < 2; ++i) first.push_back(p.frame()->newTextMemo(false)->pos());
+        p.frame()->execute(Command::Exit);
+    }
+    ASSERT_NE(first[0], first[1]);
+    Program again; // its cascade starts from the first slot again
+    ASSERT_EQ(start(again), Program::Outcome::Running);
+    ASSERT_EQ(again.frame()->memoWindows().size(), 2u);
+    const QPoint third = again.frame()->newTextMemo(false)->pos();
+    EXPECT_NE(third, first[0]);
+    EXPECT_NE(third, first[1]);
+    EXPECT_EQ(third, first[1] + (first[1] - first[0])); // the slot after them
 }
 
 TEST_F(ProgramTest, ReloadAfterSynchronisationPicksUpNewAndVanishedFiles) {
