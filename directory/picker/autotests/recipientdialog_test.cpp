@@ -29,8 +29,8 @@ QApplication& app() {
     static int argc = 1;
     static char name[] = "picker_test";
     static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
+    static QApplication* instance = new QApplication(argc, argv); // lives to the end of the process
+    return *instance;
 }
 
 std::string cp(const char* utf8) { return cp949::fromUtf8(utf8); }
