@@ -96,11 +96,15 @@ memo::OpenMemo& MainFrame::createMemo(memo::BodyKind kind) {
 void MainFrame::showLoadedMemo(memo::OpenMemo& memo, bool) {
     auto& window = static_cast<MemoWindow&>(memo);
     window.memoRead();
-    const memo::MemoHeader& h = memo.memo().header;
+    placeInCascade(window);
+    if (!memo.memo().state.hidden) window.show();
+}
+
+void MainFrame::placeInCascade(MemoWindow& window) {
+    const memo::MemoHeader& h = window.memo().header;
     if (h.width == 0 || h.height == 0)
         window.placeAt(memowindow::newMemoRect(m_cascade, false, m_settings.initMemoWidth, m_settings.initMemoHeight,
                                                visibleMemoPositions()));
-    if (!memo.memo().state.hidden) window.show();
 }
 
 void MainFrame::closeMemo(memo::OpenMemo& memo) {
@@ -183,7 +187,7 @@ void MainFrame::tick() {
 }
 
 void MainFrame::saveAllMemos() {
-    for (MemoWindow* w : std::vector<MemoWindow*>(m_memos)) m_memoStore.saveMemo(*w);
+    for (MemoWindow* w : std::vector<MemoWindow*>(m_memos)) saveMemo(*w);
 }
 
 void MainFrame::showAllMemos() {
@@ -310,12 +314,13 @@ bool opensRecipientDialog(memowindow::MemoCommand command) {
 }
 } // namespace
 
-void MainFrame::memoCommand(memowindow::MemoWindow&, memowindow::MemoCommand command) {
+void MainFrame::memoCommand(memowindow::MemoWindow& window, memowindow::MemoCommand command) {
     if (m_shutDown) return;
+    if (m_messagingCommands && m_messagingCommands(window, command)) return;
     if (command == memowindow::MemoCommand::NewMemo) newTextMemo(false);
     else if (command == memowindow::MemoCommand::MemoManager) openMemoManager();
     else if (opensRecipientDialog(command) && qt::refuseFurtherDialog()) return;
-    else notYetAvailable(); // sending, circulars, chat, the memo manager and discarding join here
+    else notYetAvailable(); // circulars, chat, the memo manager and discarding join here
 }
 
 void MainFrame::alarmSound(bool play) {
@@ -336,9 +341,8 @@ void MainFrame::externalApi(int code) {
 }
 
 void MainFrame::broadcastFile() {
-    if (!m_context.networkAvailable) return;
-    // Sending the memo a broadcast file describes comes with the memo sending module.
-    notYetAvailable();
+    if (m_shutDown || !m_context.networkAvailable || !m_broadcast) return;
+    m_broadcast();
 }
 
 void MainFrame::reloadShownFolder() {
@@ -379,7 +383,7 @@ void MainFrame::saveForExit() {
     };
     for (MemoWindow* w : std::vector<MemoWindow*>(m_memos)) {
         const size_t before = gathered.prompts().size();
-        if (m_memoStore.saveMemo(*w)) continue;
+        if (saveMemo(*w)) continue;
         const QString first = w->summary().section(QLatin1Char('\n'), 0, 0).trimmed().left(30);
         std::string what = (first.isEmpty() ? std::string("(빈 메모)") : "\"" + first.toStdString() + "\"") + " (" +
                            (w->path().empty() ? std::string("새 메모") : w->path().filename().string()) + ")";

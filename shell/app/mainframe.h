@@ -79,6 +79,16 @@ public:
     void runAgain();            // a second start for this data folder
     void externalApi(int code); // 1001 new memo in cascade, 1002 at the mouse, else nothing
     void broadcastFile();       // send the memo the broadcast file describes
+    // Where peer messaging plugs in: the memo windows' sending commands it carries out (it
+    // answers false for the others) and the broadcast file.
+    void setMessagingHandlers(std::function<bool(memowindow::MemoWindow&, memowindow::MemoCommand)> memoCommands,
+                              std::function<void()> broadcast) {
+        m_messagingCommands = std::move(memoCommands);
+        m_broadcast = std::move(broadcast);
+    }
+    // Gives a memo without geometry its place in the cascade (a memo that arrives).
+    void placeInCascade(MemoWindow& window);
+    void playSound(SoundEvent event) { m_sound.play(event); }
     void tick();                // the 10-second tick
     void identityCheck();
     // "주소록 수정(&R)...": the editor of the current address-book folder (nothing while the
@@ -123,7 +133,10 @@ public:
     int colourDepth() const override { return m_context.colourDepth; }
     std::string ownAddress() const override { return m_context.ownAddress; }
     bool layeredWindows() const override;
-    bool saveMemo(memowindow::MemoWindow& window) override { return m_memoStore.saveMemo(window); }
+    // A memo still arriving has no file yet and gets none until it is whole.
+    bool saveMemo(memowindow::MemoWindow& window) override {
+        return window.isIncomplete() || m_memoStore.saveMemo(window);
+    }
     bool loadDeferredBody(memowindow::MemoWindow& window) override { return m_memoStore.loadDeferredBody(window); }
     void memoCommand(memowindow::MemoWindow& window, memowindow::MemoCommand command) override;
     void alarmSound(bool play) override;
@@ -170,6 +183,8 @@ private:
     int m_ticksRun = 0;
     memowindow::Cascade m_cascade;
     std::function<int(QDialog&)> m_dialogRunner;
+    std::function<bool(memowindow::MemoWindow&, memowindow::MemoCommand)> m_messagingCommands;
+    std::function<void()> m_broadcast;
     QPointer<abookui::PersonDialog> m_ownEntryDialog;
 };
 

@@ -9,6 +9,7 @@
 #include "shell/app/commandline.h"
 #include "shell/app/instanceservice.h"
 #include "shell/app/mainframe.h"
+#include "shell/app/messagingservice.h"
 #include "shell/app/peerservice.h"
 #include "shell/app/qtsound.h"
 #include "shell/settings/settings.h"
@@ -31,7 +32,8 @@ namespace dm::app {
 Program::Program() = default;
 
 Program::~Program() {
-    m_peer.reset(); // it reads the frame's settings
+    m_messaging.reset(); // it works on the frame's memos over the listener
+    m_peer.reset();      // it reads the frame's settings
     if (m_frame) m_frame->shutdown();
     m_frame.reset();
     if (m_prompter) setPrompter(nullptr);
@@ -134,9 +136,13 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     m_peer->setSettings(&m_frame->settings()); // absence mode and its text
     QObject::connect(m_frame.get(), &MainFrame::finished, m_peer.get(), &PeerService::stop);
     m_frame->create();
-    // Without a user name and ID the identity check keeps networking off for this run.
+    // Without a user name and ID the identity check keeps networking off for this run. Sending
+    // and receiving start once that is decided.
     QTimer::singleShot(0, m_peer.get(), [this] {
-        if (m_frame && !m_frame->networking()) m_peer->stop();
+        if (!m_frame) return;
+        if (!m_frame->networking()) m_peer->stop();
+        if (!m_frame->shutDown())
+            m_messaging = std::make_unique<MessagingService>(*m_frame, m_peer.get(), m_frame->networking());
     });
     return m_frame->shutDown() ? Outcome::Ended : Outcome::Running;
 }

@@ -22,6 +22,7 @@ namespace dm::app {
 
 class InstanceService;
 class MainFrame;
+class MessagingService;
 class PeerService;
 class TerminationSignals;
 
@@ -54,6 +55,8 @@ public:
     bool busPublished() const { return m_busPublished; }
     // The memo listener and this desktop's address and port (null before start).
     PeerService* peer() const { return m_peer.get(); }
+    // Sending and receiving memos (null until the identity check has run).
+    MessagingService* messaging() const { return m_messaging.get(); }
 
 private:
     // The single-instance lock; the outcome to end with when it cannot be taken (told to the user).
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<qt::QtPrompter> m_prompter;
     std::unique_ptr<MainFrame> m_frame;
     std::unique_ptr<PeerService> m_peer;
+    std::unique_ptr<MessagingService> m_messaging;
     std::unique_ptr<TerminationSignals> m_signals;
     bool m_busPublished = false;
 };

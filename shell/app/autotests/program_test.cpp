@@ -16,6 +16,7 @@
 #include "shell/app/memowindow.h"
 #include "shell/app/peerservice.h"
 #include "shell/app/program.h"
+#include "shell/app/messagingservice.h"
 #include "shell/app/trayicon.h"
 #include "shell/memowindow/memoalarm.h"
 #include "shell/settings/settings.h"
@@ -668,7 +669,8 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
     setIdentity();
     {
         Program p;
-        ASSERT_EQ(start(p, {"--address", "127.0.0.5"}), Program::Outcome::Running);
+        const quint16 port = dm::test::freePort({QStringLiteral("127.0.0.5")});
+        ASSERT_EQ(start(p, {"--address", "127.0.0.5", "/P", std::to_string(port)}), Program::Outcome::Running);
         dm::abookui::PersonDialog* dialog = nullptr;
         ASSERT_TRUE(dm::test::spinUntil([&] {
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -681,16 +683,28 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
         // While it is open it counts as a dialog: sending a memo would open another and is refused.
         MemoWindow* memo = p.frame()->newTextMemo(false);
         ASSERT_NE(memo, nullptr);
+        memo->setText(QStringLiteral("보낼 내용"));
+        ASSERT_TRUE(p.frame()->networking());
         m_prompter.clear();
+        // (Forwarding is not a command of an own memo: it does nothing at all.)
         for (auto c : {dm::memowindow::MemoCommand::Send, dm::memowindow::MemoCommand::Forward,
                        dm::memowindow::MemoCommand::StartCircular})
             p.frame()->memoCommand(*memo, c);
-        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>(3, "대화상자가 이미 있습니다.\n작업을 취소합니다."));
+        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>(2, "대화상자가 이미 있습니다.\n작업을 취소합니다."));
         EXPECT_EQ(m_prompter.prompts()[0].icon, dm::PromptIcon::Stop);
         dialog->accept();
         m_prompter.clear();
+        // Once it is answered, sending opens the recipient dialog.
+        ASSERT_NE(p.messaging(), nullptr);
+        QStringList opened;
+        p.messaging()->setDialogRunner([&](QDialog& d) {
+            opened << d.windowTitle();
+            d.reject();
+            return int(QDialog::Rejected);
+        });
         p.frame()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
-        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"아직 사용할 수 없는 기능입니다."});
+        EXPECT_TRUE(m_prompter.texts().empty());
+        EXPECT_EQ(opened, QStringList{QStringLiteral("받을 사람 지정")});
         auto book = dm::abook::readBook(home() / "DeskTop", dm::abook::RecordSet::Book);
         ASSERT_TRUE(book);
         ASSERT_EQ(book->records.size(), 1u);
@@ -838,7 +852,7 @@ dm::peer::StatusAnswer askStatus(const QString& from, const QString& to, quint16
 }
 } // namespace
 
-TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndDeclinesMemosForNow) {
+TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndTakesMemos) {
     setIdentity();
     const QString own = dm::test::loopbackAddress(2), colleague = dm::test::loopbackAddress(3);
     const quint16 port = dm::test::freePort({own});
@@ -853,14 +867,16 @@ TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndDeclinesMemosForNow) {
     EXPECT_EQ(askStatus(colleague, own, port), dm::peer::StatusAnswer::Absent);
     p.frame()->execute(Command::ToggleAbsent);
 
-    // Received memos come with their own window; until then an offer is declined as a desktop
-    // without room declines it.
+    // A memo offered comes with its own window and is saved as a received memo.
     const std::string body = "{\\rtf1 hi}";
-    dm::peer::qt::PeerClient send(std::make_unique<dm::peer::MemoSender>(dm::peer::MemoHead{}, body));
+    dm::peer::MemoHead head;
+    head.sender = {colleague.toStdString(), "kim", "kim", ""};
+    dm::peer::qt::PeerClient send(std::make_unique<dm::peer::MemoSender>(head, body));
     send.start(colleague, own.toStdString(), port);
     ASSERT_TRUE(dm::test::spinUntil([&] { return send.endpointAs<dm::peer::MemoSender>().finished(); }, 5000));
-    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().result(), dm::peer::SendResult::Declined);
-    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().declineText(), dm::peer::noRoomDeclineText());
+    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().result(), dm::peer::SendResult::Delivered);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return dm::listMatchingFiles(home() / "DeskTop", "DRP*.DRD").size() == 1; }, 5000));
+    EXPECT_EQ(p.frame()->memoWindows().back()->memo().header.kindByte(), dm::memo::ReceivedMemo);
 
     p.frame()->exitProgram();
     EXPECT_FALSE(p.peer()->listening()) << "the listener closes at exit";
