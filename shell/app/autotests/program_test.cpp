@@ -3,6 +3,8 @@
 #include "directory/abookui/bookeditordialog.h"
 #include "directory/abookui/persondialog.h"
 #include "directory/addressbook/bookfolder.h"
+#include "directory/picker/recipientdialog.h"
+#include "platform/atomicfile.h"
 #include "peer/initiator.h"
 #include "peer/qt/peerclient.h"
 #include "platform/cp949.h"
@@ -32,6 +34,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSysInfo>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -919,4 +923,75 @@ TEST_F(ProgramTest, NetworkIsUnavailableWithoutAListener) {
         EXPECT_FALSE(p.peer()->listening()) << "no user name: networking stays off for this run";
         p.frame()->exitProgram();
     }
+}
+
+TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeard) {
+    struct Recording : SoundBackend {
+        explicit Recording(std::vector<std::string>& calls) : calls(calls) {}
+        void play(const std::string& file, bool) override { calls.push_back(file); }
+        void stop() override {}
+        std::vector<std::string>& calls;
+    };
+    setIdentity();
+    registry().setString(Hive::CurrentUser, soundEventKey(SoundEvent::MemoReceived) + "\\.current", "", "/snd/got.wav");
+    const QString addressA = dm::test::loopbackAddress(2), addressB = dm::test::loopbackAddress(3);
+    const quint16 port = dm::test::freePort({addressA, addressB});
+    const std::filesystem::path homeA = m_dir / "a", homeB = m_dir / "b";
+    // Each book holds its desktop's own entry (no own-entry dialog), A's also B.
+    const auto person = [](const QString& address, const char* id) {
+        return dm::abook::PersonRecord{dm::cp949::fromUtf8("홍길동"), id, "", address.toStdString(), {}};
+    };
+    for (const auto& [home, records] :
+         {std::pair{homeA, std::vector<dm::abook::Record>{person(addressA, "a"), person(addressB, "b")}},
+          std::pair{homeB, std::vector<dm::abook::Record>{person(addressB, "b")}}}) {
+        std::filesystem::create_directories(home / "DeskTop");
+        ASSERT_TRUE(dm::writeFileAtomically(home / "DeskTop" / dm::abook::kBookFileName, dm::abook::encodeRecords(records)));
+    }
+    const auto startAt = [&](Program& p, const std::filesystem::path& home, const QString& address,
+                             std::unique_ptr<SoundBackend> sound) {
+        Program::Options o;
+        o.installPrompter = false;
+        o.handleSignals = false;
+        o.endEventLoop = false;
+        o.sound = std::move(sound);
+        return p.start({"--home", home.string(), "--address", address.toStdString(), "/P", std::to_string(port)},
+                       "/usr/bin/deskmemo", std::move(o));
+    };
+    std::vector<std::string> soundsB;
+    Program a, b;
+    ASSERT_EQ(startAt(a, homeA, addressA, std::make_unique<SilentBackend>()), Program::Outcome::Running);
+    ASSERT_EQ(startAt(b, homeB, addressB, std::make_unique<Recording>(soundsB)), Program::Outcome::Running);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return a.messaging() && b.messaging(); }, 5000));
+    m_prompter.clear();
+
+    a.messaging()->setDialogRunner([&](QDialog& d) {
+        auto* picker = dynamic_cast<dm::picker::RecipientDialog*>(&d);
+        if (!picker) return int(QDialog::Rejected);
+        for (int i = 0; i < picker->sourceList()->topLevelItemCount(); ++i)
+            picker->sourceList()->topLevelItem(i)->setSelected(picker->sourceList()->topLevelItem(i)->text(1) == "b");
+        picker->addSelected();
+        picker->button(QStringLiteral("보내기(&S)"))->click();
+        return d.result();
+    });
+    MemoWindow* memo = a.frame()->newTextMemo(false);
+    ASSERT_NE(memo, nullptr);
+    memo->setText(QStringLiteral("오늘 회의\n세 시"));
+    a.frame()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return dm::listMatchingFiles(homeB / "DeskTop", "DRP*.DRD").size() == 1; },
+                                    10000));
+    EXPECT_TRUE(m_prompter.texts().empty());
+    EXPECT_EQ(soundsB, std::vector<std::string>{"/snd/got.wav"});
+    EXPECT_TRUE(b.frame()->trayIcon().blinking());
+
+    dm::memo::Memo saved;
+    std::string bytes;
+    ASSERT_TRUE(dm::memo::readMemoFileBytes(homeB / "DeskTop" / dm::listMatchingFiles(homeB / "DeskTop", "DRP*.DRD")[0], bytes).ok());
+    ASSERT_TRUE(dm::memo::parseMemo(bytes, {}, saved).ok());
+    EXPECT_EQ(saved.header.kindByte(), dm::memo::ReceivedMemo);
+    EXPECT_EQ(saved.sender.address, addressA.toStdString());
+    QTextDocument doc;
+    dm::richtext::loadMemoBody(doc, saved.body);
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("\n홍길동의 글...\n\n> 오늘 회의\n> 세 시"));
+    a.frame()->exitProgram();
+    b.frame()->exitProgram();
 }
