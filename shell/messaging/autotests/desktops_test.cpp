@@ -555,3 +555,58 @@ TEST_F(Desktops, ProgressWindowShowsTheRunAndCancelStopsIt) {
     EXPECT_TRUE(b->memoFiles().empty());
     EXPECT_TRUE(memo.isEnabled());
 }
+
+TEST_F(Desktops, ACircularArrivesReadyForARemarkAndReportsItsReceipt) {
+    auto a = desktop(2, "가");
+    auto b = desktop(3, "나");
+    std::vector<peer::qt::HandoverInfo> receipts;
+    QObject::connect(a->messaging.get(), &Messaging::receiptArrived, a->messaging.get(),
+                     [&](const peer::qt::HandoverInfo& info) { receipts.push_back(info); });
+    std::string body = "{\\rtf1 route\\par}";
+    const auto sendCircular = [&](const std::string& originator) {
+        peer::MemoHead head;
+        head.sender = {originator, "a", cp("가"), ""};
+        head.header.kind = memo::CircularMaster;
+        head.header.id = Guid::create();
+        head.recipients = {{0, b->addressCp949(), "b", cp("나")}};
+        peer::qt::PeerClient client(std::make_unique<peer::MemoSender>(head, body));
+        client.start(a->address, b->addressCp949(), port);
+        EXPECT_TRUE(spinUntil([&] { return client.endpointAs<peer::MemoSender>().finished(); }));
+        EXPECT_TRUE(spinUntil([&] { return b->messaging->receiver().arriving() == 0 && !b->windows.empty() &&
+                                           !b->windows.back()->isIncomplete(); }));
+        return head.header.id;
+    };
+    const Guid id = sendCircular(a->addressCp949());
+    memowindow::MemoWindow& station = *b->windows.back();
+    EXPECT_EQ(station.memo().header.kindByte(), memo::ReceivedCircular);
+    EXPECT_EQ(paragraphs(*station.editor()->document()), (QStringList{"[나의 의견]", "", "", "> route"}));
+    EXPECT_EQ(station.editor()->textCursor().position(), QStringLiteral("[나의 의견]").size() + 1);
+    ASSERT_TRUE(spinUntil([&] { return receipts.size() == 1; }));
+    EXPECT_EQ(receipts[0].receiptCode, uint32_t(peer::Code::CircularReceived));
+    EXPECT_EQ(receipts[0].memoId, id);
+    EXPECT_EQ(receipts[0].address, b->addressCp949());
+
+    // Home again: the originator is this desktop.
+    sendCircular(b->addressCp949());
+    EXPECT_EQ(paragraphs(*b->windows.back()->editor()->document()), (QStringList{"[회람 결과입니다.]", "", "> route"}));
+}
+
+TEST_F(Desktops, AnInkMemoArrivesInAnInkWindow) {
+    auto a = desktop(2, "가");
+    auto b = desktop(3, "나");
+    peer::MemoHead head;
+    head.sender = {a->addressCp949(), "a", cp("가"), ""};
+    head.header.kind = 0x100;
+    head.header.id = Guid::create();
+    const std::string ink(5000, '\x07'); // the ink block as it travels, never looked into here
+    peer::qt::PeerClient client(std::make_unique<peer::MemoSender>(head, ink));
+    client.start(a->address, b->addressCp949(), port);
+    ASSERT_TRUE(spinUntil([&] { return client.endpointAs<peer::MemoSender>().finished() && b->memoFiles().size() == 1; }));
+    ASSERT_EQ(b->windows.size(), 1u);
+    EXPECT_EQ(b->windows[0]->bodyKind(), memo::BodyKind::Ink);
+    EXPECT_EQ(b->memoFiles()[0].filename().string().substr(0, 3), "DRD");
+    const memo::Memo saved = b->readFile(b->memoFiles()[0]);
+    EXPECT_EQ(saved.bodyKind, memo::BodyKind::Ink);
+    EXPECT_EQ(saved.header.kind, 0x101);
+    EXPECT_EQ(saved.body, ink);
+}
