@@ -6,12 +6,10 @@
 
 #include "peer/autotests/testdesk.h"
 #include "peer/qt/memolistener.h"
+#include "testsupport/eventloop.h"
 #include "testsupport/loopback.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -27,24 +25,8 @@ inline QCoreApplication& qtCore() {
     return *app;
 }
 
-inline bool spinUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-inline void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
+using dm::test::spin;
+using dm::test::spinUntil;
 using dm::test::freePort;
 inline QString loopback(int host) {
     return dm::test::loopbackAddress(host);

@@ -148,7 +148,7 @@ TEST(SendRun, UnreachableRecipientsAreAskedAboutOrSkipped) {
         }
         const size_t failures = std::count(c.outcomes.begin(), c.outcomes.end(), RecipientOutcome::NotConnected);
         ASSERT_EQ(run.failureLines().size(), failures);
-        if (failures == 2) EXPECT_EQ(run.failureLines()[0], "김철수(10.0.0.2) : 연결 안됨");
+        if (failures == 2) { EXPECT_EQ(run.failureLines()[0], "김철수(10.0.0.2) : 연결 안됨"); }
         EXPECT_FALSE(run.allDelivered());
         EXPECT_TRUE(d.told.empty());
     }
@@ -197,7 +197,7 @@ TEST(SendRun, TransferFailuresAreToldByTheirStage) {
         EXPECT_EQ(d.told[0].icon, PromptIcon::Information);
         EXPECT_EQ(run.failureLines(), std::vector<std::string>{"가(10.0.0.2) : 부재중"});
         EXPECT_EQ(outcomes(run), (std::vector{RecipientOutcome::Absent, RecipientOutcome::Delivered}));
-        if (c.result == SendResult::Declined) EXPECT_EQ(run.reports()[0].stage, 3);
+        if (c.result == SendResult::Declined) { EXPECT_EQ(run.reports()[0].stage, 3); }
     }
 }
 

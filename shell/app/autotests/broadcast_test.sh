@@ -10,17 +10,8 @@ if [ -z "${DM_BROADCAST_TEST_BUS:-}" ]; then
   DM_BROADCAST_TEST_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
 
-dir=$(mktemp -d)
-pids=()
-trap 'kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
-failures=0
-check() { # check NAME EXPECTED ACTUAL
-  if [ "$2" != "$3" ]; then
-    echo "FAIL $1: expected [$2], got [$3]"
-    failures=$((failures + 1))
-  fi
-}
-net="127.$((130 + ($$ >> 8) % 120)).$(($$ & 255))"
+# The scratch folder, `started`, `check`, `finish` and this test's loopback addresses ($net.2 ...).
+source "$(dirname "$0")/../../../peer/autotests/testlib.sh"
 port=$(python3 - "$net" <<'PY'
 import socket, sys
 for _ in range(50):
@@ -46,7 +37,7 @@ start_desktop() { # start_desktop NAME ADDRESS
   env -u DESKMEMO_HOME QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
     VANTREL_REGISTRY="$dir/$1/registry" XDG_CONFIG_HOME="$dir/$1/config" \
     "$deskmemo" --home "$dir/$1/home" --address "$2" /P "$port" > "$dir/$1/log" 2>&1 &
-  pids+=($!)
+  started $!
 }
 start_desktop sender "$net.2"
 start_desktop kim "$net.3"
@@ -77,5 +68,4 @@ done
 VANTREL_REGISTRY="$dir/sender/registry" "$deskmemo" --home "$dir/sender/home" --quit
 check "the sender kept one new memo" 1 "$(received sender)"
 
-[ "$failures" -eq 0 ] && echo "all passed"
-exit "$failures"
+finish

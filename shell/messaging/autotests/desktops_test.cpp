@@ -110,7 +110,7 @@ protected:
 
     std::unique_ptr<TestDesktop> desktop(int host, const char* owner, bool listening = true) {
         auto d = std::make_unique<TestDesktop>(host, port, owner, listening);
-        if (listening) EXPECT_TRUE(d->listener.isListening());
+        if (listening) { EXPECT_TRUE(d->listener.isListening()); }
         return d;
     }
 

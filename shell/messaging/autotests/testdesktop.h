@@ -13,6 +13,7 @@
 #include "shell/messaging/desk.h"
 #include "shell/messaging/messaging.h"
 #include "shell/settings/settings.h"
+#include "testsupport/eventloop.h"
 #include "testsupport/loopback.h"
 #include "testsupport/tempdir.h"
 
@@ -20,8 +21,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <filesystem>
@@ -44,23 +43,9 @@ inline QApplication& app() {
     return *instance;
 }
 
-inline bool spinUntil(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-inline void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using dm::test::spin;
+// Messages between desktops on loopback take milliseconds; 20 s is for a machine under load.
+inline bool spinUntil(const std::function<bool()>& done, int ms = 20000) { return dm::test::spinUntil(done, ms); }
 
 class TestDesktop : public memowindow::MemoHost, public memo::MemoList, public MessagingDesk {
 public:
