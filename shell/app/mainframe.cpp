@@ -9,6 +9,7 @@
 #include "platform/registry.h"
 #include "prodinfo/productinfo.h"
 #include "shell/app/memolistwindow.h"
+#include "shell/app/filterinstall.h"
 #include "shell/app/memowindow.h"
 #include "shell/app/restart.h"
 #include "shell/app/soundchooser.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace dm::app {
 namespace {
@@ -62,6 +64,9 @@ std::filesystem::path MainFrame::shownFolder() const { return m_memoStore.folder
 void MainFrame::create() {
     std::error_code ec;
     std::filesystem::remove(m_context.appHome / kRestartHelperName, ec); // left by a restart
+    installCarriedFilters(m_context.appHome / settings::kFilterFolder);
+    // Before anything can open a memo: the first-start notice lets requests for new memos in.
+    loadBackgrounds();
 
     CfxSuperClassEdit(nullptr, this); // the program-wide edit behaviour of the support library
     applySettings();
@@ -90,7 +95,18 @@ memo::OpenMemo& MainFrame::memoAt(size_t index) { return *m_memos.at(index); }
 memo::OpenMemo& MainFrame::createMemo(memo::BodyKind kind) {
     auto* window = new MemoWindow(kind, *this);
     m_memos.push_back(window);
+    chooseBackground(*window);
     return *window;
+}
+
+void MainFrame::chooseBackground(MemoWindow& window) {
+    const int picture = m_backgrounds.choose([] { return unsigned(std::rand()); });
+    window.setBackground(m_backgrounds.picture(picture), picture);
+}
+
+void MainFrame::loadBackgrounds() {
+    m_backgrounds.load(m_context.appHome / settings::kAdvImgFolder);
+    for (MemoWindow* w : m_memos) chooseBackground(*w);
 }
 
 void MainFrame::showLoadedMemo(memo::OpenMemo& memo, bool) {
@@ -248,6 +264,7 @@ void MainFrame::openSettings() {
     const std::string oldId = m_settings.id;
     m_settings = dialog.settings(); // the dialog has saved them
     applySettings();
+    loadBackgrounds(); // the page may have changed the list
     // The lock password is scrambled with the ID: a new ID releases memos in secure state.
     for (MemoWindow* w : m_memos) {
         if (m_settings.id != oldId) w->idChanged();

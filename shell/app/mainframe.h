@@ -11,6 +11,7 @@
 #include "shell/app/commands.h"
 #include "shell/app/memowindow.h"
 #include "shell/app/soundevents.h"
+#include "shell/background/backgroundset.h"
 #include "shell/settings/settings.h"
 
 #include <QPointer>
@@ -66,6 +67,9 @@ public:
     TrayIcon& trayIcon() { return *m_tray; }
     memo::MemoStore& memoStore() { return m_memoStore; }
     const std::vector<MemoWindow*>& memoWindows() const { return m_memos; }
+    const background::BackgroundSet& backgrounds() const { return m_backgrounds; }
+    // Loads the background pictures again; every open memo chooses its picture anew.
+    void loadBackgrounds();
     bool networking() const { return m_networking; }
     std::filesystem::path shownFolder() const;
     int ticksRun() const { return m_ticksRun; }
@@ -163,6 +167,7 @@ private:
     void notYetAvailable();
     void openSettings();
     void applySettings();
+    void chooseBackground(MemoWindow& window); // at random among the loaded pictures
     abookui::EditorContext addressBookContext() const;
     std::filesystem::path addressBookFolder() const;
 
@@ -186,6 +191,7 @@ private:
     std::function<bool(memowindow::MemoWindow&, memowindow::MemoCommand)> m_messagingCommands;
     std::function<void()> m_broadcast;
     QPointer<abookui::PersonDialog> m_ownEntryDialog;
+    background::BackgroundSet m_backgrounds;
 };
 
 } // namespace dm::app

@@ -12,6 +12,7 @@
 #include "shell/app/messagingservice.h"
 #include "shell/app/peerservice.h"
 #include "shell/app/qtsound.h"
+#include "shell/settings/backgroundlist.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/desktopenvironment.h"
 #include "shell/app/unixsignals.h"
@@ -85,7 +86,7 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     createPrivateDirectories(m_dataRoot / "RECYCLED");
-    createPrivateDirectories(m_appHome / "AdvImg");
+    createPrivateDirectories(m_appHome / settings::kAdvImgFolder);
 
     m_registry = std::make_unique<reg::Store>(reg::Store::defaultFolder());
     settings::Environment environment = settingsui::desktopEnvironment(m_dataRoot.string());

@@ -4,6 +4,7 @@
 #include "shell/memowindow/memowindow.h"
 
 #include "platform/qt/modalcounter.h"
+#include "shell/memowindow/backgroundlayer.h"
 #include "shell/memowindow/colorref.h"
 #include "shell/settings/settings.h"
 
@@ -158,7 +159,8 @@ void MemoWindow::paintEvent(QPaintEvent*) {
         titleFont.setBold(m_active);
         p.setFont(titleFont);
         p.setPen(titleInk);
-        const QRect textRect(22, 0, std::max(0, r - kIconSync - 26), kTitleHeight);
+        const int linkRoom = m_background && m_background->linkShown() ? BackgroundLayer::kLinkRoom : 0;
+        const QRect textRect(22, 0, std::max(0, r - kIconSync - 26 - linkRoom), kTitleHeight);
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(titleText(), Qt::ElideRight, textRect.width()));
     }

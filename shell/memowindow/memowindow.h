@@ -25,9 +25,13 @@ class QTextEdit;
 namespace dm::settings {
 struct Settings;
 }
+namespace dm::background {
+struct Picture;
+}
 
 namespace dm::memowindow {
 
+class BackgroundLayer;
 class MemoAlarm;
 class MemoWindow;
 
@@ -89,6 +93,11 @@ public:
     // The memo's line in the memo manager: "(보안 상태 메모)", "(그림입니다)" or its first lines.
     QString summary() const;
     FrameShape frameShape() const;
+    // The picture drawn behind the text while the memo is not active (text memos only; null for
+    // none), and its place in the program's list of pictures (-1 for none).
+    void setBackground(std::shared_ptr<const background::Picture> picture, int index);
+    int backgroundIndex() const;
+    BackgroundLayer* backgroundLayer() const { return m_background; }
 
     // ---- States ----------------------------------------------------------------------------
     void setStacking(Stacking stacking);
@@ -210,6 +219,7 @@ private:
     MemoHost& m_host;
     QTextEdit* m_edit = nullptr;
     MemoAlarm* m_alarm = nullptr;
+    BackgroundLayer* m_background = nullptr; // made with the first picture
     bool m_keepOnTop = false;
     SecureGate m_secure;
     SecureGate::PasswordAsker m_askPassword;

@@ -7,6 +7,7 @@
 #include "platform/atomicfile.h"
 #include "peer/initiator.h"
 #include "peer/qt/peerclient.h"
+#include "platform/atomicfile.h"
 #include "platform/cp949.h"
 #include "platform/oledate.h"
 #include "platform/prompter.h"
@@ -21,6 +22,7 @@
 #include "shell/app/messagingservice.h"
 #include "shell/app/trayicon.h"
 #include "shell/memowindow/memoalarm.h"
+#include "shell/settings/backgroundlist.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/settingsdialog.h"
 #include "memo/memofile.h"
@@ -30,6 +32,7 @@
 #include "testsupport/tempdir.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
@@ -840,6 +843,37 @@ TEST_F(ProgramTest, AlarmKeptInAMemoFilePlaysTheAlarmSoundUntilItsNoticeCloses) 
     w->alarm().notice()->accept();
     EXPECT_EQ(calls.back(), "stop");
     again.frame()->execute(Command::Exit);
+}
+
+TEST_F(ProgramTest, StartUpBringsTheCarriedFilterAndEveryTextMemoItsPicture) {
+    setIdentity();
+    const std::filesystem::path filters = home() / dm::settings::kFilterFolder;
+    std::filesystem::create_directories(filters);
+    std::ofstream(filters / "brightfilter.flt") << "left by another build";
+    std::ofstream(filters / "other.flt") << "a plug-in of the user's";
+    std::filesystem::create_directories(home() / "AdvImg");
+    QImage logo(8, 8, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    ASSERT_TRUE(logo.save(QString::fromStdString((home() / "AdvImg/logo.bmp").string()), "BMP"));
+    std::ofstream(home() / "AdvImg/usermark.inf") << "[background]\r\nwatercount=1\r\nfile001=logo.bmp\r\neffect001=tile\r\n";
+
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    std::string carried, built, other;
+    ASSERT_TRUE(dm::readWholeFile(filters / "brightfilter.flt", carried));
+    ASSERT_TRUE(dm::readWholeFile(BRIGHTFILTER, built));
+    EXPECT_TRUE(carried == built) << "the program's own plug-in replaces a different copy";
+    ASSERT_TRUE(dm::readWholeFile(filters / "other.flt", other));
+    EXPECT_EQ(other, "a plug-in of the user's");
+
+    EXPECT_EQ(p.frame()->backgrounds().count(), 1);
+    MemoWindow* memo = p.frame()->newTextMemo(false);
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->backgroundIndex(), 0) << "the only picture";
+    std::ofstream(home() / "AdvImg/usermark.inf") << "[background]\r\nwatercount=0\r\n";
+    p.frame()->loadBackgrounds();
+    EXPECT_EQ(memo->backgroundIndex(), -1) << "chosen anew from an empty list";
+    p.frame()->execute(Command::Exit);
 }
 
 } // namespace
