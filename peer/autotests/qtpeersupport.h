@@ -6,6 +6,7 @@
 
 #include "peer/autotests/testdesk.h"
 #include "peer/qt/memolistener.h"
+#include "testsupport/application.h"
 #include "testsupport/eventloop.h"
 #include "testsupport/loopback.h"
 
@@ -17,13 +18,7 @@
 
 namespace dm::peer::test {
 
-inline QCoreApplication& qtCore() {
-    static int argc = 1;
-    static char name[] = "peer_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    return *app;
-}
+inline QCoreApplication& qtCore() { return dm::test::application<QCoreApplication>(); }
 
 using dm::test::spin;
 using dm::test::spinUntil;

@@ -7,6 +7,7 @@
 #include "platform/atomicfile.h"
 #include "platform/cp949.h"
 #include "platform/prompter.h"
+#include "testsupport/application.h"
 #include "testsupport/tempdir.h"
 
 #include <QApplication>
@@ -25,13 +26,7 @@ using abook::PersonRecord;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "picker_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv); // lives to the end of the process
-    return *instance;
-}
+QApplication& app() { return dm::test::application(); }
 
 std::string cp(const char* utf8) { return cp949::fromUtf8(utf8); }
 

@@ -13,6 +13,7 @@
 #include "shell/messaging/desk.h"
 #include "shell/messaging/messaging.h"
 #include "shell/settings/settings.h"
+#include "testsupport/application.h"
 #include "testsupport/eventloop.h"
 #include "testsupport/loopback.h"
 #include "testsupport/tempdir.h"
@@ -31,17 +32,7 @@
 
 namespace dm::messaging::test {
 
-inline QApplication& app() {
-    static int argc = 1;
-    static char name[] = "messaging_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = [] {
-        auto* a = new QApplication(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        return a;
-    }();
-    return *instance;
-}
+inline QApplication& app() { return dm::test::application(); }
 
 using dm::test::spin;
 // Messages between desktops on loopback take milliseconds; 20 s is for a machine under load.
