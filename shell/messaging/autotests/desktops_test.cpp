@@ -376,6 +376,30 @@ TEST_F(Desktops, BroadcastFileSendsOneNewMemoToItsDestinations) {
                                     "[Destination]\r\nCount=1\r\n1=" + b->addressCp949() + "\r\n[Content]\r\nType=Html\r\n"));
     a->messaging->broadcastFile();
     EXPECT_EQ(a->windows.size(), 1u);
+
+    // Type File: a text file in CP949, its path written in CP949 as Windows programs write it.
+    const std::filesystem::path notice = a->home.path() / "공지.txt";
+    ASSERT_TRUE(writeFileAtomically(notice, cp("회의실 변경\r\n3층")));
+    const auto fileBroadcast = [&](const std::filesystem::path& path) {
+        return "[Destination]\r\nCount=1\r\n1=" + b->addressCp949() + "\r\n[Content]\r\nType=file\r\nFile=" +
+               cp(path.string().c_str()) + "\r\n";
+    };
+    ASSERT_TRUE(writeFileAtomically(a->home.path() / "deskmemoBC.ini", fileBroadcast(notice)));
+    a->messaging->broadcastFile();
+    ASSERT_TRUE(spinUntil([&] { return b->memoFiles().size() == 2 && runsEnded(*a); }));
+    ASSERT_EQ(a->windows.size(), 2u);
+    EXPECT_EQ(a->windows[1]->text(), QStringLiteral("회의실 변경\n3층"));
+    EXPECT_EQ(b->windows[1]->memo().header.id, a->windows[1]->memo().header.id);
+
+    // A file that is not there is told; its memo stays empty and nothing goes out.
+    prompter.clear();
+    ASSERT_TRUE(writeFileAtomically(a->home.path() / "deskmemoBC.ini", fileBroadcast(a->home.path() / "없음.txt")));
+    a->messaging->broadcastFile();
+    spin(300);
+    EXPECT_EQ(prompter.texts().size(), 1u);
+    ASSERT_EQ(a->windows.size(), 3u);
+    EXPECT_TRUE(a->windows[2]->text().isEmpty());
+    EXPECT_EQ(b->memoFiles().size(), 2u);
 }
 
 TEST_F(Desktops, AWrittenMemoArrivesWithItsBodyByteForByte) {
