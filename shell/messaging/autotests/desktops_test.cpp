@@ -540,6 +540,36 @@ TEST_F(Desktops, TheOutboxDeliversOnceItsRecipientStarts) {
     EXPECT_EQ(b->windows.size(), 1u);
 }
 
+TEST_F(Desktops, TheOutboxGivesUpAfterAWeekAndSaysSo) {
+    auto a = desktop(2, "가");
+    auto b = desktop(3, "나", false); // never starts
+    NetworkContext network;
+    network.available = true;
+    network.ownAddress = a->address;
+    network.port = port;
+    Outbox outbox(a->home.path(), *a, network);
+    int64_t clock = 1'700'000'000;
+    outbox.setClock([&] { return clock; });
+    memowindow::MemoWindow& memo = a->newMemo(QStringLiteral("못 받을 메모"));
+    ASSERT_TRUE(outbox.queue(memo.memo(), {{b->addressCp949(), "b", cp("나")}}));
+    const std::filesystem::path copy = outbox.folder() / outbox.queue().entries()[0].file;
+    ASSERT_TRUE(std::filesystem::exists(copy));
+
+    clock += Outbox::kGiveUpSeconds;
+    outbox.round(); // a week to the second: tried, quietly, and kept
+    ASSERT_TRUE(spinUntil([&] { return outbox.deliveriesUnderWay() == 0; }));
+    EXPECT_TRUE(a->notices.empty());
+    EXPECT_EQ(outbox.queue().entries().size(), 1u);
+
+    clock += 1;
+    outbox.round();
+    ASSERT_EQ(a->notices.size(), 1u);
+    EXPECT_EQ(a->notices[0], QString::fromStdString("나(" + b->addressCp949() + ")에게 나중에 보내려던 메모를 보내지 못하고 포기했습니다."));
+    EXPECT_TRUE(outbox.queue().empty());
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_FALSE(std::filesystem::exists(outbox.folder() / peer::kOutboxIndexName));
+}
+
 TEST_F(Desktops, ProgressWindowShowsTheRunAndCancelStopsIt) {
     auto a = desktop(2, "가");
     // A desktop that takes the connection and never answers: the run waits in stage 1.
