@@ -3,6 +3,7 @@
 
 #include "memo/messages.h"
 #include "platform/atomicfile.h"
+#include "platform/fileutil.h"
 #include "platform/inputfile.h"
 #include "platform/le.h"
 #include "platform/prompter.h"
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <optional>
 #include <tuple>
-#include <unistd.h>
 
 namespace dm::memo {
 namespace {
@@ -207,10 +207,8 @@ ReadResult readDeferredBody(const std::filesystem::path& path, const MemoSetting
 }
 
 WriteStatus writeMemoFile(const std::filesystem::path& path, const Memo& memo) {
-    // A rename would replace a read-only memo file too; such a file stays as it is.
-    const bool readOnly = ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0;
     AtomicFile file(path);
-    if (readOnly || !file.open()) {
+    if (isReadOnlyFile(path) || !file.open()) {
         showError(text::kCannotCreate);
         return WriteStatus::CannotCreate;
     }

@@ -130,8 +130,8 @@ void MainFrame::closeMemo(memo::OpenMemo& memo) {
     if (m_manager) m_manager->refresh(m_memos);
 }
 
-MemoWindow* MainFrame::newTextMemo(bool atMouse) {
-    memo::OpenMemo* made = m_memoStore.createMemo(*this, memo::BodyKind::Text);
+MemoWindow* MainFrame::newMemo(memo::BodyKind kind, bool atMouse) {
+    memo::OpenMemo* made = m_memoStore.createMemo(*this, kind);
     if (!made) return nullptr; // the limit of open memos; the store has said so
     auto* window = static_cast<MemoWindow*>(made);
     window->memoRead();
@@ -305,7 +305,7 @@ void MainFrame::execute(Command command) {
     case Command::Exit: exitProgram(); break;
     case Command::MemoManager: openMemoManager(); break;
     case Command::AddressBook: openAddressBook(); break;
-    case Command::NewInkMemo:
+    case Command::NewInkMemo: newMemo(memo::BodyKind::Ink, false); break;
     case Command::DiscardAllMemos:
     case Command::OpenChat:
     case Command::UserStatus:

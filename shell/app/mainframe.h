@@ -79,7 +79,8 @@ public:
     // Opens the memo manager (for now the plain list of open memos).
     void openMemoManager();
     MemoListWindow* memoManager() const { return m_manager; }
-    MemoWindow* newTextMemo(bool atMouse);
+    MemoWindow* newMemo(memo::BodyKind kind, bool atMouse);
+    MemoWindow* newTextMemo(bool atMouse) { return newMemo(memo::BodyKind::Text, atMouse); }
     void runAgain();            // a second start for this data folder
     void externalApi(int code); // 1001 new memo in cascade, 1002 at the mouse, else nothing
     void broadcastFile();       // send the memo the broadcast file describes

@@ -11,6 +11,8 @@
 #include "platform/richtext/textdocument.h"
 #include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/passworddialog.h"
+#include "shell/inkview/inkfiles.h"
+#include "shell/inkview/inkview.h"
 #include "shell/settings/datetimeformat.h"
 #include "shell/settings/settings.h"
 #include "support/cfxfont.h"
@@ -62,10 +64,19 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
         qt::ModalScope modal;
         menu->exec(m_edit->viewport()->mapToGlobal(pos));
     });
+    m_body = m_edit;
     if (kind == memo::BodyKind::Ink) {
-        // The ink view is a control of its own; until it is here the ink block stays untouched.
-        m_edit->setPlainText(QStringLiteral("(그림입니다)"));
+        // An ink memo shows its picture in the ink view; the editor stays hidden and empty.
         m_edit->setReadOnly(true);
+        m_edit->setFocusPolicy(Qt::NoFocus);
+        m_edit->hide();
+        m_body = m_ink = new inkview::InkView(this);
+        m_ink->installEventFilter(this); // the memo's keys (sending, discarding) work over the picture too
+        connect(m_ink, &inkview::InkView::pictureChanged, this, [this] {
+            m_bodyEdited = true;
+            memo().header.changed = 1;
+            noteChange();
+        });
     }
     m_edit->document()->setDefaultFont(CfxLogFontToQFont(host.memoSettings().font));
     applyTypingDefaults();
@@ -109,6 +120,11 @@ void MemoWindow::convertHanEng() {
     if (CfxDoHanEngConv(text, this)) cursor.insertText(qs(text));
 }
 
+void MemoWindow::insertPicture(const QImage& picture) {
+    if (picture.isNull() || m_edit->isReadOnly() || bodyKind() != memo::BodyKind::Text) return;
+    m_edit->textCursor().insertImage(picture);
+}
+
 // ---- Appearance --------------------------------------------------------------------------
 
 uint32_t MemoWindow::colour(int kind) const { return memoColour(memo().header.colour, kind, m_host.colourDepth()); }
@@ -136,6 +152,7 @@ void MemoWindow::applyColour() {
     pal.setColor(QPalette::Text, fromColorRef(colour(kColourText)));
     setPalette(pal);
     m_edit->setPalette(pal);
+    if (m_ink) m_ink->setBackground(fillColour());
     update();
 }
 
@@ -233,13 +250,13 @@ void MemoWindow::setIconified(bool iconified) {
         h.width = p.memo.width;
         h.height = p.memo.height;
         h.iconified = 1;
-        m_edit->hide();
+        m_body->hide();
         setGeometry(p.icon.left, p.icon.top, kIconSize, kIconSize);
     } else {
         if (memo().bodyDeferred && !m_host.loadDeferredBody(*this)) return;
         h.iconified = 0;
         setGeometry(storedRect());
-        if (!isSecure()) m_edit->show();
+        if (!isSecure()) m_body->show();
         layoutBody();
     }
     markDirty();
@@ -302,6 +319,7 @@ void MemoWindow::setReadOnly(bool readOnly) {
     if (was == readOnly) return;
     memo().header.flags ^= memo::kFlagReadOnly;
     if (bodyKind() == memo::BodyKind::Text) m_edit->setReadOnly(readOnly);
+    if (m_ink) m_ink->setReadOnly(readOnly);
     markDirty();
     update(0, 0, width(), kTitleHeight);
 }
@@ -321,11 +339,11 @@ void MemoWindow::toggleSecure() {
     if (!isSecure()) {
         if (!mayEnterSecure(s.useKey, s.passKey)) return;
         memo().header.flags |= memo::kFlagSecure;
-        m_edit->hide();
+        m_body->hide();
     } else {
         if (!m_secure.tryLeave(s.id, s.passKey, m_askPassword)) return;
         memo().header.flags &= ~memo::kFlagSecure;
-        if (!isIconified()) m_edit->show();
+        if (!isIconified()) m_body->show();
     }
     markDirty();
     update();
@@ -335,7 +353,7 @@ void MemoWindow::arrivedSecureIfWanted() {
     const settings::Settings& s = m_host.memoSettings();
     if (!s.useKey || !s.useKeyRec || isSecure()) return;
     memo().header.flags |= memo::kFlagSecure;
-    m_edit->hide();
+    m_body->hide();
     markDirty();
     update();
 }
@@ -347,7 +365,7 @@ void MemoWindow::idChanged() {
         showMessage(kIdChangedText, PromptIcon::Warning);
     }
     memo().header.flags &= ~memo::kFlagSecure;
-    if (!isIconified()) m_edit->show();
+    if (!isIconified()) m_body->show();
     markDirty();
     update();
 }
@@ -461,6 +479,7 @@ bool MemoWindow::exportFile(const std::filesystem::path& path) {
 }
 
 void MemoWindow::importDialog() {
+    if (m_ink) return void(inkview::importInkDialog(*m_ink, this));
     QString file;
     {
         qt::ModalScope modal;
@@ -471,6 +490,7 @@ void MemoWindow::importDialog() {
 }
 
 void MemoWindow::exportDialog() {
+    if (m_ink) return void(inkview::exportInkDialog(*m_ink, this));
     const QString rtfFilter = QStringLiteral("Rich Text (*.rtf)");
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -494,12 +514,14 @@ void MemoWindow::exportDialog() {
 // ---- OpenMemo ----------------------------------------------------------------------------
 
 bool MemoWindow::isModified() const {
-    return OpenMemo::isModified() || (bodyKind() == memo::BodyKind::Text && m_edit->document()->isModified());
+    return OpenMemo::isModified() || (bodyKind() == memo::BodyKind::Text && m_edit->document()->isModified()) ||
+           (m_ink && m_ink->isModified());
 }
 
 void MemoWindow::setModified(bool modified) {
     OpenMemo::setModified(modified);
     if (bodyKind() == memo::BodyKind::Text) m_edit->document()->setModified(modified);
+    if (m_ink) m_ink->setModified(modified);
     if (!modified) m_changedAt = 0;
 }
 
@@ -516,6 +538,7 @@ void MemoWindow::rememberGeometry() {
 
 void MemoWindow::prepareWrite() {
     rememberGeometry();
+    if (m_ink && !memo().bodyDeferred && m_bodyEdited) memo().body = m_ink->block();
     if (bodyKind() != memo::BodyKind::Text || memo().bodyDeferred) return;
     // A body nobody edited is written back as it was read, so that what the editor cannot hold
     // (text from other writers, RTF it only partly understands) survives moves and state changes.
@@ -553,8 +576,14 @@ void MemoWindow::memoRead() {
         m_edit->setTextCursor(c);
         m_firstLineToShow = m.state.firstLine;
     }
+    if (m_ink && !m.bodyDeferred) {
+        // A damaged block shows an empty picture; its bytes are kept until something is drawn.
+        if (!m_ink->loadBlock(m.body, false)) m_ink->loadBlock({}, false);
+        m_bodyEdited = false;
+    }
     m_loading = false;
     if (bodyKind() == memo::BodyKind::Text) m_edit->setReadOnly(m.header.flags & memo::kFlagReadOnly);
+    if (m_ink) m_ink->setReadOnly(m.header.flags & memo::kFlagReadOnly);
     applyWindowFlags();
     applyColour();
     applyOpacity();
@@ -568,7 +597,7 @@ void MemoWindow::memoRead() {
             setGeometry(storedRect());
         }
     }
-    m_edit->setVisible(!isIconified() && !isSecure());
+    m_body->setVisible(!isIconified() && !isSecure());
     layoutBody();
     showFirstLine(); // a memo read again while on screen
     setModified(false);

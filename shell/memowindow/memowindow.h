@@ -25,6 +25,9 @@ class QTextEdit;
 namespace dm::settings {
 struct Settings;
 }
+namespace dm::inkview {
+class InkView;
+}
 namespace dm::background {
 struct Picture;
 }
@@ -79,6 +82,10 @@ public:
     QString text() const;
     void setText(const QString& text); // as if typed: the memo becomes changed
     QTextEdit* editor() const { return m_edit; }
+    // The ink view of an ink memo (null for a text memo, whose body is the editor).
+    inkview::InkView* inkView() const { return m_ink; }
+    // Puts a picture into a text memo at the caret (one undo step); nothing for a null image.
+    void insertPicture(const QImage& picture);
     void insertDateOrTime(bool time); // Ctrl+D / Ctrl+T, one undo step
     void convertHanEng();             // F4
 
@@ -218,6 +225,8 @@ private:
 
     MemoHost& m_host;
     QTextEdit* m_edit = nullptr;
+    inkview::InkView* m_ink = nullptr;
+    QWidget* m_body = nullptr; // what shows the body: the editor, or the ink view of an ink memo
     MemoAlarm* m_alarm = nullptr;
     BackgroundLayer* m_background = nullptr; // made with the first picture
     bool m_keepOnTop = false;

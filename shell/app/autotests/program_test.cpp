@@ -21,6 +21,7 @@
 #include "shell/app/program.h"
 #include "shell/app/messagingservice.h"
 #include "shell/app/trayicon.h"
+#include "shell/inkview/inkview.h"
 #include "shell/memowindow/memoalarm.h"
 #include "shell/settings/backgroundlist.h"
 #include "shell/settings/settings.h"
@@ -670,6 +671,30 @@ TEST_F(ProgramTest, ShownFolderThatIsGoneFallsBackToTheDataRoot) {
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
     EXPECT_EQ(p.frame()->shownFolder(), home() / "DeskTop");
+}
+
+TEST_F(ProgramTest, NewDrawingFromTheTrayIsAnInkMemoKeptAcrossStarts) {
+    setIdentity();
+    const std::vector<dm::ink::Stroke> strokes = {{3, 0x0000FF, {{10, 10}, {40, 25}, {70, 10}}}};
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        p.frame()->execute(Command::NewInkMemo);
+        ASSERT_EQ(p.frame()->memoWindows().size(), 1u);
+        MemoWindow* w = p.frame()->memoWindows()[0];
+        EXPECT_EQ(w->bodyKind(), dm::memo::BodyKind::Ink);
+        ASSERT_NE(w->inkView(), nullptr);
+        EXPECT_TRUE(w->inkView()->isVisible());
+        w->inkView()->replaceStrokes(strokes);
+        p.frame()->execute(Command::Exit);
+    }
+    const auto files = dm::listMatchingFiles(home() / "DeskTop", "DRD*.DRD");
+    ASSERT_EQ(files.size(), 1u);
+    Program again;
+    ASSERT_EQ(start(again), Program::Outcome::Running);
+    ASSERT_EQ(again.frame()->memoWindows().size(), 1u);
+    EXPECT_EQ(again.frame()->memoWindows()[0]->inkView()->picture().strokes(), strokes);
+    again.frame()->execute(Command::Exit);
 }
 
 TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
