@@ -6,7 +6,6 @@
 #include "platform/qt/modalcounter.h"
 #include "shell/memowindow/backgroundlayer.h"
 #include "shell/memowindow/colorref.h"
-#include "shell/settings/settings.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>

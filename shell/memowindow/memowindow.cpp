@@ -14,7 +14,7 @@
 #include "shell/inkview/inkfiles.h"
 #include "shell/inkview/inkview.h"
 #include "shell/settings/datetimeformat.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/views.h"
 #include "support/cfxfont.h"
 #include "support/cfxinput.h"
 
@@ -58,7 +58,7 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
     m_edit->setContextMenuPolicy(Qt::CustomContextMenu);
     m_edit->installEventFilter(this);
     installEventFilter(this); // the frame's tooltips
-    m_edit->setVerticalScrollBarPolicy(host.memoSettings().showScrollBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_edit->setVerticalScrollBarPolicy(host.windowSettings().showScrollBar() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     connect(m_edit, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         std::unique_ptr<QMenu> menu(createBodyMenu());
         qt::ModalScope modal;
@@ -78,7 +78,7 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
             noteChange();
         });
     }
-    m_edit->document()->setDefaultFont(CfxLogFontToQFont(host.memoSettings().font));
+    m_edit->document()->setDefaultFont(CfxLogFontToQFont(host.windowSettings().font()));
     applyTypingDefaults();
     m_edit->document()->setModified(false);
     connect(m_edit->document(), &QTextDocument::contentsChanged, this, &MemoWindow::bodyChanged);
@@ -87,7 +87,7 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
     connect(&m_saveTimer, &QTimer::timeout, this, &MemoWindow::saveAfterPause);
     m_askPassword = [this] { return askPassword(this); };
     m_alarm = new MemoAlarm(*this);
-    resize(m_host.memoSettings().initMemoWidth, m_host.memoSettings().initMemoHeight);
+    resize(m_host.windowSettings().newMemoWidth(), m_host.windowSettings().newMemoHeight());
     applyColour();
 }
 
@@ -105,9 +105,9 @@ void MemoWindow::setText(const QString& text) {
 
 void MemoWindow::insertDateOrTime(bool time) {
     if (m_edit->isReadOnly() || bodyKind() != memo::BodyKind::Text) return;
-    const settings::Settings& s = m_host.memoSettings();
+    const settings::MemoWindowView& s = m_host.windowSettings();
     const std::tm now = localNow();
-    const std::string text = time ? settings::formatTime(s.timeFormat, now) : settings::formatDate(s.dateFormat, now);
+    const std::string text = time ? settings::formatTime(s.timeFormat(), now) : settings::formatDate(s.dateFormat(), now);
     m_edit->textCursor().insertText(qs(text)); // one edit block: one undo step
 }
 
@@ -156,7 +156,7 @@ void MemoWindow::applyColour() {
     update();
 }
 
-bool MemoWindow::titleShown() const { return m_active || m_host.memoSettings().showTitle; }
+bool MemoWindow::titleShown() const { return m_active || m_host.windowSettings().showTitle(); }
 
 QString MemoWindow::titleText() const {
     const bool self = !m_host.ownAddress().empty() && memo().sender.address == m_host.ownAddress();
@@ -334,14 +334,17 @@ void MemoWindow::setStatusLineShown(bool shown) {
 }
 
 void MemoWindow::toggleSecure() {
-    settings::Settings& s = m_host.memoSettings();
+    settings::MemoWindowView& s = m_host.windowSettings();
     qt::ModalScope modal;
     if (!isSecure()) {
-        if (!mayEnterSecure(s.useKey, s.passKey)) return;
+        bool useKey = s.useKey();
+        const bool may = mayEnterSecure(useKey, s.passKey());
+        if (useKey) s.turnOnUseKey();
+        if (!may) return;
         memo().header.flags |= memo::kFlagSecure;
         m_body->hide();
     } else {
-        if (!m_secure.tryLeave(s.id, s.passKey, m_askPassword)) return;
+        if (!m_secure.tryLeave(s.id(), s.passKey(), m_askPassword)) return;
         memo().header.flags &= ~memo::kFlagSecure;
         if (!isIconified()) m_body->show();
     }
@@ -350,8 +353,8 @@ void MemoWindow::toggleSecure() {
 }
 
 void MemoWindow::arrivedSecureIfWanted() {
-    const settings::Settings& s = m_host.memoSettings();
-    if (!s.useKey || !s.useKeyRec || isSecure()) return;
+    const settings::MemoWindowView& s = m_host.windowSettings();
+    if (!s.useKey() || !s.useKeyRec() || isSecure()) return;
     memo().header.flags |= memo::kFlagSecure;
     m_body->hide();
     markDirty();
@@ -379,10 +382,10 @@ void MemoWindow::toggleSyncChoice(uint32_t choice) {
 void MemoWindow::applyTypingDefaults() {
     // Text typed into an empty memo takes the memo font and text colour of the settings.
     if (bodyKind() != memo::BodyKind::Text) return;
-    const settings::Settings& s = m_host.memoSettings();
+    const settings::MemoWindowView& s = m_host.windowSettings();
     QTextCharFormat f;
-    f.setFont(CfxLogFontToQFont(s.font));
-    f.setForeground(fromColorRef(s.defTextColor));
+    f.setFont(CfxLogFontToQFont(s.font()));
+    f.setForeground(fromColorRef(s.textColour()));
     m_edit->setCurrentCharFormat(f);
 }
 

@@ -23,7 +23,7 @@ class QTextDocument;
 class QTextEdit;
 
 namespace dm::settings {
-struct Settings;
+class MemoWindowView;
 }
 namespace dm::inkview {
 class InkView;
@@ -47,8 +47,9 @@ enum class MemoCommand {
 class MemoHost {
 public:
     virtual ~MemoHost() = default;
-    // The live settings; the window may turn UseKey on (after asking).
-    virtual settings::Settings& memoSettings() = 0;
+    // The part of the user settings a memo window reads (always the current values); the window
+    // may turn UseKey on (after asking).
+    virtual settings::MemoWindowView& windowSettings() = 0;
     virtual int colourDepth() const { return 32; }
     // This desktop's own address (received circulars from it are "회람 결과").
     virtual std::string ownAddress() const { return {}; }

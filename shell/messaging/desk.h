@@ -26,8 +26,10 @@ class MessagingDesk {
 public:
     virtual ~MessagingDesk() = default;
 
-    // The live settings. Messaging reads them and writes only UseAddress1 (the picker's source).
-    virtual settings::Settings& settings() = 0;
+    // The live settings, read only.
+    virtual const settings::Settings& settings() const = 0;
+    // The recipient dialog's choice of source, kept as UseAddress1 (0, 1, or 2 for a community).
+    virtual void setAddressSource(int use) = 0;
     // The program's data folder (an empty address-book folder setting stands for it).
     virtual std::filesystem::path dataRoot() const = 0;
 

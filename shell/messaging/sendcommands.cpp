@@ -91,14 +91,14 @@ void SendCommands::send(memowindow::MemoWindow& window, bool forward) {
     if (!mayStart(window) || !bodyNotEmpty(window)) return;
     if (qt::refuseFurtherDialog()) return;
 
-    settings::Settings& s = m_desk.settings();
+    const settings::Settings& s = m_desk.settings();
     QPointer<memowindow::MemoWindow> alive(&window);
     picker::PickerKind pickerKind = picker::PickerKind::Recipients;
     while (true) {
         picker::PickerContext context;
         context.folders = abookui::bookFolders(s, m_desk.dataRoot());
         context.serverUse = s.serverUse;
-        context.useAddressChanged = [&s](int use) { s.useAddress1 = uint32_t(use); };
+        context.useAddressChanged = [this](int use) { m_desk.setAddressSource(use); };
         context.editBook = [this](const std::filesystem::path& folder) { m_desk.editAddressBook(folder); };
         context.execDialog = [this](QDialog& d) { return m_desk.runDialog(d); };
         std::unique_ptr<picker::RecipientDialog> dialog =

@@ -16,10 +16,13 @@
 #include "shell/app/instancelock.h"
 #include "shell/app/mainframe.h"
 #include "shell/app/memolistwindow.h"
-#include "shell/app/memowindow.h"
+#include "shell/features/memodesk.h"
+#include "shell/features/usersettings.h"
+#include "shell/app/addressbookfeature.h"
+#include "shell/app/identitycheck.h"
 #include "shell/app/peerservice.h"
 #include "shell/app/program.h"
-#include "shell/app/messagingservice.h"
+#include "shell/app/messagingfeature.h"
 #include "shell/app/trayicon.h"
 #include "shell/inkview/inkview.h"
 #include "shell/memowindow/memoalarm.h"
@@ -58,6 +61,7 @@
 namespace {
 using namespace dm::app;
 using dm::reg::Hive;
+using dm::memowindow::MemoWindow;
 
 struct SilentBackend : SoundBackend {
     void play(const std::string&, bool) override {}
@@ -107,8 +111,8 @@ TEST_F(ProgramTest, StartUpMakesFoldersTakesTheLockAndShowsTheIcon) {
     for (const char* d : {"DeskTop", "DeskTop/RECYCLED", "AdvImg"})
         EXPECT_TRUE(std::filesystem::is_directory(home() / d)) << d;
     EXPECT_TRUE(InstanceLock::isHeld(home() / "DeskTop/lockfile"));
-    EXPECT_TRUE(p.frame()->trayIcon().shown());
-    EXPECT_EQ(p.frame()->trayIcon().additions(), 1);
+    EXPECT_TRUE(p.trayIcon()->shown());
+    EXPECT_EQ(p.trayIcon()->additions(), 1);
     EXPECT_TRUE(p.frame()->isHidden());
     // First start: the sound events are registered and the user is told where to choose sounds.
     EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{kSoundNotice});
@@ -160,7 +164,7 @@ TEST_F(ProgramTest, FoldersAndFilesArePrivateWhateverTheUmask) {
     {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        p.frame()->newTextMemo(false)->setText(QStringLiteral("개인 메모"));
+        p.desk()->newTextMemo(false)->setText(QStringLiteral("개인 메모"));
         p.frame()->execute(Command::Exit);
     }
     ::umask(old);
@@ -178,8 +182,8 @@ TEST_F(ProgramTest, FoldersAndFilesArePrivateWhateverTheUmask) {
     {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        ASSERT_EQ(p.frame()->memoWindows().size(), 1u);
-        p.frame()->memoWindows()[0]->setText(QStringLiteral("고친 메모"));
+        ASSERT_EQ(p.desk()->memoWindows().size(), 1u);
+        p.desk()->memoWindows()[0]->setText(QStringLiteral("고친 메모"));
         p.frame()->execute(Command::Exit);
     }
     EXPECT_EQ(modeOf(home() / "DeskTop"), 0775u);
@@ -232,23 +236,23 @@ TEST_F(ProgramTest, PortTooltips) {
         r.setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UserPortNum", c.userPortNum);
         Program p;
         ASSERT_EQ(start(p, c.args), Program::Outcome::Running);
-        EXPECT_EQ(p.frame()->trayIcon().toolTip().toStdString(), c.tooltip);
+        EXPECT_EQ(p.trayIcon()->toolTip().toStdString(), c.tooltip);
     }
 }
 
 TEST_F(ProgramTest, IdentityCheckWithoutOwnerUsesTheHostNameAndMakesAMemo) {
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    ASSERT_TRUE(dm::test::spinUntil([&] { return !p.frame()->memoWindows().empty(); }, 5000));
+    ASSERT_TRUE(dm::test::spinUntil([&] { return !p.desk()->memoWindows().empty(); }, 5000));
     const std::string host = QSysInfo::machineHostName().toStdString();
-    EXPECT_EQ(p.frame()->settings().owner, host.empty() ? "(미지정)" : host);
-    EXPECT_EQ(p.frame()->settings().id, p.frame()->settings().owner);
-    EXPECT_FALSE(p.frame()->networking());
-    EXPECT_EQ(p.frame()->memoWindows().size(), 1u);
+    EXPECT_EQ(p.settings()->values().owner, host.empty() ? "(미지정)" : host);
+    EXPECT_EQ(p.settings()->values().id, p.settings()->values().owner);
+    EXPECT_FALSE(p.identity()->networking());
+    EXPECT_EQ(p.desk()->memoWindows().size(), 1u);
     p.frame()->exitProgram();
     std::string saved;
     EXPECT_EQ(registry().getString(Hive::CurrentUser, dm::settings::kKeyPath, "Owner", saved), dm::reg::Result::Ok);
-    EXPECT_EQ(saved, p.frame()->settings().owner);
+    EXPECT_EQ(saved, p.settings()->values().owner);
 }
 
 TEST_F(ProgramTest, IdentityCheckWithOwnerStartsNetworkingAndMakesNoMemo) {
@@ -258,9 +262,9 @@ TEST_F(ProgramTest, IdentityCheckWithOwnerStartsNetworkingAndMakesNoMemo) {
     Program p;
     ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
     dm::test::spin(50);
-    EXPECT_TRUE(p.frame()->networking());
-    EXPECT_TRUE(p.frame()->memoWindows().empty());
-    EXPECT_EQ(p.frame()->settings().owner, "홍길동");
+    EXPECT_TRUE(p.identity()->networking());
+    EXPECT_TRUE(p.desk()->memoWindows().empty());
+    EXPECT_EQ(p.settings()->values().owner, "홍길동");
 }
 
 TEST_F(ProgramTest, TickIsSkippedWhileADialogIsOpen) {
@@ -295,7 +299,7 @@ TEST_F(ProgramTest, TrayMenuItemsChecksAndDisabledStates) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    TrayIcon& tray = p.frame()->trayIcon();
+    TrayIcon& tray = *p.trayIcon();
     const QMenu* menu = tray.menu();
     EXPECT_EQ(actionTexts(menu), (QStringList{"새 메모(&N)", "새 그림(&U)", "모두 버리기(&C)", "창(&W)", "기타(&E)",
                                               "서식 도구(&F)", "설정(&O)...", "ActiveSync 시작(&A)",
@@ -348,7 +352,7 @@ TEST_F(ProgramTest, NewMemosAreMarkedForTheDeviceByTheSettingForNewMemos) {
         else if (c.setting) r.setDword(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo", uint32_t(std::stoul(*c.setting)));
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        MemoWindow* w = p.frame()->newTextMemo(false);
+        MemoWindow* w = p.desk()->newTextMemo(false);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ((w->memo().header.flags & dm::memo::kFlagSyncBySettings) != 0, c.marked)
             << c.manager << " " << c.setting.value_or("absent");
@@ -361,16 +365,16 @@ TEST_F(ProgramTest, ServerItemsFollowServerUse) {
     registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "ServerUse", 1);
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    p.frame()->trayIcon().refreshMenu();
-    EXPECT_TRUE(findAction(p.frame()->trayIcon().menu(), "서버 접속")->isEnabled());
-    EXPECT_TRUE(findAction(p.frame()->trayIcon().menu(), "서버 주소록")->isEnabled());
+    p.trayIcon()->refreshMenu();
+    EXPECT_TRUE(findAction(p.trayIcon()->menu(), "서버 접속")->isEnabled());
+    EXPECT_TRUE(findAction(p.trayIcon()->menu(), "서버 주소록")->isEnabled());
 }
 
 TEST_F(ProgramTest, ClicksHoldAndModalRules) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    TrayIcon& tray = p.frame()->trayIcon();
+    TrayIcon& tray = *p.trayIcon();
     std::vector<Command> seen;
     QObject::connect(&tray, &TrayIcon::commandRequested, [&](Command c) { seen.push_back(c); });
 
@@ -381,7 +385,7 @@ TEST_F(ProgramTest, ClicksHoldAndModalRules) {
     tray.leftButtonDown();
     tray.leftButtonUp(Qt::ControlModifier);
     EXPECT_EQ(seen, (std::vector<Command>{Command::NewTextMemo, Command::MemoManager, Command::ShowAllMemos}));
-    EXPECT_EQ(p.frame()->memoWindows().size(), 1u); // the plain click made a memo
+    EXPECT_EQ(p.desk()->memoWindows().size(), 1u); // the plain click made a memo
 
     // Holding the button opens the memo manager; the release after that only clears the state.
     seen.clear();
@@ -404,7 +408,7 @@ TEST_F(ProgramTest, BlinkingAlternatesAndEndsOnTheNormalIcon) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    TrayIcon& tray = p.frame()->trayIcon();
+    TrayIcon& tray = *p.trayIcon();
     std::vector<int> shown;
     tray.blink(1000);
     EXPECT_TRUE(tray.blinking());
@@ -421,16 +425,16 @@ TEST_F(ProgramTest, RunAgainReaddsTheIcon) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    p.frame()->runAgain();
-    EXPECT_EQ(p.frame()->trayIcon().additions(), 2);
-    EXPECT_TRUE(p.frame()->trayIcon().shown());
+    p.frame()->execute(Command::RunAgain);
+    EXPECT_EQ(p.trayIcon()->additions(), 2);
+    EXPECT_TRUE(p.trayIcon()->shown());
 }
 
 TEST_F(ProgramTest, IconComesBackHalfASecondAfterTheTrayHostReturns) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    TrayIcon& tray = p.frame()->trayIcon();
+    TrayIcon& tray = *p.trayIcon();
     bool hostRuns = true;
     tray.setTrayHostProbe([&] { return hostRuns; });
     hostRuns = false; // the host ends ...
@@ -450,25 +454,25 @@ TEST_F(ProgramTest, MemoManagerListsTheMemosAndBringsOneBack) {
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
     MainFrame& frame = *p.frame();
-    frame.newTextMemo(false)->setText(QStringLiteral("첫 메모\n둘째 줄"));
-    frame.newTextMemo(false);
+    p.desk()->newTextMemo(false)->setText(QStringLiteral("첫 메모\n둘째 줄"));
+    p.desk()->newTextMemo(false);
     frame.execute(Command::HideAllMemos);
-    EXPECT_FALSE(frame.memoWindows()[0]->isVisible());
+    EXPECT_FALSE(p.desk()->memoWindows()[0]->isVisible());
     frame.execute(Command::MemoManager);
-    ASSERT_NE(frame.memoManager(), nullptr);
-    EXPECT_TRUE(frame.memoManager()->isVisible());
-    QListWidget* list = frame.memoManager()->list();
+    ASSERT_NE(p.memoManager()->window(), nullptr);
+    EXPECT_TRUE(p.memoManager()->window()->isVisible());
+    QListWidget* list = p.memoManager()->window()->list();
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("첫 메모"));
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("(빈 메모)"));
     emit list->itemActivated(list->item(0));
-    EXPECT_TRUE(frame.memoWindows()[0]->isVisible());
-    EXPECT_FALSE(frame.memoWindows()[0]->memo().state.hidden);
-    EXPECT_FALSE(frame.memoWindows()[1]->isVisible());
+    EXPECT_TRUE(p.desk()->memoWindows()[0]->isVisible());
+    EXPECT_FALSE(p.desk()->memoWindows()[0]->memo().state.hidden);
+    EXPECT_FALSE(p.desk()->memoWindows()[1]->isVisible());
     frame.execute(Command::ShowAllMemos);
-    EXPECT_TRUE(frame.memoWindows()[1]->isVisible());
+    EXPECT_TRUE(p.desk()->memoWindows()[1]->isVisible());
     frame.execute(Command::Exit);
-    EXPECT_EQ(frame.memoManager(), nullptr); // closed at the end
+    EXPECT_EQ(p.memoManager()->window(), nullptr); // closed at the end
 }
 
 TEST_F(ProgramTest, ExternalApiAndTheMemoLimit) {
@@ -480,11 +484,11 @@ TEST_F(ProgramTest, ExternalApiAndTheMemoLimit) {
     frame.externalApi(1002);
     frame.externalApi(1003);
     frame.externalApi(0);
-    EXPECT_EQ(frame.memoWindows().size(), 2u);
+    EXPECT_EQ(p.desk()->memoWindows().size(), 2u);
     m_prompter.clear();
-    while (frame.memoWindows().size() < dm::memo::kMaxOpenMemos) ASSERT_NE(frame.newTextMemo(false), nullptr);
+    while (p.desk()->memoWindows().size() < dm::memo::kMaxOpenMemos) ASSERT_NE(p.desk()->newTextMemo(false), nullptr);
     EXPECT_TRUE(m_prompter.prompts().empty());
-    EXPECT_EQ(frame.newTextMemo(false), nullptr);
+    EXPECT_EQ(p.desk()->newTextMemo(false), nullptr);
     EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"더이상 메모를 만들 수 없습니다. \n\n최대 512 까지입니다."});
 }
 
@@ -500,13 +504,13 @@ TEST_F(ProgramTest, ExitOrderSavesSettingsRemovesIconAndEnds) {
     frame.execute(Command::Exit);
     EXPECT_TRUE(finished);
     EXPECT_TRUE(frame.shutDown());
-    EXPECT_FALSE(frame.trayIcon().shown());
-    EXPECT_TRUE(frame.memoWindows().empty());
+    EXPECT_FALSE(p.trayIcon()->shown());
+    EXPECT_TRUE(p.desk()->memoWindows().empty());
     uint32_t sleep = 0;
     EXPECT_EQ(registry().getDword(Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", sleep), dm::reg::Result::Ok);
     EXPECT_EQ(sleep, 1u);
     frame.execute(Command::NewTextMemo); // nothing happens after the end
-    EXPECT_TRUE(frame.memoWindows().empty());
+    EXPECT_TRUE(p.desk()->memoWindows().empty());
 }
 
 namespace {
@@ -540,12 +544,12 @@ TEST_F(ProgramTest, ExitSaveFailuresMakeOneMessageAndMemosKeepTheirLastGoodFile)
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
     MainFrame& frame = *p.frame();
-    MemoWindow* saved = frame.newTextMemo(false);
+    MemoWindow* saved = p.desk()->newTextMemo(false);
     saved->setText(QStringLiteral("저장된 내용"));
-    ASSERT_TRUE(frame.memoStore().saveMemo(*saved));
+    ASSERT_TRUE(p.desk()->memoStore().saveMemo(*saved));
     const std::filesystem::path file = saved->path();
     saved->setText(QStringLiteral("저장하지 못할 내용"));
-    frame.newTextMemo(false)->setText(QStringLiteral("새로 쓴 메모"));
+    p.desk()->newTextMemo(false)->setText(QStringLiteral("새로 쓴 메모"));
     m_prompter.clear();
     bool finished = false;
     QObject::connect(&frame, &MainFrame::finished, [&] { finished = true; });
@@ -578,7 +582,7 @@ TEST_F(ProgramTest, EndingFromASignalOrTheSessionShowsNothing) {
     for (MainFrame::ExitCause cause : {MainFrame::ExitCause::Signal, MainFrame::ExitCause::Session}) {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        p.frame()->newTextMemo(false)->setText(QStringLiteral("못 남길 메모"));
+        p.desk()->newTextMemo(false)->setText(QStringLiteral("못 남길 메모"));
         m_prompter.clear();
         {
             FileSizeLimit full(64);
@@ -599,7 +603,7 @@ TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
     {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        MemoWindow* w = p.frame()->newTextMemo(false);
+        MemoWindow* w = p.desk()->newTextMemo(false);
         ASSERT_NE(w, nullptr);
         w->setText(QStringLiteral("회의 자료 준비\n두 번째 줄"));
         EXPECT_TRUE(w->isModified());
@@ -613,8 +617,8 @@ TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
     // The next start opens it again, in the memo's colour, with its text.
     Program again;
     ASSERT_EQ(start(again), Program::Outcome::Running);
-    ASSERT_EQ(again.frame()->memoWindows().size(), 1u);
-    MemoWindow* w = again.frame()->memoWindows()[0];
+    ASSERT_EQ(again.desk()->memoWindows().size(), 1u);
+    MemoWindow* w = again.desk()->memoWindows()[0];
     EXPECT_EQ(w->text(), QStringLiteral("회의 자료 준비\n두 번째 줄"));
     EXPECT_EQ(w->path(), saved);
     EXPECT_FALSE(w->isModified());
@@ -633,14 +637,14 @@ TEST_F(ProgramTest, NewMemosAfterARestartDoNotLandOnMemosAlreadyThere) {
     {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        for (int i = 0; i < 2; ++i) first.push_back(p.frame()->newTextMemo(false)->pos());
+        for (int i = 0; i < 2; ++i) first.push_back(p.desk()->newTextMemo(false)->pos());
         p.frame()->execute(Command::Exit);
     }
     ASSERT_NE(first[0], first[1]);
     Program again; // its cascade starts from the first slot again
     ASSERT_EQ(start(again), Program::Outcome::Running);
-    ASSERT_EQ(again.frame()->memoWindows().size(), 2u);
-    const QPoint third = again.frame()->newTextMemo(false)->pos();
+    ASSERT_EQ(again.desk()->memoWindows().size(), 2u);
+    const QPoint third = again.desk()->newTextMemo(false)->pos();
     EXPECT_NE(third, first[0]);
     EXPECT_NE(third, first[1]);
     EXPECT_EQ(third, first[1] + (first[1] - first[0])); // the slot after them
@@ -650,9 +654,8 @@ TEST_F(ProgramTest, ReloadAfterSynchronisationPicksUpNewAndVanishedFiles) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    MainFrame& frame = *p.frame();
-    MemoWindow* mine = frame.newTextMemo(false);
-    ASSERT_TRUE(frame.memoStore().saveMemo(*mine));
+    MemoWindow* mine = p.desk()->newTextMemo(false);
+    ASSERT_TRUE(p.desk()->memoStore().saveMemo(*mine));
     // Another program writes a memo into the shown folder and deletes ours.
     dm::memo::MemoStore other(home());
     dm::memo::SimpleMemoList otherList;
@@ -660,9 +663,9 @@ TEST_F(ProgramTest, ReloadAfterSynchronisationPicksUpNewAndVanishedFiles) {
     ASSERT_NE(written, nullptr);
     ASSERT_TRUE(other.saveMemo(*written));
     std::filesystem::remove(mine->path());
-    frame.reloadShownFolder();
-    ASSERT_EQ(frame.memoWindows().size(), 1u);
-    EXPECT_EQ(frame.memoWindows()[0]->path(), written->path());
+    p.desk()->reloadShownFolder();
+    ASSERT_EQ(p.desk()->memoWindows().size(), 1u);
+    EXPECT_EQ(p.desk()->memoWindows()[0]->path(), written->path());
 }
 
 TEST_F(ProgramTest, ShownFolderThatIsGoneFallsBackToTheDataRoot) {
@@ -670,7 +673,7 @@ TEST_F(ProgramTest, ShownFolderThatIsGoneFallsBackToTheDataRoot) {
     registry().setString(Hive::CurrentUser, dm::settings::kKeyPath, "DataFolderCur", "사라진 폴더");
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    EXPECT_EQ(p.frame()->shownFolder(), home() / "DeskTop");
+    EXPECT_EQ(p.desk()->shownFolder(), home() / "DeskTop");
 }
 
 TEST_F(ProgramTest, NewDrawingFromTheTrayIsAnInkMemoKeptAcrossStarts) {
@@ -680,8 +683,8 @@ TEST_F(ProgramTest, NewDrawingFromTheTrayIsAnInkMemoKeptAcrossStarts) {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
         p.frame()->execute(Command::NewInkMemo);
-        ASSERT_EQ(p.frame()->memoWindows().size(), 1u);
-        MemoWindow* w = p.frame()->memoWindows()[0];
+        ASSERT_EQ(p.desk()->memoWindows().size(), 1u);
+        MemoWindow* w = p.desk()->memoWindows()[0];
         EXPECT_EQ(w->bodyKind(), dm::memo::BodyKind::Ink);
         ASSERT_NE(w->inkView(), nullptr);
         EXPECT_TRUE(w->inkView()->isVisible());
@@ -692,8 +695,8 @@ TEST_F(ProgramTest, NewDrawingFromTheTrayIsAnInkMemoKeptAcrossStarts) {
     ASSERT_EQ(files.size(), 1u);
     Program again;
     ASSERT_EQ(start(again), Program::Outcome::Running);
-    ASSERT_EQ(again.frame()->memoWindows().size(), 1u);
-    EXPECT_EQ(again.frame()->memoWindows()[0]->inkView()->picture().strokes(), strokes);
+    ASSERT_EQ(again.desk()->memoWindows().size(), 1u);
+    EXPECT_EQ(again.desk()->memoWindows()[0]->inkView()->picture().strokes(), strokes);
     again.frame()->execute(Command::Exit);
 }
 
@@ -713,15 +716,15 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
         EXPECT_EQ(dialog->nameEdit()->text(), QStringLiteral("홍길동"));
         EXPECT_EQ(dialog->addressEdit()->text(), QStringLiteral("127.0.0.5"));
         // While it is open it counts as a dialog: sending a memo would open another and is refused.
-        MemoWindow* memo = p.frame()->newTextMemo(false);
+        MemoWindow* memo = p.desk()->newTextMemo(false);
         ASSERT_NE(memo, nullptr);
         memo->setText(QStringLiteral("보낼 내용"));
-        ASSERT_TRUE(p.frame()->networking());
+        ASSERT_TRUE(p.identity()->networking());
         m_prompter.clear();
         // (Forwarding is not a command of an own memo: it does nothing at all.)
         for (auto c : {dm::memowindow::MemoCommand::Send, dm::memowindow::MemoCommand::Forward,
                        dm::memowindow::MemoCommand::StartCircular})
-            p.frame()->memoCommand(*memo, c);
+            p.desk()->memoCommand(*memo, c);
         EXPECT_EQ(m_prompter.texts(), std::vector<std::string>(2, "대화상자가 이미 있습니다.\n작업을 취소합니다."));
         EXPECT_EQ(m_prompter.prompts()[0].icon, dm::PromptIcon::Stop);
         dialog->accept();
@@ -734,7 +737,7 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
             d.reject();
             return int(QDialog::Rejected);
         });
-        p.frame()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
+        p.desk()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
         EXPECT_TRUE(m_prompter.texts().empty());
         EXPECT_EQ(opened, QStringList{QStringLiteral("받을 사람 지정")});
         auto book = dm::abook::readBook(home() / "DeskTop", dm::abook::RecordSet::Book);
@@ -747,9 +750,9 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
     Program again;
     ASSERT_EQ(start(again, {"--address", "127.0.0.5"}), Program::Outcome::Running);
     dm::test::spin(50);
-    EXPECT_EQ(again.frame()->checkOwnEntry(true), nullptr);
+    EXPECT_EQ(again.addressBook()->checkOwnEntry(true), nullptr);
     QString title;
-    again.frame()->setDialogRunner([&](QDialog& d) {
+    again.frame()->dialogs().setRunner([&](QDialog& d) {
         title = d.windowTitle();
         d.reject();
         return d.result();
@@ -796,7 +799,7 @@ TEST_F(ProgramTest, SettingsDialogFromTheMenuIsModalAndItsResultApplies) {
     frame.execute(Command::Settings);
     EXPECT_EQ(modal, before + 1);
     EXPECT_EQ(dm::qt::ModalCounter::count(), before);
-    EXPECT_FALSE(frame.settings().sleep);
+    EXPECT_FALSE(p.settings()->values().sleep);
 
     answerSettingsDialog([](dm::settingsui::SettingsDialog& d) {
         auto* absent = d.findChild<QAbstractButton*>(QStringLiteral("Sleep"));
@@ -804,11 +807,11 @@ TEST_F(ProgramTest, SettingsDialogFromTheMenuIsModalAndItsResultApplies) {
         absent->setChecked(true);
     }, &modal);
     frame.execute(Command::Settings);
-    EXPECT_TRUE(frame.settings().sleep);
+    EXPECT_TRUE(p.settings()->values().sleep);
     uint32_t stored = 0;
     EXPECT_EQ(registry().getDword(Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", stored), dm::reg::Result::Ok);
     EXPECT_EQ(stored, 1u);
-    EXPECT_EQ(frame.trayIcon().currentIconIndex(), 1); // the absent icon
+    EXPECT_EQ(p.trayIcon()->currentIconIndex(), 1); // the absent icon
 }
 
 TEST_F(ProgramTest, SoundButtonOfTheSettingsOpensTheProgramsSoundChooser) {
@@ -817,7 +820,7 @@ TEST_F(ProgramTest, SoundButtonOfTheSettingsOpensTheProgramsSoundChooser) {
     ASSERT_EQ(start(p), Program::Outcome::Running);
     MainFrame& frame = *p.frame();
     QString opened;
-    frame.setDialogRunner([&opened](QDialog& d) {
+    frame.dialogs().setRunner([&opened](QDialog& d) {
         opened = d.windowTitle();
         return int(QDialog::Rejected);
     });
@@ -829,7 +832,7 @@ TEST_F(ProgramTest, SoundButtonOfTheSettingsOpensTheProgramsSoundChooser) {
     frame.execute(Command::Settings);
     EXPECT_EQ(opened, QStringLiteral("소리 변경"));
     opened.clear();
-    frame.openSoundSettings(); // "소리 변경..." of the alarm setting
+    p.desk()->openSoundSettings(); // "소리 변경..." of the alarm setting
     EXPECT_EQ(opened, QStringLiteral("소리 변경"));
 }
 
@@ -846,7 +849,7 @@ TEST_F(ProgramTest, AlarmKeptInAMemoFilePlaysTheAlarmSoundUntilItsNoticeCloses) 
     {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        MemoWindow* w = p.frame()->newTextMemo(false);
+        MemoWindow* w = p.desk()->newTextMemo(false);
         ASSERT_NE(w, nullptr);
         w->memo().state.alarmTime = alarmAt;
         w->memo().state.alarmLead = 2; // "10분 전"
@@ -856,8 +859,8 @@ TEST_F(ProgramTest, AlarmKeptInAMemoFilePlaysTheAlarmSoundUntilItsNoticeCloses) 
     std::vector<std::string> calls;
     Program again;
     ASSERT_EQ(start(again, {}, std::make_unique<RecordingBackend>(calls)), Program::Outcome::Running);
-    ASSERT_EQ(again.frame()->memoWindows().size(), 1u);
-    MemoWindow* w = again.frame()->memoWindows()[0];
+    ASSERT_EQ(again.desk()->memoWindows().size(), 1u);
+    MemoWindow* w = again.desk()->memoWindows()[0];
     EXPECT_TRUE(w->alarm().isChecking());
     w->alarm().setClock([&] { return alarmAt - 5.0 / 1440; });
     calls.clear();
@@ -891,12 +894,12 @@ TEST_F(ProgramTest, StartUpBringsTheCarriedFilterAndEveryTextMemoItsPicture) {
     ASSERT_TRUE(dm::readWholeFile(filters / "other.flt", other));
     EXPECT_EQ(other, "a plug-in of the user's");
 
-    EXPECT_EQ(p.frame()->backgrounds().count(), 1);
-    MemoWindow* memo = p.frame()->newTextMemo(false);
+    EXPECT_EQ(p.desk()->backgrounds().count(), 1);
+    MemoWindow* memo = p.desk()->newTextMemo(false);
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(memo->backgroundIndex(), 0) << "the only picture";
     std::ofstream(home() / "AdvImg/usermark.inf") << "[background]\r\nwatercount=0\r\n";
-    p.frame()->loadBackgrounds();
+    p.desk()->loadBackgrounds();
     EXPECT_EQ(memo->backgroundIndex(), -1) << "chosen anew from an empty list";
     p.frame()->execute(Command::Exit);
 }
@@ -922,7 +925,7 @@ TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndTakesMemos) {
     Program p;
     ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
     dm::test::spin(50);
-    ASSERT_TRUE(p.frame()->networking());
+    ASSERT_TRUE(p.identity()->networking());
     EXPECT_EQ(p.peer()->ownAddress(), own.toStdString());
     EXPECT_EQ(p.peer()->port(), port);
     EXPECT_EQ(askStatus(colleague, own, port), dm::peer::StatusAnswer::Present);
@@ -939,7 +942,7 @@ TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndTakesMemos) {
     ASSERT_TRUE(dm::test::spinUntil([&] { return send.endpointAs<dm::peer::MemoSender>().finished(); }, 5000));
     EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().result(), dm::peer::SendResult::Delivered);
     ASSERT_TRUE(dm::test::spinUntil([&] { return dm::listMatchingFiles(home() / "DeskTop", "DRP*.DRD").size() == 1; }, 5000));
-    EXPECT_EQ(p.frame()->memoWindows().back()->memo().header.kindByte(), dm::memo::ReceivedMemo);
+    EXPECT_EQ(p.desk()->memoWindows().back()->memo().header.kindByte(), dm::memo::ReceivedMemo);
 
     p.frame()->exitProgram();
     EXPECT_FALSE(p.peer()->listening()) << "the listener closes at exit";
@@ -958,7 +961,7 @@ TEST_F(ProgramTest, NetworkIsUnavailableWithoutAListener) {
         ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(taken.serverPort())}),
                   Program::Outcome::Running);
         dm::test::spin(50);
-        EXPECT_FALSE(p.frame()->networking()) << "the port is taken on the own address";
+        EXPECT_FALSE(p.identity()->networking()) << "the port is taken on the own address";
         for (const std::string& text : m_prompter.texts()) // the first start's sound notice only
             EXPECT_TRUE(text.starts_with("소리는")) << "nothing is shown about the network: " << text;
     }
@@ -968,7 +971,7 @@ TEST_F(ProgramTest, NetworkIsUnavailableWithoutAListener) {
         Program p;
         ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
         dm::test::spin(50);
-        EXPECT_FALSE(p.frame()->networking());
+        EXPECT_FALSE(p.identity()->networking());
         EXPECT_FALSE(p.peer()->listening());
         p.frame()->exitProgram();
     }
@@ -978,7 +981,7 @@ TEST_F(ProgramTest, NetworkIsUnavailableWithoutAListener) {
         Program p;
         ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
         dm::test::spin(50);
-        EXPECT_FALSE(p.frame()->networking());
+        EXPECT_FALSE(p.identity()->networking());
         EXPECT_FALSE(p.peer()->listening()) << "no user name: networking stays off for this run";
         p.frame()->exitProgram();
     }
@@ -1020,7 +1023,7 @@ TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeard) {
     Program a, b;
     ASSERT_EQ(startAt(a, homeA, addressA, std::make_unique<SilentBackend>()), Program::Outcome::Running);
     ASSERT_EQ(startAt(b, homeB, addressB, std::make_unique<Recording>(soundsB)), Program::Outcome::Running);
-    ASSERT_TRUE(dm::test::spinUntil([&] { return a.messaging() && b.messaging(); }, 5000));
+    ASSERT_TRUE(dm::test::spinUntil([&] { return a.messaging()->messaging() && b.messaging()->messaging(); }, 5000));
     m_prompter.clear();
 
     a.messaging()->setDialogRunner([&](QDialog& d) {
@@ -1032,15 +1035,15 @@ TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeard) {
         picker->button(QStringLiteral("보내기(&S)"))->click();
         return d.result();
     });
-    MemoWindow* memo = a.frame()->newTextMemo(false);
+    MemoWindow* memo = a.desk()->newTextMemo(false);
     ASSERT_NE(memo, nullptr);
     memo->setText(QStringLiteral("오늘 회의\n세 시"));
-    a.frame()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
+    a.desk()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
     ASSERT_TRUE(dm::test::spinUntil([&] { return dm::listMatchingFiles(homeB / "DeskTop", "DRP*.DRD").size() == 1; },
                                     10000));
     EXPECT_TRUE(m_prompter.texts().empty());
     EXPECT_EQ(soundsB, std::vector<std::string>{"/snd/got.wav"});
-    EXPECT_TRUE(b.frame()->trayIcon().blinking());
+    EXPECT_TRUE(b.trayIcon()->blinking());
 
     dm::memo::Memo saved;
     std::string bytes;

@@ -13,6 +13,7 @@
 #include "shell/messaging/desk.h"
 #include "shell/messaging/messaging.h"
 #include "shell/settings/settings.h"
+#include "shell/settings/views.h"
 #include "testsupport/application.h"
 #include "testsupport/eventloop.h"
 #include "testsupport/loopback.h"
@@ -104,19 +105,20 @@ public:
     }
 
     // ---- memowindow::MemoHost
-    settings::Settings& memoSettings() override { return values; }
+    settings::MemoWindowView& windowSettings() override { return windowView; }
     std::string ownAddress() const override { return addressCp949(); }
     bool saveMemo(memowindow::MemoWindow& w) override {
         if (w.isIncomplete()) return true;
-        return store.saveMemo(w);
+        return store.saveMemo(w).ok();
     }
     void memoCommand(memowindow::MemoWindow& w, memowindow::MemoCommand c) override { messaging->memoCommand(w, c); }
 
     // ---- MessagingDesk
-    settings::Settings& settings() override { return values; }
+    const settings::Settings& settings() const override { return values; }
+    void setAddressSource(int use) override { values.useAddress1 = uint32_t(use); }
     memowindow::MemoWindow* createArrivingMemo(memo::BodyKind kind) override {
         if (full) return nullptr;
-        return static_cast<memowindow::MemoWindow*>(store.createMemo(*this, kind, memo::SlotMode::Silent));
+        return static_cast<memowindow::MemoWindow*>(store.createMemo(*this, kind));
     }
     void closeMemo(memowindow::MemoWindow& w) override { closeMemo(static_cast<memo::OpenMemo&>(w)); }
     void showArrivedMemo(memowindow::MemoWindow& w) override {
@@ -151,6 +153,7 @@ public:
     quint16 port;
     dm::test::TempDir home;
     settings::Settings values;
+    settings::MemoWindowView windowView{values};
     memo::MemoStore store;
     std::vector<memowindow::MemoWindow*> windows;
 
