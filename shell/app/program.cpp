@@ -14,6 +14,7 @@
 #include "shell/app/instanceservice.h"
 #include "shell/app/mainframe.h"
 #include "shell/app/peerservice.h"
+#include "shell/app/messagingfeature.h"
 #include "shell/app/programcommands.h"
 #include "shell/manager/memomanagerfeature.h"
 #include "shell/app/qtsound.h"
@@ -141,7 +142,6 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     // reverse order. A new feature is one more line here.
     UserSettings& settings = *(m_settings = &frame.add(std::move(userSettings)));
     m_peer = &frame.add(std::move(peer));
-    m_peer->registerCommands(commands, ctx.networkAvailable);
     TrayFeature& tray = frame.add(std::make_unique<TrayFeature>(ctx, settings, commands));
     SoundFeature& sounds = frame.add(std::make_unique<SoundFeature>(
         registry, settings.values(), dialogs, options.sound ? std::move(options.sound) : std::make_unique<QtSoundBackend>()));
@@ -155,6 +155,8 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     m_chat = &frame.add(std::make_unique<ChatFeature>(ctx, settings, sounds, dialogs, commands));
     frame.add(std::make_unique<ProgramItems>(frame, commands));
     frame.add(std::make_unique<RecipientDialogCommands>(commands));
+    m_messaging = &frame.add(std::make_unique<MessagingFeature>(ctx, settings, desk, sounds, tray.icon(), addressBook,
+                                                                dialogs, *m_peer, *m_identity, commands));
     frame.add(std::make_unique<UpdateCheck>(registry, frame, prompter()));
     m_directory = &frame.add(std::make_unique<DirectoryItems>(ctx, settings, commands, dialogs));
 

@@ -32,6 +32,7 @@ class AddressBookFeature;
 class DirectoryItems;
 class ChatFeature;
 class IdentityCheck;
+class MessagingFeature;
 class InstanceService;
 class MainFrame;
 class MemoDesk;
@@ -78,6 +79,8 @@ public:
     IdentityCheck* identity() const { return m_identity; }
     DirectoryItems* directory() const { return m_directory; }
     ChatFeature* chat() const { return m_chat; }
+    // Sending and receiving memos.
+    MessagingFeature* messaging() const { return m_messaging; }
 
 private:
     // The single-instance lock; the outcome to end with when it cannot be taken (told to the user).
@@ -100,6 +103,7 @@ private:
     IdentityCheck* m_identity = nullptr;
     DirectoryItems* m_directory = nullptr;
     ChatFeature* m_chat = nullptr;
+    MessagingFeature* m_messaging = nullptr;
     std::unique_ptr<qt::TerminationSignals> m_signals;
     bool m_busPublished = false;
 };

@@ -45,11 +45,9 @@ ProgramItems::ProgramItems(ProgramControl& program, CommandRouter& commands) {
 }
 
 RecipientDialogCommands::RecipientDialogCommands(CommandRouter& commands) {
-    for (memowindow::MemoCommand c : {memowindow::MemoCommand::Send, memowindow::MemoCommand::Forward,
-                                      memowindow::MemoCommand::StartCircular})
-        commands.handle(c, [](memowindow::MemoWindow&) {
-            if (!qt::refuseFurtherDialog()) CommandRouter::notYetAvailable();
-        });
+    commands.handle(memowindow::MemoCommand::StartCircular, [](memowindow::MemoWindow&) {
+        if (!qt::refuseFurtherDialog()) CommandRouter::notYetAvailable();
+    });
 }
 
 } // namespace dm::app

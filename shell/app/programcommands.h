@@ -41,9 +41,9 @@ public:
     ProgramItems(ProgramControl& program, CommandRouter& commands);
 };
 
-// Sending, forwarding and starting a circular open the recipient dialog, so they do not start
-// while another dialog is open ("대화상자가 이미 있습니다..."); until their modules exist they
-// then answer as not yet available. The sending module takes these commands over.
+// Starting a circular opens the recipient dialog, so it does not start while another dialog is
+// open ("대화상자가 이미 있습니다..."); until circulars exist it then answers as not yet
+// available. (Sending and forwarding are MessagingFeature's.)
 class RecipientDialogCommands : public Feature {
 public:
     explicit RecipientDialogCommands(CommandRouter& commands);

@@ -81,6 +81,7 @@ void MemoDesk::stop(std::vector<std::string>& failures) {
     if (m_stopped) return;
     m_stopped = true;
     for (memowindow::MemoWindow* w : std::vector<memowindow::MemoWindow*>(m_memos)) {
+        if (w->isIncomplete()) continue; // still arriving: never saved
         const memo::Status saved = m_store.saveMemo(*w);
         if (saved) continue;
         const QString first = w->summary().section(QLatin1Char('\n'), 0, 0).trimmed().left(30);
@@ -106,12 +107,21 @@ memo::OpenMemo& MemoDesk::createMemo(memo::BodyKind kind) {
 void MemoDesk::showLoadedMemo(memo::OpenMemo& memo, bool) {
     auto& window = static_cast<memowindow::MemoWindow&>(memo);
     window.memoRead();
-    const memo::MemoHeader& h = memo.memo().header;
+    placeInCascade(window);
+    if (!memo.memo().state.hidden) window.show();
+}
+
+void MemoDesk::placeInCascade(memowindow::MemoWindow& window) {
+    const memo::MemoHeader& h = window.memo().header;
     const settings::Settings& s = m_settings.values();
     if (h.width == 0 || h.height == 0)
         window.placeAt(memowindow::newMemoRect(m_cascade, false, s.initMemoWidth, s.initMemoHeight,
                                                visibleMemoPositions()));
-    if (!memo.memo().state.hidden) window.show();
+}
+
+memowindow::MemoWindow* MemoDesk::createArrivingMemo(memo::BodyKind kind) {
+    if (m_stopped) return nullptr;
+    return static_cast<memowindow::MemoWindow*>(m_store.createMemo(*this, kind));
 }
 
 void MemoDesk::closeMemo(memo::OpenMemo& memo) {
@@ -128,6 +138,8 @@ settings::MemoWindowView& MemoDesk::windowSettings() { return m_settings.memoWin
 bool MemoDesk::layeredWindows() const { return memowindow::windowOpacityAvailable(); }
 
 bool MemoDesk::saveMemo(memowindow::MemoWindow& window) {
+    // A memo still arriving has no file yet and gets none until it is whole.
+    if (window.isIncomplete()) return true;
     return memowindow::reportStoreStatus(m_store.saveMemo(window));
 }
 

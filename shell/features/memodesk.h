@@ -54,6 +54,11 @@ public:
     // nullptr (after the message) when 512 memos are open.
     memowindow::MemoWindow* newMemo(memo::BodyKind kind, bool atMouse);
     memowindow::MemoWindow* newTextMemo(bool atMouse) { return newMemo(memo::BodyKind::Text, atMouse); }
+    // A memo window for a memo that arrives from the network: not placed, not shown, no file;
+    // null without a message when 512 memos are open.
+    memowindow::MemoWindow* createArrivingMemo(memo::BodyKind kind);
+    // Gives a memo without geometry its place in the cascade.
+    void placeInCascade(memowindow::MemoWindow& window);
     void showAllMemos();
     void hideAllMemos(); // not while a dialog waits for an answer
     // Saves every open memo (a failure shows its message).

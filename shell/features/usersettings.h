@@ -34,6 +34,8 @@ public:
     void setServerName(const std::string& name) { m_values.srvMyName = name; }
     // "부재중 상태(&B)".
     void setAbsent(bool absent) { m_values.sleep = absent; }
+    // The recipient dialog's source (UseAddress1).
+    void setAddressSource(int use) { m_values.useAddress1 = uint32_t(use); }
     // The shown memo folder, kept for the next start.
     void setShownFolder(const std::string& folder) { m_values.dataFolderCur = folder; }
     // Where the memo manager window was last (ManagerOriLeft, -Top, -Width, -Height).

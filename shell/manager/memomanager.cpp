@@ -70,7 +70,7 @@ void MemoManager::animateAway(const QRect& from) {
 void MemoManager::discardAll() {
     if (qt::ModalCounter::count() > 0 || m_host.openMemoList().count() == 0) return;
     Prompt question{text::kAskDiscardAll, {}, PromptIcon::Question, PromptButtons::YesNo};
-    question.defaultNo = true;
+    question.defaultAnswer = PromptAnswer::No;
     if (prompter().ask(question) != PromptAnswer::Yes) return;
     const size_t unlocked = [&] {
         size_t n = 0;

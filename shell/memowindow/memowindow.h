@@ -127,7 +127,8 @@ public:
     void toggleSecure();
     bool isSecure() const { return memo().header.flags & memo::kFlagSecure; }
     void toggleSyncChoice(uint32_t choice);
-    // A received memo that has just arrived starts in secure state when UseKeyRec is on.
+    // A received memo that has just arrived starts in secure state when UseKey and UseKeyRec
+    // are both on (without the password feature nobody could open it).
     void arrivedSecureIfWanted();
     // The user's ID changed: a memo in secure state is released (with the message).
     void idChanged();
@@ -145,6 +146,18 @@ public:
     bool importFile(const std::filesystem::path& path);
     bool exportFile(const std::filesystem::path& path);
     void saveNow();
+
+    // ---- Arriving memos --------------------------------------------------------------------
+    // A memo whose transfer has not completed: it shows its note, has no file and is never
+    // saved, neither by the tick nor at the end.
+    void setIncomplete(bool incomplete) { m_incomplete = incomplete; }
+    bool isIncomplete() const { return m_incomplete; }
+    // Shows `text` in place of the body (plain text, never markup) without marking the memo
+    // changed; the memo's body bytes stay as they are.
+    void showNote(const QString& text);
+    // Whether the text was changed since the memo was read, or since clearEditedMark().
+    bool editedSinceRead() const { return m_editedSinceRead; }
+    void clearEditedMark() { m_editedSinceRead = false; }
 
     // ---- Printing --------------------------------------------------------------------------
     // The document as printed: the header lines, then the body.
@@ -229,6 +242,8 @@ private:
     bool m_active = false;
     bool m_loading = false;
     bool m_bodyEdited = false; // the text changed since the body was read from the file
+    bool m_editedSinceRead = false;
+    bool m_incomplete = false;
     // A drag by hand where the window system cannot move or size the window itself.
     Zone m_dragZone = Zone::Body;
     QPoint m_dragStart;

@@ -2,6 +2,7 @@
 // Shared by the program's tests: one QApplication for the test process, an event-loop wait.
 #pragma once
 
+#include "testsupport/application.h"
 #include "testsupport/eventloop.h"
 #include "testsupport/qtapp.h"
 

@@ -4,6 +4,8 @@
 #include "directory/abookui/bookeditordialog.h"
 #include "directory/abookui/persondialog.h"
 #include "directory/addressbook/bookfolder.h"
+#include "directory/picker/recipientdialog.h"
+#include "platform/atomicfile.h"
 #include "peer/initiator.h"
 #include "peer/qt/peerclient.h"
 #include "platform/atomicfile.h"
@@ -22,6 +24,7 @@
 #include "shell/app/identitycheck.h"
 #include "shell/app/peerservice.h"
 #include "shell/app/program.h"
+#include "shell/app/messagingfeature.h"
 #include "shell/app/trayicon.h"
 #include "shell/chat/chatfeature.h"
 #include "shell/inkview/inkview.h"
@@ -43,6 +46,8 @@
 #include <QMenu>
 #include <QSysInfo>
 #include <QTcpServer>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -753,7 +758,8 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
     setIdentity();
     {
         Program p;
-        ASSERT_EQ(start(p, {"--address", "127.0.0.5"}), Program::Outcome::Running);
+        const quint16 port = dm::test::freePort({QStringLiteral("127.0.0.5")});
+        ASSERT_EQ(start(p, {"--address", "127.0.0.5", "/P", std::to_string(port)}), Program::Outcome::Running);
         dm::abookui::PersonDialog* dialog = nullptr;
         ASSERT_TRUE(dm::test::spinUntil([&] {
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -766,16 +772,28 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
         // While it is open it counts as a dialog: sending a memo would open another and is refused.
         MemoWindow* memo = p.desk()->newTextMemo(false);
         ASSERT_NE(memo, nullptr);
+        memo->setText(QStringLiteral("보낼 내용"));
+        ASSERT_TRUE(p.identity()->networking());
         m_prompter.clear();
+        // (Forwarding is not a command of an own memo: it does nothing at all.)
         for (auto c : {dm::memowindow::MemoCommand::Send, dm::memowindow::MemoCommand::Forward,
                        dm::memowindow::MemoCommand::StartCircular})
             p.desk()->memoCommand(*memo, c);
-        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>(3, "대화상자가 이미 있습니다.\n작업을 취소합니다."));
+        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>(2, "대화상자가 이미 있습니다.\n작업을 취소합니다."));
         EXPECT_EQ(m_prompter.prompts()[0].icon, dm::PromptIcon::Stop);
         dialog->accept();
         m_prompter.clear();
+        // Once it is answered, sending opens the recipient dialog.
+        ASSERT_NE(p.messaging(), nullptr);
+        QStringList opened;
+        p.messaging()->setDialogRunner([&](QDialog& d) {
+            opened << d.windowTitle();
+            d.reject();
+            return int(QDialog::Rejected);
+        });
         p.desk()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
-        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"아직 사용할 수 없는 기능입니다."});
+        EXPECT_TRUE(m_prompter.texts().empty());
+        EXPECT_EQ(opened, QStringList{QStringLiteral("받을 사람 지정")});
         auto book = dm::abook::readBook(home() / "DeskTop", dm::abook::RecordSet::Book);
         ASSERT_TRUE(book);
         ASSERT_EQ(book->records.size(), 1u);
@@ -954,7 +972,7 @@ dm::peer::StatusAnswer askStatus(const QString& from, const QString& to, quint16
 }
 } // namespace
 
-TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndDeclinesMemosForNow) {
+TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndTakesMemos) {
     setIdentity();
     const QString own = dm::test::loopbackAddress(2), colleague = dm::test::loopbackAddress(3);
     const quint16 port = dm::test::freePort({own});
@@ -969,14 +987,16 @@ TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndDeclinesMemosForNow) {
     EXPECT_EQ(askStatus(colleague, own, port), dm::peer::StatusAnswer::Absent);
     p.frame()->execute(Command::ToggleAbsent);
 
-    // Received memos come with their own window; until then an offer is declined as a desktop
-    // without room declines it.
+    // A memo offered comes with its own window and is saved as a received memo.
     const std::string body = "{\\rtf1 hi}";
-    dm::peer::qt::PeerClient send(std::make_unique<dm::peer::MemoSender>(dm::peer::MemoHead{}, body));
+    dm::peer::MemoHead head;
+    head.sender = {colleague.toStdString(), "kim", "kim", ""};
+    dm::peer::qt::PeerClient send(std::make_unique<dm::peer::MemoSender>(head, body));
     send.start(colleague, own.toStdString(), port);
     ASSERT_TRUE(dm::test::spinUntil([&] { return send.endpointAs<dm::peer::MemoSender>().finished(); }, 5000));
-    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().result(), dm::peer::SendResult::Declined);
-    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().declineText(), dm::peer::noRoomDeclineText());
+    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().result(), dm::peer::SendResult::Delivered);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return dm::listMatchingFiles(home() / "DeskTop", "DRP*.DRD").size() == 1; }, 5000));
+    EXPECT_EQ(p.desk()->memoWindows().back()->memo().header.kindByte(), dm::memo::ReceivedMemo);
 
     p.frame()->exitProgram();
     EXPECT_FALSE(p.peer()->listening()) << "the listener closes at exit";
@@ -1055,4 +1075,73 @@ TEST_F(ProgramTest, ChatOpensFromTheTrayAndMemoWindowsInTheOwnRoomOnTheChatPort)
 
     p.frame()->exitProgram();
     EXPECT_FALSE(chat.hostRunning()) << "the room closes at exit";
+TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeard) {
+    struct Recording : SoundBackend {
+        explicit Recording(std::vector<std::string>& calls) : calls(calls) {}
+        void play(const std::string& file, bool) override { calls.push_back(file); }
+        void stop() override {}
+        std::vector<std::string>& calls;
+    };
+    setIdentity();
+    registry().setString(Hive::CurrentUser, soundEventKey(SoundEvent::MemoReceived) + "\\.current", "", "/snd/got.wav");
+    const QString addressA = dm::test::loopbackAddress(2), addressB = dm::test::loopbackAddress(3);
+    const quint16 port = dm::test::freePort({addressA, addressB});
+    const std::filesystem::path homeA = m_dir / "a", homeB = m_dir / "b";
+    // Each book holds its desktop's own entry (no own-entry dialog), A's also B.
+    const auto person = [](const QString& address, const char* id) {
+        return dm::abook::PersonRecord{dm::cp949::fromUtf8("홍길동"), id, "", address.toStdString(), {}};
+    };
+    for (const auto& [home, records] :
+         {std::pair{homeA, std::vector<dm::abook::Record>{person(addressA, "a"), person(addressB, "b")}},
+          std::pair{homeB, std::vector<dm::abook::Record>{person(addressB, "b")}}}) {
+        std::filesystem::create_directories(home / "DeskTop");
+        ASSERT_TRUE(dm::writeFileAtomically(home / "DeskTop" / dm::abook::kBookFileName, dm::abook::encodeRecords(records)));
+    }
+    const auto startAt = [&](Program& p, const std::filesystem::path& home, const QString& address,
+                             std::unique_ptr<SoundBackend> sound) {
+        Program::Options o;
+        o.installPrompter = false;
+        o.handleSignals = false;
+        o.endEventLoop = false;
+        o.sound = std::move(sound);
+        return p.start({"--home", home.string(), "--address", address.toStdString(), "/P", std::to_string(port)},
+                       "/usr/bin/deskmemo", std::move(o));
+    };
+    std::vector<std::string> soundsB;
+    Program a, b;
+    ASSERT_EQ(startAt(a, homeA, addressA, std::make_unique<SilentBackend>()), Program::Outcome::Running);
+    ASSERT_EQ(startAt(b, homeB, addressB, std::make_unique<Recording>(soundsB)), Program::Outcome::Running);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return a.messaging()->messaging() && b.messaging()->messaging(); }, 5000));
+    m_prompter.clear();
+
+    a.messaging()->setDialogRunner([&](QDialog& d) {
+        auto* picker = dynamic_cast<dm::picker::RecipientDialog*>(&d);
+        if (!picker) return int(QDialog::Rejected);
+        for (int i = 0; i < picker->sourceList()->topLevelItemCount(); ++i)
+            picker->sourceList()->topLevelItem(i)->setSelected(picker->sourceList()->topLevelItem(i)->text(1) == "b");
+        picker->addSelected();
+        picker->button(QStringLiteral("보내기(&S)"))->click();
+        return d.result();
+    });
+    MemoWindow* memo = a.desk()->newTextMemo(false);
+    ASSERT_NE(memo, nullptr);
+    memo->setText(QStringLiteral("오늘 회의\n세 시"));
+    a.desk()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return dm::listMatchingFiles(homeB / "DeskTop", "DRP*.DRD").size() == 1; },
+                                    10000));
+    EXPECT_TRUE(m_prompter.texts().empty());
+    EXPECT_EQ(soundsB, std::vector<std::string>{"/snd/got.wav"});
+    EXPECT_TRUE(b.trayIcon()->blinking());
+
+    dm::memo::Memo saved;
+    std::string bytes;
+    ASSERT_TRUE(dm::memo::readMemoFileBytes(homeB / "DeskTop" / dm::listMatchingFiles(homeB / "DeskTop", "DRP*.DRD")[0], bytes).ok());
+    ASSERT_TRUE(dm::memo::parseMemo(bytes, {}, saved).ok());
+    EXPECT_EQ(saved.header.kindByte(), dm::memo::ReceivedMemo);
+    EXPECT_EQ(saved.sender.address, addressA.toStdString());
+    QTextDocument doc;
+    dm::richtext::loadMemoBody(doc, saved.body);
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("\n홍길동의 글...\n\n> 오늘 회의\n> 세 시"));
+    a.frame()->exitProgram();
+    b.frame()->exitProgram();
 }

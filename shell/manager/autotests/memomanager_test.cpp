@@ -211,7 +211,7 @@ TEST_F(MemoManagerTest, DiscardAllAsksWithNoAsTheDefault) {
     desk.manager->discardAll();
     ASSERT_EQ(prompter.prompts().size(), 1u);
     EXPECT_EQ(prompter.prompts()[0].text, "모두 버리기시겠습니까?");
-    EXPECT_TRUE(prompter.prompts()[0].defaultNo);
+    EXPECT_EQ(prompter.prompts()[0].defaultAnswer, dm::PromptAnswer::No);
     EXPECT_EQ(desk.windows.size(), 3u);
 
     prompter.queueAnswer(PromptAnswer::Yes);
