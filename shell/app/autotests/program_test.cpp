@@ -1075,6 +1075,8 @@ TEST_F(ProgramTest, ChatOpensFromTheTrayAndMemoWindowsInTheOwnRoomOnTheChatPort)
 
     p.frame()->exitProgram();
     EXPECT_FALSE(chat.hostRunning()) << "the room closes at exit";
+}
+
 TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeard) {
     struct Recording : SoundBackend {
         explicit Recording(std::vector<std::string>& calls) : calls(calls) {}
