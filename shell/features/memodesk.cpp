@@ -73,7 +73,7 @@ void MemoDesk::settingsChanged(const settings::Settings& before) {
     const bool idChanged = m_settings.values().id != before.id;
     for (memowindow::MemoWindow* w : m_memos) {
         if (idChanged) w->idChanged();
-        w->update(); // the title strips follow ShowTitle
+        w->update(); // the title strips follow ShowTitle, the frames HideBorder
     }
 }
 

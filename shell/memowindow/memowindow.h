@@ -96,6 +96,7 @@ public:
     void setColourCode(uint32_t code);
     void setDesktopColour(uint32_t colorRef); // "바탕 화면 색": desktopColour set, a free colour
     bool titleShown() const;
+    bool borderShown() const; // the raised frame: always, unless HideBorder hides it while inactive
     QString titleText() const;
     QString kindLabel() const;
     // The memo's line in the memo manager: "(보안 상태 메모)", "(그림입니다)" or its first lines.
