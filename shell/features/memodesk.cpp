@@ -31,6 +31,9 @@ MemoDesk::MemoDesk(const ProgramContext& context, UserSettings& settings, const 
     m_commands.handle(Command::NewMemoAtMouse, [this] { newTextMemo(true); });
     m_commands.handle(Command::ShowAllMemos, [this] { showAllMemos(); });
     m_commands.handle(Command::HideAllMemos, [this] { hideAllMemos(); });
+    m_commands.handle(Command::PrinterSetup, [this] {
+        if (!qt::refuseFurtherDialog()) m_printers.setUp(nullptr);
+    });
     m_commands.handle(memowindow::MemoCommand::NewMemo, [this](memowindow::MemoWindow&) { newTextMemo(false); });
 }
 

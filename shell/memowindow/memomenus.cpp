@@ -12,6 +12,7 @@
 #include "platform/richtext/editorhelpers.h"
 #include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/passworddialog.h"
+#include "shell/memowindow/printersetup.h"
 #include "shell/inkview/inkfiles.h"
 #include "shell/inkview/inkview.h"
 #include "shell/settings/memocolours.h"
@@ -301,7 +302,9 @@ bool MemoWindow::printTo(QPrinter& printer) {
 
 void MemoWindow::print() {
     if (isSecure()) return;
-    QPrinter printer;
+    QPrinter own;
+    PrinterChoice* chosen = m_host.printerChoice();
+    QPrinter& printer = chosen ? chosen->printer() : own;
     {
         qt::ModalScope modal;
         QPrintDialog dialog(&printer, this);

@@ -44,6 +44,8 @@ enum class MemoCommand {
     AddToAddressBook, ChatWithSender, Discard,
 };
 
+class PrinterChoice;
+
 class MemoHost {
 public:
     virtual ~MemoHost() = default;
@@ -65,6 +67,8 @@ public:
     virtual void alarmSound(bool /*play*/) {}
     // "소리 변경...": where the user chooses sounds.
     virtual void openSoundSettings() {}
+    // The printer chosen for the session (nullptr: each print starts from the system's default).
+    virtual PrinterChoice* printerChoice() { return nullptr; }
 };
 
 // The line of a memo in the memo manager's list, for memos that are not open: "(보안 상태 메모)",
