@@ -19,6 +19,7 @@
 #include "shell/app/settingsfeature.h"
 #include "shell/app/soundfeature.h"
 #include "shell/app/trayfeature.h"
+#include "shell/app/userguide.h"
 #include "platform/qt/unixsignals.h"
 #include "shell/features/memodesk.h"
 #include "shell/features/usersettings.h"
@@ -149,7 +150,9 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     AddressBookFeature& addressBook =
         *(m_addressBook = &frame.add(std::make_unique<AddressBookFeature>(ctx, settings.values(), commands, dialogs)));
     m_identity = &frame.add(std::make_unique<IdentityCheck>(ctx, settings, addressBook, desk, commands));
-    frame.add(std::make_unique<ProgramItems>(frame, commands));
+    const UserGuide& guide = frame.add(std::make_unique<UserGuide>(
+        commands, userGuideCandidates(QCoreApplication::applicationDirPath().toStdString())));
+    frame.add(std::make_unique<ProgramItems>(frame, commands, guide));
     frame.add(std::make_unique<RecipientDialogCommands>(commands));
     frame.add(std::make_unique<UpdateCheck>(registry, frame, prompter()));
 

@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: MIT
-// The memo frame as the user meets it: the border of inactive memos and the title strip's
-// buttons across a change of stacking.
+// The memo frame as the user meets it: the border of inactive memos, the title strip's buttons
+// across a change of stacking, and the small dialogs' buttons in Korean.
 #include "shell/memowindow/autotests/testhost.h"
 
 #include "platform/qt/colorref.h"
+#include "platform/qt/translations.h"
+#include "shell/memowindow/passworddialog.h"
 #include "support/autotests/qtapp.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QTest>
 
 using namespace dm::memowindow;
@@ -66,5 +73,26 @@ TEST_F(MemoFrameTest, StripButtonsStayButtonsAfterTheStackingChanges) {
         click(w, stackingButton);
         EXPECT_EQ(w.stacking(), next);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w)) << "the re-created window is active again";
+    }
+}
+
+TEST_F(MemoFrameTest, PasswordAndOpacityDialogsAnswerInKorean) {
+    ASSERT_TRUE(dm::qt::installKoreanTranslations());
+    for (const bool password : {true, false}) {
+        QStringList seen;
+        QTimer::singleShot(0, [&seen] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            QDialogButtonBox* box = d->findChild<QDialogButtonBox*>();
+            // Without the mnemonic, "&" or the Korean "(&O)" form.
+            static const QRegularExpression mnemonic(QStringLiteral("\\(&?.\\)$|&"));
+            seen << d->windowTitle() << box->button(QDialogButtonBox::Ok)->text().remove(mnemonic)
+                 << box->button(QDialogButtonBox::Cancel)->text().remove(mnemonic);
+            d->reject();
+        });
+        if (password) EXPECT_EQ(askPassword(nullptr), std::nullopt);
+        else EXPECT_EQ(askAlpha(nullptr, 128), std::nullopt);
+        const QString title = password ? QStringLiteral("암호 확인") : QStringLiteral("투명도 변경");
+        EXPECT_EQ(seen, (QStringList{title, QStringLiteral("확인"), QStringLiteral("취소")})) << password;
     }
 }
