@@ -21,6 +21,7 @@
 #include "shell/app/settingsfeature.h"
 #include "shell/app/soundfeature.h"
 #include "shell/app/trayfeature.h"
+#include "shell/app/userguide.h"
 #include "platform/qt/unixsignals.h"
 #include "shell/directoryitems/directoryitems.h"
 #include "shell/chat/chatfeature.h"
@@ -153,7 +154,9 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
         *(m_addressBook = &frame.add(std::make_unique<AddressBookFeature>(ctx, settings.values(), commands, dialogs)));
     m_identity = &frame.add(std::make_unique<IdentityCheck>(ctx, settings, addressBook, desk, commands));
     m_chat = &frame.add(std::make_unique<ChatFeature>(ctx, settings, sounds, dialogs, commands));
-    frame.add(std::make_unique<ProgramItems>(frame, commands));
+    const UserGuide& guide = frame.add(std::make_unique<UserGuide>(
+        commands, userGuideCandidates(QCoreApplication::applicationDirPath().toStdString())));
+    frame.add(std::make_unique<ProgramItems>(frame, commands, guide));
     frame.add(std::make_unique<RecipientDialogCommands>(commands));
     m_messaging = &frame.add(std::make_unique<MessagingFeature>(ctx, settings, desk, sounds, tray.icon(), addressBook,
                                                                 dialogs, *m_peer, *m_identity, commands));

@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "prodinfo/productinfo.h"
 #include "shell/features/commandrouter.h"
+#include "shell/app/userguide.h"
 #include "shell/features/memodesk.h"
 #include "shell/settings/settings.h"
 
@@ -39,8 +40,11 @@ void SyncManagerItems::trayMenuState(TrayMenuState& state) const {
     state.syncInstalled = !settings::syncManagerPath(m_registry).empty();
 }
 
-ProgramItems::ProgramItems(ProgramControl& program, CommandRouter& commands) {
-    commands.handle(Command::About, [] { showMessage(prodinfo::aboutText()); });
+ProgramItems::ProgramItems(ProgramControl& program, CommandRouter& commands, const UserGuide& guide) {
+    commands.handle(Command::About, [&guide] {
+        const std::filesystem::path where = guide.path();
+        showMessage(prodinfo::aboutText() + "\n\n도움말: " + (where.empty() ? std::string("(설치되지 않음)") : where.string()));
+    });
     commands.handle(Command::Exit, [&program] { program.exitProgram(ExitCause::User); });
 }
 

@@ -35,10 +35,12 @@ private:
     MemoDesk& m_desk;
 };
 
-// "정보(&A)..." and "종료(&X)".
+class UserGuide;
+
+// "정보(&A)..." (the version, and where the user guide is) and "종료(&X)".
 class ProgramItems : public Feature {
 public:
-    ProgramItems(ProgramControl& program, CommandRouter& commands);
+    ProgramItems(ProgramControl& program, CommandRouter& commands, const UserGuide& guide);
 };
 
 // Starting a circular opens the recipient dialog, so it does not start while another dialog is

@@ -31,6 +31,9 @@ MemoDesk::MemoDesk(const ProgramContext& context, UserSettings& settings, const 
     m_commands.handle(Command::NewMemoAtMouse, [this] { newTextMemo(true); });
     m_commands.handle(Command::ShowAllMemos, [this] { showAllMemos(); });
     m_commands.handle(Command::HideAllMemos, [this] { hideAllMemos(); });
+    m_commands.handle(Command::PrinterSetup, [this] {
+        if (!qt::refuseFurtherDialog()) m_printers.setUp(nullptr);
+    });
     m_commands.handle(memowindow::MemoCommand::NewMemo, [this](memowindow::MemoWindow&) { newTextMemo(false); });
 }
 
@@ -73,7 +76,7 @@ void MemoDesk::settingsChanged(const settings::Settings& before) {
     const bool idChanged = m_settings.values().id != before.id;
     for (memowindow::MemoWindow* w : m_memos) {
         if (idChanged) w->idChanged();
-        w->update(); // the title strips follow ShowTitle
+        w->update(); // the title strips follow ShowTitle, the frames HideBorder
     }
 }
 

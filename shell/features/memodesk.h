@@ -16,6 +16,7 @@
 #include "shell/features/programcontrol.h"
 #include "shell/memowindow/memowindow.h"
 #include "shell/memowindow/placement.h"
+#include "shell/memowindow/printersetup.h"
 
 #include <QObject>
 #include <QPoint>
@@ -91,6 +92,7 @@ public:
     void memoCommand(memowindow::MemoWindow& window, memowindow::MemoCommand command) override;
     void alarmSound(bool play) override;
     void openSoundSettings() override;
+    memowindow::PrinterChoice* printerChoice() override { return &m_printers; }
 
 public slots:
     // Device synchronisation changed memo files: compare and reload the shown folder.
@@ -118,6 +120,7 @@ private:
     std::vector<memowindow::MemoWindow*> m_memos;
     memowindow::Cascade m_cascade;
     background::BackgroundSet m_backgrounds;
+    memowindow::PrinterChoice m_printers; // "프린터 설정(&P)...", for the session
     bool m_stopped = false;
 };
 

@@ -157,6 +157,7 @@ void MemoWindow::applyColour() {
 }
 
 bool MemoWindow::titleShown() const { return m_active || m_host.windowSettings().showTitle(); }
+bool MemoWindow::borderShown() const { return m_active || !m_host.windowSettings().hideBorder(); }
 
 QString MemoWindow::titleText() const {
     const bool self = !m_host.ownAddress().empty() && memo().sender.address == m_host.ownAddress();
@@ -224,8 +225,17 @@ void MemoWindow::applyWindowFlags() {
     else if (stacking() == Stacking::Bottom) f |= Qt::WindowStaysOnBottomHint;
     if (windowFlags() == f) return;
     const bool visible = isVisible();
+    // New flags re-create the window, which loses activation. An active memo stays active (and
+    // keeps its title strip), so the next click on a strip button presses it instead of
+    // dragging the memo.
+    const bool wasActive = visible && m_active;
     setWindowFlags(f); // hides the window
     if (visible) show();
+    if (wasActive) {
+        m_active = true;
+        activateWindow();
+        update();
+    }
 }
 
 QRect MemoWindow::screenArea() const {

@@ -44,6 +44,8 @@ enum class MemoCommand {
     AddToAddressBook, ChatWithSender, Discard,
 };
 
+class PrinterChoice;
+
 class MemoHost {
 public:
     virtual ~MemoHost() = default;
@@ -65,6 +67,8 @@ public:
     virtual void alarmSound(bool /*play*/) {}
     // "소리 변경...": where the user chooses sounds.
     virtual void openSoundSettings() {}
+    // The printer chosen for the session (nullptr: each print starts from the system's default).
+    virtual PrinterChoice* printerChoice() { return nullptr; }
 };
 
 // The line of a memo in the memo manager's list, for memos that are not open: "(보안 상태 메모)",
@@ -96,6 +100,7 @@ public:
     void setColourCode(uint32_t code);
     void setDesktopColour(uint32_t colorRef); // "바탕 화면 색": desktopColour set, a free colour
     bool titleShown() const;
+    bool borderShown() const; // the raised frame: always, unless HideBorder hides it while inactive
     QString titleText() const;
     QString kindLabel() const;
     // The memo's line in the memo manager: "(보안 상태 메모)", "(그림입니다)" or its first lines.
