@@ -26,6 +26,7 @@
 #include "shell/settings/settings.h"
 #include "shell/settingsui/desktopenvironment.h"
 #include "shell/updatecheck/updatecheck.h"
+#include "support/cfxinput.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -44,6 +45,7 @@ Program::Program() = default;
 Program::~Program() {
     if (m_frame) m_frame->shutdown();
     m_frame.reset(); // the features, in reverse order
+    if (m_prompterHanded) support::usePrompter(m_supportPrompter);
     if (m_prompter) setPrompter(nullptr);
 }
 
@@ -76,6 +78,10 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
         m_prompter = std::make_unique<qt::QtPrompter>(QStringLiteral("deskmemo"));
         setPrompter(m_prompter.get());
     }
+    // The shared libraries that show messages get the same prompter (the update library gets it
+    // from the update check).
+    m_supportPrompter = support::usePrompter(&prompter());
+    m_prompterHanded = true;
     qt::keepDialogsOnTop(); // above memos kept always on top, too
     const CommandLine line = parseCommandLine(args);
     m_appHome = resolveAppHome(args);

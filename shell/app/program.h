@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace dm {
+class Prompter;
+}
 namespace dm::qt {
 class QtPrompter;
 class TerminationSignals;
@@ -79,6 +82,8 @@ private:
     InstanceLock m_lock;
     std::unique_ptr<reg::Store> m_registry;
     std::unique_ptr<qt::QtPrompter> m_prompter;
+    Prompter* m_supportPrompter = nullptr; // what the support library had before start
+    bool m_prompterHanded = false;
     std::unique_ptr<MainFrame> m_frame; // owns the features
     UserSettings* m_settings = nullptr;
     PeerService* m_peer = nullptr;

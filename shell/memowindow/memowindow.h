@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The desktop memo window: a borderless, coloured tool window (no taskbar entry) with a title
 // strip, the body and an optional status line. It is the memo store's open memo: it keeps the
-// memo's records up to date with every change and saves through its host (the main frame).
+// memo's records up to date with every change and saves through its host (the desktop's memo desk).
 #pragma once
 
 #include "memo/openmemo.h"

@@ -26,6 +26,7 @@
 #include "shell/settings/backgroundlist.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/settingsdialog.h"
+#include "support/cfxinput.h"
 #include "memo/memofile.h"
 #include "platform/fileutil.h"
 #include "platform/richtext/textdocument.h"
@@ -111,6 +112,10 @@ TEST_F(ProgramTest, StartUpMakesFoldersTakesTheLockAndShowsTheIcon) {
     EXPECT_TRUE(p.frame()->isHidden());
     // First start: the sound events are registered and the user is told where to choose sounds.
     EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{kSoundNotice});
+    // The support library's messages reach the program's prompter too.
+    std::string nothing;
+    EXPECT_FALSE(CfxDoHanEngConv(nothing, nullptr));
+    EXPECT_EQ(m_prompter.texts().back(), "한영 오타 변환할 내용이 없습니다.");
 
     Program second;
     EXPECT_EQ(start(second), Program::Outcome::AnotherRuns);
