@@ -17,18 +17,17 @@ set(DM_PROGRAM_RPATH "$ORIGIN/${dm_bin_to_lib}")
 set(DM_INSTALL_PROGRAMS deskmemo memotool pocketmemo todayhost deskmemo-updater)
 set(DM_INSTALL_LIBRARIES netcomp updatesvc calendarlib supportlib memoutil todaymemo filterhost vlimgman radozade)
 
-foreach(program IN LISTS DM_INSTALL_PROGRAMS)
-  if(TARGET ${program})
-    set_target_properties(${program} PROPERTIES INSTALL_RPATH "${DM_PROGRAM_RPATH}")
-    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
-foreach(library IN LISTS DM_INSTALL_LIBRARIES)
-  if(TARGET ${library})
-    set_target_properties(${library} PROPERTIES INSTALL_RPATH "$ORIGIN")
-    install(TARGETS ${library} LIBRARY DESTINATION ${DM_INSTALL_PRIVATE_LIBDIR})
-  endif()
-endforeach()
+# dm_install_each(KIND DESTINATION RPATH TARGET...): installs each target that exists.
+function(dm_install_each kind destination rpath)
+  foreach(target IN LISTS ARGN)
+    if(TARGET ${target})
+      set_target_properties(${target} PROPERTIES INSTALL_RPATH "${rpath}")
+      install(TARGETS ${target} ${kind} DESTINATION ${destination})
+    endif()
+  endforeach()
+endfunction()
+dm_install_each(RUNTIME ${CMAKE_INSTALL_BINDIR} "${DM_PROGRAM_RPATH}" ${DM_INSTALL_PROGRAMS})
+dm_install_each(LIBRARY ${DM_INSTALL_PRIVATE_LIBDIR} "$ORIGIN" ${DM_INSTALL_LIBRARIES})
 
 # todayhost looks for the Today item it loads by name in the private folder when installed.
 if(TARGET todayhost)
@@ -58,7 +57,7 @@ if(NOT DM_HELP2MAN)
   message(WARNING "help2man not found: no man pages (scripts/deps.sh installs it)")
   return()
 endif()
-foreach(program deskmemo memotool)
+foreach(program deskmemo memotool todayhost)
   if(NOT TARGET ${program})
     continue()
   endif()
@@ -66,7 +65,7 @@ foreach(program deskmemo memotool)
   add_custom_command(OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
-            ${DM_HELP2MAN} --no-info --no-discard-stderr --section=1
+            ${DM_HELP2MAN} --no-info --section=1
             --version-string=${PROJECT_VERSION}
             --include=${dm_data}/man/${program}.h2m --output=${page} $<TARGET_FILE:${program}>
     DEPENDS ${program} ${dm_data}/man/${program}.h2m
