@@ -18,6 +18,7 @@ struct Prompt {
     std::string caption; // empty: the program's name
     PromptIcon icon = PromptIcon::Information;
     PromptButtons buttons = PromptButtons::Ok;
+    bool defaultNo = false; // a question whose safe answer is No starts with No as the default button
 };
 
 class Prompter {

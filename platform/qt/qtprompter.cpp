@@ -46,6 +46,7 @@ PromptAnswer answerOf(int button) {
 PromptAnswer QtPrompter::ask(const Prompt& prompt) {
     QMessageBox box(boxIcon(prompt.icon), prompt.caption.empty() ? m_caption : QString::fromStdString(prompt.caption),
                     QString::fromStdString(prompt.text), boxButtons(prompt.buttons), QApplication::activeWindow());
+    if (prompt.defaultNo) box.setDefaultButton(QMessageBox::No);
     ModalScope modal;
     return answerOf(box.exec());
 }

@@ -12,14 +12,15 @@
 #include "shell/app/identitycheck.h"
 #include "shell/app/instanceservice.h"
 #include "shell/app/mainframe.h"
-#include "shell/app/memolistwindow.h"
 #include "shell/app/peerservice.h"
 #include "shell/app/programcommands.h"
+#include "shell/manager/memomanagerfeature.h"
 #include "shell/app/qtsound.h"
 #include "shell/app/settingsfeature.h"
 #include "shell/app/soundfeature.h"
 #include "shell/app/trayfeature.h"
 #include "platform/qt/unixsignals.h"
+#include "shell/directoryitems/directoryitems.h"
 #include "shell/features/memodesk.h"
 #include "shell/features/usersettings.h"
 #include "shell/settings/backgroundlist.h"
@@ -143,7 +144,7 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     SoundFeature& sounds = frame.add(std::make_unique<SoundFeature>(
         registry, settings.values(), dialogs, options.sound ? std::move(options.sound) : std::make_unique<QtSoundBackend>()));
     MemoDesk& desk = *(m_desk = &frame.add(std::make_unique<MemoDesk>(ctx, settings, registry, commands, sounds)));
-    m_memoManager = &frame.add(std::make_unique<MemoManagerStandIn>(desk, commands));
+    m_memoManager = &frame.add(std::make_unique<manager::MemoManagerFeature>(ctx, settings, desk, sounds, commands));
     frame.add(std::make_unique<SyncManagerItems>(registry, desk, commands));
     frame.add(std::make_unique<SettingsFeature>(ctx, settings, registry, sounds, frame, commands));
     AddressBookFeature& addressBook =
@@ -152,12 +153,17 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     frame.add(std::make_unique<ProgramItems>(frame, commands));
     frame.add(std::make_unique<RecipientDialogCommands>(commands));
     frame.add(std::make_unique<UpdateCheck>(registry, frame, prompter()));
+    m_directory = &frame.add(std::make_unique<DirectoryItems>(ctx, settings, commands, dialogs));
 
     m_trayIcon = &tray.icon();
     tray.icon().setMenuStateProvider([&frame] { return frame.trayMenuState(); });
     // Without a user name and ID the identity check keeps networking off for this run.
     QObject::connect(m_identity, &IdentityCheck::checked, m_peer, [this](bool networking) {
         if (!networking) m_peer->close();
+    });
+    // A known user on the network: the directory server's logon follows the identity check.
+    QObject::connect(m_identity, &IdentityCheck::checked, m_directory, [this](bool networking) {
+        if (networking) m_directory->startUpLogon();
     });
 
     // On the bus before the first message box can hold start-up up: a second start or a

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace dm::manager {
+class MemoManagerFeature;
+}
 namespace dm {
 class Prompter;
 }
@@ -26,11 +29,11 @@ class TerminationSignals;
 namespace dm::app {
 
 class AddressBookFeature;
+class DirectoryItems;
 class IdentityCheck;
 class InstanceService;
 class MainFrame;
 class MemoDesk;
-class MemoManagerStandIn;
 class PeerService;
 class TrayIcon;
 class UserSettings;
@@ -69,9 +72,10 @@ public:
     PeerService* peer() const { return m_peer; }
     TrayIcon* trayIcon() const { return m_trayIcon; }
     MemoDesk* desk() const { return m_desk; }
-    MemoManagerStandIn* memoManager() const { return m_memoManager; }
+    manager::MemoManagerFeature* memoManager() const { return m_memoManager; }
     AddressBookFeature* addressBook() const { return m_addressBook; }
     IdentityCheck* identity() const { return m_identity; }
+    DirectoryItems* directory() const { return m_directory; }
 
 private:
     // The single-instance lock; the outcome to end with when it cannot be taken (told to the user).
@@ -89,9 +93,10 @@ private:
     PeerService* m_peer = nullptr;
     TrayIcon* m_trayIcon = nullptr;
     MemoDesk* m_desk = nullptr;
-    MemoManagerStandIn* m_memoManager = nullptr;
+    manager::MemoManagerFeature* m_memoManager = nullptr;
     AddressBookFeature* m_addressBook = nullptr;
     IdentityCheck* m_identity = nullptr;
+    DirectoryItems* m_directory = nullptr;
     std::unique_ptr<qt::TerminationSignals> m_signals;
     bool m_busPublished = false;
 };

@@ -29,10 +29,19 @@ public:
     void setIdentity(const std::string& owner, const std::string& id);
     // The own address found at start-up (saved while AddrIsNumber is on).
     void setLastAddress(const std::string& address) { m_values.lastIpAddr = address; }
+    // The name the directory server reported at the last logon (SrvMyName).
+    void setServerName(const std::string& name) { m_values.srvMyName = name; }
     // "부재중 상태(&B)".
     void setAbsent(bool absent) { m_values.sleep = absent; }
     // The shown memo folder, kept for the next start.
     void setShownFolder(const std::string& folder) { m_values.dataFolderCur = folder; }
+    // Where the memo manager window was last (ManagerOriLeft, -Top, -Width, -Height).
+    void setManagerPlacement(int left, int top, int width, int height) {
+        m_values.managerOriLeft = left;
+        m_values.managerOriTop = top;
+        m_values.managerOriWidth = width;
+        m_values.managerOriHeight = height;
+    }
     // The settings dialog was confirmed (it has saved them).
     void replace(const settings::Settings& values) { m_values = values; }
 

@@ -13,7 +13,8 @@
 #include "shell/app/autotests/apptestsupport.h"
 #include "shell/app/instancelock.h"
 #include "shell/app/mainframe.h"
-#include "shell/app/memolistwindow.h"
+#include "shell/manager/managerwindow.h"
+#include "shell/manager/memomanagerfeature.h"
 #include "shell/features/memodesk.h"
 #include "shell/features/usersettings.h"
 #include "shell/app/addressbookfeature.h"
@@ -35,7 +36,7 @@
 
 #include <QAbstractButton>
 #include <QImage>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSysInfo>
@@ -461,11 +462,12 @@ TEST_F(ProgramTest, MemoManagerListsTheMemosAndBringsOneBack) {
     frame.execute(Command::MemoManager);
     ASSERT_NE(p.memoManager()->window(), nullptr);
     EXPECT_TRUE(p.memoManager()->window()->isVisible());
-    QListWidget* list = p.memoManager()->window()->list();
-    ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("첫 메모"));
-    EXPECT_EQ(list->item(1)->text(), QStringLiteral("(빈 메모)"));
-    emit list->itemActivated(list->item(0));
+    QTreeWidget* list = p.memoManager()->window()->memoList();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    const QString hidden = QStringLiteral("(") + QString::fromStdString(dm::cp949::toUtf8("\xA1\xA9\xA1\xA9")) + ")";
+    EXPECT_EQ(list->topLevelItem(0)->text(0), hidden + QStringLiteral("⇔: 첫 메모 둘째 줄"));
+    EXPECT_EQ(list->topLevelItem(1)->text(0), hidden + QStringLiteral("⇔: (내용없음)"));
+    emit list->itemActivated(list->topLevelItem(0), 0);
     EXPECT_TRUE(p.desk()->memoWindows()[0]->isVisible());
     EXPECT_FALSE(p.desk()->memoWindows()[0]->memo().state.hidden);
     EXPECT_FALSE(p.desk()->memoWindows()[1]->isVisible());
@@ -473,6 +475,33 @@ TEST_F(ProgramTest, MemoManagerListsTheMemosAndBringsOneBack) {
     EXPECT_TRUE(p.desk()->memoWindows()[1]->isVisible());
     frame.execute(Command::Exit);
     EXPECT_EQ(p.memoManager()->window(), nullptr); // closed at the end
+}
+
+TEST_F(ProgramTest, MemosAreDiscardedFromTheirWindowAndFromTheTray) {
+    setIdentity();
+    registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UseRecycled", 1);
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MainFrame& frame = *p.frame();
+    const std::filesystem::path bin = home() / "DeskTop" / "RECYCLED";
+    auto* kept = p.desk()->newTextMemo(false);
+    kept->setText(QStringLiteral("휴지통으로"));
+    ASSERT_TRUE(p.desk()->saveMemo(*kept));
+    m_prompter.clear();
+    m_prompter.queueAnswer(dm::PromptAnswer::Yes);
+    p.desk()->memoCommand(*kept, dm::memowindow::MemoCommand::Discard);
+    EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"메모를 버리시겠습니까?"});
+    EXPECT_TRUE(p.desk()->memoWindows().empty());
+    EXPECT_EQ(dm::listMatchingFiles(bin, "DR*.DRD").size(), 1u);
+
+    p.desk()->newTextMemo(false)->setText(QStringLiteral("하나"));
+    p.desk()->newTextMemo(false);
+    m_prompter.queueAnswer(dm::PromptAnswer::Yes);
+    frame.execute(Command::DiscardAllMemos);
+    EXPECT_EQ(m_prompter.texts().back(), "모두 버리기시겠습니까?");
+    EXPECT_TRUE(p.desk()->memoWindows().empty());
+    EXPECT_EQ(dm::listMatchingFiles(bin, "DR*.DRD").size(), 3u);
+    frame.execute(Command::Exit);
 }
 
 TEST_F(ProgramTest, ExternalApiAndTheMemoLimit) {
