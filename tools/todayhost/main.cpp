@@ -38,7 +38,11 @@ int main(int argc, char** argv) {
 
     QStringList plugins = parser.values(plugin);
     if (plugins.isEmpty())
-        plugins << firstExisting({here + QStringLiteral("/libtodaymemo.so"), QStringLiteral(TODAYMEMO_PLUGIN)});
+        plugins << firstExisting({here + QStringLiteral("/libtodaymemo.so"),
+#ifdef DM_INSTALLED_LIBDIR
+                                  here + QStringLiteral("/" DM_INSTALLED_LIBDIR "/libtodaymemo.so"),
+#endif
+                                  QStringLiteral(TODAYMEMO_PLUGIN)});
 
     dm::todayhost::TodayScreen screen;
     for (const QString& path : plugins) {
