@@ -45,6 +45,8 @@ if(TARGET deskmemo)
     install(FILES ${dm_data}/icons/${size}/deskmemo.png
       DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
   endforeach()
+  # The user guide "도움말" opens (share/doc/deskmemo/guide beside the program's prefix).
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/guide/index.html DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/deskmemo/guide)
 endif()
 if(TARGET memotool)
   install(FILES ${dm_data}/completion/memotool.bash
