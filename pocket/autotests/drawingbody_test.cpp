@@ -2,7 +2,7 @@
 // Drawings: the stroke data of a drawing body, the gzip member around it, and the pen.
 #include "platform/le.h"
 #include "pocket/core/drawingbody.h"
-#include "pocket/core/gzipcodec.h"
+#include "pocket/autotests/drawinggzip.h"
 #include "pocket/core/pen.h"
 
 #include <gtest/gtest.h>

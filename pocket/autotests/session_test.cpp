@@ -3,7 +3,7 @@
 // deleted memos, the re-read after a synchronisation, drawings.
 #include "pocket/autotests/pocketfixture.h"
 #include "pocket/core/drawingbody.h"
-#include "pocket/core/gzipcodec.h"
+#include "pocket/autotests/drawinggzip.h"
 
 #include "platform/prompter.h"
 

@@ -2,7 +2,7 @@
 #include "pocket/core/drawingbody.h"
 
 #include "memo/ink/inkblock.h"
-#include "pocket/core/gzipcodec.h"
+#include "sync/desktop/gzipmember.h"
 
 #include <algorithm>
 #include <iterator>
@@ -28,17 +28,15 @@ std::string strokeData(const std::vector<Stroke>& strokes) {
 }
 
 std::string encodeDrawingBody(const std::vector<Stroke>& strokes) {
-    return gzip::compress(strokeData(strokes)).value_or(std::string());
+    return sync::makeGzipMember(strokeData(strokes)).value_or(std::string());
 }
 
 DrawingBodyStatus decodeDrawingBody(std::string_view body, std::vector<Stroke>& out) {
     out.clear();
     if (body.empty()) return DrawingBodyStatus::Ok;
     std::string inflated;
-    if (gzip::hasMagic(body)) {
-        std::optional<std::string> data = gzip::decompress(body);
-        if (!data) return DrawingBodyStatus::BadCompression;
-        inflated = std::move(*data);
+    if (sync::startsWithGzipMagic(body)) {
+        if (sync::gunzipMembers(body, inflated) != sync::GunzipStatus::Ok) return DrawingBodyStatus::BadCompression;
         body = inflated;
     }
     if (!ink::parseInkBlock(body, out).ok) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A drawing's body in its device memo file: the strokes in the byte form of desktop ink memos
-// (memo/ink/inkblock.h) in one gzip member (gzipcodec.h). Unlike a desktop ink block, the body
+// (memo/ink/inkblock.h) in one gzip member (sync/desktop/gzipmember.h, shared with the sync providers). Unlike a desktop ink block, the body
 // of a drawing without strokes still holds the closing 0 word, and only strokes with at least one
 // point are written.
 #pragma once
