@@ -375,6 +375,8 @@ void RecipientDialog::fillSourceList() {
     const bool department = source && source->showsDepartment();
     m_sourceList->setColumnCount(lastAccess ? 5 : 4);
     m_sourceList->headerItem()->setText(1, department ? QStringLiteral("부서") : QStringLiteral("ID"));
+    // Chart rows carry the position and group names in the name column.
+    m_sourceList->setColumnWidth(0, department ? 160 : kColumnWidths[0]);
     if (lastAccess) {
         m_sourceList->headerItem()->setText(4, QStringLiteral("마지막 접속"));
         m_sourceList->setColumnWidth(4, kColumnWidths[4]);
