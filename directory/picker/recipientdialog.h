@@ -2,8 +2,9 @@
 // The dialogs in which a user chooses people: "받을 사람 지정" (a memo's recipients), its
 // organisation-chart form, "회람 대상 지정" (a circular's route) and "초대 선택" (a chat
 // invitation). One dialog with a variant: a source list on the left (an address-book folder or
-// a directory community, chosen in "주소록 폴더"), the chosen list on the right, the name box,
-// adding persons and whole groups, ordering, properties and the results.
+// a directory community, chosen in "주소록 폴더", or the organisation chart with its search row,
+// status line and "중지"), the chosen list on the right, the name box, adding persons and whole
+// groups, ordering, properties and the results.
 #pragma once
 
 #include "directory/addressbook/bookfolder.h"
