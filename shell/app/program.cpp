@@ -30,6 +30,7 @@
 #include "shell/settings/backgroundlist.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/desktopenvironment.h"
+#include "shell/statuscheck/statuscheckfeature.h"
 #include "shell/updatecheck/updatecheck.h"
 #include "support/cfxinput.h"
 
@@ -160,6 +161,7 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     frame.add(std::make_unique<RecipientDialogCommands>(commands));
     m_messaging = &frame.add(std::make_unique<MessagingFeature>(ctx, settings, desk, sounds, tray.icon(), addressBook,
                                                                 dialogs, *m_peer, *m_identity, commands));
+    frame.add(std::make_unique<StatusCheckFeature>(ctx, settings.values(), commands));
     frame.add(std::make_unique<UpdateCheck>(registry, frame, prompter()));
     m_directory = &frame.add(std::make_unique<DirectoryItems>(ctx, settings, commands, dialogs));
 
