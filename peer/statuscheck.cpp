@@ -129,7 +129,7 @@ void StatusCheck::pingDone(size_t row, int pingMs) {
     size_t entry = 0;
     if (!entryIn(row, Probe::Pinging, entry)) return;
     m_rows[row].pingMs = pingMs < 0 ? -1 : pingMs;
-    if (pingMs < 0) return finishRow(row, PeerStatus::SwitchedOff);
+    if (pingMs < 0 && pingMs != kPingUnavailable) return finishRow(row, PeerStatus::SwitchedOff);
     m_probe[entry] = Probe::Querying;
     m_commands.push_back({Command::Kind::Query, row});
 }

@@ -36,6 +36,9 @@ std::string responseTimeText(PeerStatus status, int pingMs);
 
 // How long a query may take from the start of its connect to its answer.
 inline constexpr int kStatusProbeTimeoutMs = 1000;
+// What a ping answers when this desktop cannot send an echo at all (no ICMP socket allowed).
+// That says nothing about the colleague: the status query goes ahead, the time shows "oo".
+inline constexpr int kPingUnavailable = -2;
 // How many rows are probed at once.
 inline constexpr size_t kStatusProbesAtOnce = 4;
 
@@ -83,7 +86,7 @@ public:
     // "취소": the probes under way are dropped (their rows keep "-") and the run ends at once.
     void stop();
 
-    void pingDone(size_t row, int pingMs);     // negative: no answer
+    void pingDone(size_t row, int pingMs); // negative: no answer (kPingUnavailable: could not ping)
     void queryDone(size_t row, StatusAnswer answer);
 
     bool running() const { return m_running; }

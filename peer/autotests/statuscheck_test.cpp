@@ -57,6 +57,9 @@ TEST(StatusCheck, EachOutcomeGivesItsStatusAndTime) {
         {12, StatusAnswer::Present, "있음", "12msec"},
         {1, StatusAnswer::ScreenSaver, "화면보호중", "1msec"},
         {250, StatusAnswer::Unknown, "알수없음", "250msec"},
+        // No echo can be sent from here: that is no news of the colleague, so the query decides.
+        {kPingUnavailable, StatusAnswer::Present, "있음", "oo"},
+        {kPingUnavailable, StatusAnswer::NoAnswer, "사용안함", "oo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
