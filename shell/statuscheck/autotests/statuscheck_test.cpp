@@ -125,11 +125,14 @@ protected:
         return rows;
     }
     std::unique_ptr<StatusCheckDialog> window(const std::vector<Person>& people, statuscheck::Pinger ping) {
+        return window(rowsFor(people), std::move(ping));
+    }
+    std::unique_ptr<StatusCheckDialog> window(std::vector<peer::StatusRow> rows, statuscheck::Pinger ping) {
         statuscheck::ProbeNetwork network;
         network.ownAddress = test::loopbackAddress(1);
         network.port = port;
         network.ping = std::move(ping);
-        auto dialog = std::make_unique<StatusCheckDialog>(rowsFor(people), network);
+        auto dialog = std::make_unique<StatusCheckDialog>(std::move(rows), network);
         dialog->show();
         return dialog;
     }
@@ -356,18 +359,23 @@ TEST_F(StatusCheckWindow, ARecordThatCannotBeCreatedIsToldAndTheRunGoesOn) {
     EXPECT_TRUE(prompter.texts().empty());
 }
 
-// The real ping: a present desktop on loopback shows its round trip in milliseconds.
+// The real ping: a present desktop on loopback shows its round trip in milliseconds, a host that
+// is not there is switched off.
 TEST_F(StatusCheckWindow, RealPingOfAPresentDesktop) {
     if (CfxCheckAddress2("127.0.0.1") < 0) GTEST_SKIP() << "no ICMP echo allowed here";
     Desk desk;
     peer::qt::MemoListener present(desk);
     ASSERT_TRUE(present.open(test::loopbackAddress(2), port));
-    auto d = window({{"있는이", 2}, {"없는이", 4}}, statuscheck::icmpPinger());
+    std::vector<peer::StatusRow> rows = rowsFor({{"있는이", 2}, {"없는이", 4}, {"없는컴", 0}});
+    rows[2].address = "desk-off.invalid"; // a host that is not there
+    auto d = window(std::move(rows), statuscheck::icmpPinger());
     button(*d, "전체 확인")->click();
     ASSERT_TRUE(test::spinUntil([&] { return !d->running(); }, kWaitMs));
     EXPECT_EQ(cell(*d, 0, 1).toStdString(), "있음");
     EXPECT_TRUE(cell(*d, 0, 5).endsWith(QStringLiteral("msec"))) << cell(*d, 0, 5).toStdString();
     EXPECT_EQ(cell(*d, 1, 1).toStdString(), "사용안함");
+    EXPECT_EQ(cell(*d, 2, 1).toStdString(), "꺼져있음");
+    EXPECT_EQ(cell(*d, 2, 5).toStdString(), "oo");
 }
 
 // The tray item: the persons of the current book folder; the server's book and a book that
