@@ -153,6 +153,7 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     frame.add(std::make_unique<SettingsFeature>(ctx, settings, registry, sounds, frame, commands));
     AddressBookFeature& addressBook =
         *(m_addressBook = &frame.add(std::make_unique<AddressBookFeature>(ctx, settings.values(), commands, dialogs)));
+    frame.add(std::make_unique<StatusCheckFeature>(ctx, settings.values(), commands));
     m_identity = &frame.add(std::make_unique<IdentityCheck>(ctx, settings, addressBook, desk, commands));
     m_chat = &frame.add(std::make_unique<ChatFeature>(ctx, settings, sounds, dialogs, commands));
     const UserGuide& guide = frame.add(std::make_unique<UserGuide>(
@@ -161,7 +162,6 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     frame.add(std::make_unique<RecipientDialogCommands>(commands));
     m_messaging = &frame.add(std::make_unique<MessagingFeature>(ctx, settings, desk, sounds, tray.icon(), addressBook,
                                                                 dialogs, *m_peer, *m_identity, commands));
-    frame.add(std::make_unique<StatusCheckFeature>(ctx, settings.values(), commands));
     frame.add(std::make_unique<UpdateCheck>(registry, frame, prompter()));
     m_directory = &frame.add(std::make_unique<DirectoryItems>(ctx, settings, commands, dialogs));
 
