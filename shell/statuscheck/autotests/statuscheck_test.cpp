@@ -309,6 +309,14 @@ TEST_F(StatusCheckWindow, CancelStopsAtOnce) {
     EXPECT_EQ(accepted(), triedBefore);
     EXPECT_EQ(ping.pinged.size(), pingedBefore);
     for (int r = 0; r < 10; ++r) EXPECT_EQ(cell(*d, r, 1).toStdString(), "-") << r;
+
+    // The close box during a run stops it the same way and closes the window.
+    button(*d, "전체 확인")->click();
+    ASSERT_TRUE(test::spinUntil([&] { return openNow() >= 1; }, kWaitMs));
+    d->close();
+    EXPECT_FALSE(d->running());
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(test::spinUntil([&] { return openNow() == 0; }, kWaitMs));
 }
 
 // "선택 확인" checks exactly the selected rows; "확인에서 삭제" takes rows off the list.
