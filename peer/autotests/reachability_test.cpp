@@ -108,7 +108,7 @@ TEST(ReachabilityPing, LoopbackAnswersAndAnUnknownNameFailsBothAsSignals) {
     EXPECT_GE(*loopback.result, 0);
     EXPECT_LT(*loopback.result, 2000);
     EXPECT_GE(loopback.roundTripMs, 0);
-    EXPECT_LE(loopback.roundTripMs, loopback.elapsedMs);
+    EXPECT_LE(loopback.roundTripMs, loopback.elapsedMs + 1); // two clocks, each cut to whole ms
 
     const Outcome unknown = pingOnTheLoop("desk01.invalid");
     EXPECT_FALSE(unknown.emittedWithinStart);
@@ -124,7 +124,7 @@ TEST(ReachabilityPing, TheRawSocketsAnswerKeepsItsRoundTrip) {
     if (*raw.result == -2) GTEST_SKIP() << "no raw socket here";
     EXPECT_EQ(raw.result, 1);
     EXPECT_GE(raw.roundTripMs, 0);
-    EXPECT_LE(raw.roundTripMs, raw.elapsedMs);
+    EXPECT_LE(raw.roundTripMs, raw.elapsedMs + 1);
 }
 
 TEST(ReachabilityPing, ASecondStartDropsTheFirstWithoutItsSignal) {
