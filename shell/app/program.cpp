@@ -31,6 +31,7 @@
 #include "shell/settings/backgroundlist.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/desktopenvironment.h"
+#include "shell/statuscheck/statuscheckfeature.h"
 #include "shell/updatecheck/updatecheck.h"
 #include "support/cfxinput.h"
 
@@ -153,6 +154,7 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     frame.add(std::make_unique<SettingsFeature>(ctx, settings, registry, sounds, frame, commands));
     AddressBookFeature& addressBook =
         *(m_addressBook = &frame.add(std::make_unique<AddressBookFeature>(ctx, settings.values(), commands, dialogs)));
+    frame.add(std::make_unique<StatusCheckFeature>(ctx, settings.values(), commands));
     m_identity = &frame.add(std::make_unique<IdentityCheck>(ctx, settings, addressBook, desk, commands));
     m_chat = &frame.add(std::make_unique<ChatFeature>(ctx, settings, sounds, dialogs, commands));
     const UserGuide& guide = frame.add(std::make_unique<UserGuide>(
