@@ -158,7 +158,6 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     const UserGuide& guide = frame.add(std::make_unique<UserGuide>(
         commands, userGuideCandidates(QCoreApplication::applicationDirPath().toStdString())));
     frame.add(std::make_unique<ProgramItems>(frame, commands, guide));
-    frame.add(std::make_unique<RecipientDialogCommands>(commands));
     m_messaging = &frame.add(std::make_unique<MessagingFeature>(ctx, settings, desk, sounds, tray.icon(), addressBook,
                                                                 dialogs, *m_peer, *m_identity, commands));
     auto& circulars = frame.add(std::make_unique<CircularsFeature>(desk, *m_messaging, commands));
