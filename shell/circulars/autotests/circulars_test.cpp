@@ -201,9 +201,14 @@ TEST_F(CircularRoutes, ARouteOfThreeVisitsEveryStationAndComesHomeWithEveryRecei
     ASSERT_TRUE(spinUntil([&] { return states(master) == std::vector<uint8_t>{R, 0, 0}; }));
     EXPECT_EQ(states(*atA), (std::vector<uint8_t>{R, 0, 0})); // A marked itself
 
-    // A passes it on unchanged: asked for a remark first, and No sends it as it is.
+    // A passes it on unchanged: asked for a remark first. Yes leaves it with A to write in;
+    // No sends it as it is.
+    answers.on("회람에 대해 의견을 붙이시겠습니까?", PromptAnswer::Yes);
     a->circulars.passOn(*atA);
-    EXPECT_EQ(answers.count("회람에 대해 의견을 붙이시겠습니까?"), 1u);
+    EXPECT_TRUE(a->idle());
+    EXPECT_EQ(states(*atA), (std::vector<uint8_t>{R, 0, 0}));
+    a->circulars.passOn(*atA);
+    EXPECT_EQ(answers.count("회람에 대해 의견을 붙이시겠습니까?"), 2u);
     memowindow::MemoWindow* atB = arrival(*b);
     ASSERT_TRUE(atB);
     EXPECT_EQ(atB->memo().sender.address, o->address());
@@ -212,7 +217,7 @@ TEST_F(CircularRoutes, ARouteOfThreeVisitsEveryStationAndComesHomeWithEveryRecei
     // B writes a remark, so it is not asked; C is the last station and sends it home.
     atB->editor()->textCursor().insertText(QStringLiteral("확인했습니다"));
     b->circulars.passOn(*atB);
-    EXPECT_EQ(answers.count("회람에 대해 의견을 붙이시겠습니까?"), 1u);
+    EXPECT_EQ(answers.count("회람에 대해 의견을 붙이시겠습니까?"), 2u);
     memowindow::MemoWindow* atC = arrival(*c);
     ASSERT_TRUE(atC);
     EXPECT_TRUE(atC->text().contains(QStringLiteral("확인했습니다")));
@@ -220,6 +225,11 @@ TEST_F(CircularRoutes, ARouteOfThreeVisitsEveryStationAndComesHomeWithEveryRecei
     memowindow::MemoWindow* result = arrival(*o);
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->text().startsWith(QStringLiteral("[회람 결과입니다.]")));
+    // Everybody had it: the result has nowhere to go.
+    ASSERT_TRUE(spinUntil([&] { return states(*result) == std::vector<uint8_t>{R | P, R | P, R | P}; }));
+    o->circulars.passOn(*result);
+    EXPECT_EQ(answers.count("더이상 보낼 대상이 없습니다."), 1u);
+    EXPECT_TRUE(o->idle());
 
     // Every receipt reached the originator's copy: all received, all passed on (C's going home too).
     ASSERT_TRUE(spinUntil([&] { return states(master) == std::vector<uint8_t>{R | P, R | P, R | P}; }));
