@@ -90,7 +90,9 @@ TEST(Circular, NextHop) {
         for (uint8_t s : c.states) r.push_back({s, "x", "", ""});
         const NextHop hop = nextHop(r, originator, c.own);
         EXPECT_EQ(hop.kind, c.kind);
-        if (c.kind == NextHop::Kind::Station) EXPECT_EQ(hop.index, c.index);
+        if (c.kind == NextHop::Kind::Station) {
+            EXPECT_EQ(hop.index, c.index);
+        }
     }
     // This desktop's own record is never a hop, even when it could not mark itself received.
     Route self = route({R | P, 0, 0});
