@@ -113,6 +113,7 @@ public:
             for (memowindow::MemoWindow* w : desk.windows)
                 if (w->windowFlags() & Qt::WindowStaysOnTopHint) seen.memoOnTop = true;
             statuses.push_back(seen);
+            if (whileStatusOpen) whileStatusOpen(*status);
             if (resendInStatus && seen.resendEnabled) status->resendButton()->click();
             else status->closeButton()->click();
         } else {
@@ -127,6 +128,7 @@ public:
     QString routeTitle;
     std::vector<StatusSeen> statuses;
     bool resendInStatus = false;
+    std::function<void(dm::circulars::CircularStatusDialog&)> whileStatusOpen;
 };
 
 std::vector<uint8_t> states(const memowindow::MemoWindow& w) {
@@ -385,4 +387,22 @@ TEST_F(CircularRoutes, ReceiptsForOtherCircularsOrOtherAddressesChangeNothingAnd
     EXPECT_EQ(saved.recipients.at(0).state, A);
     EXPECT_EQ(saved.recipients.at(1).state, 0);
     EXPECT_FALSE(saved.body.empty()); // the body went back into the file with it
+}
+
+TEST_F(CircularRoutes, TheStatusDialogFollowsReceiptsWhileItIsOpen) {
+    memowindow::MemoWindow& master = o->desk.newMemo(QStringLiteral("본문"));
+    master.memo().header.kind = memo::CircularMaster;
+    master.memo().sender = {o->address(), "o", cp("오세영"), ""};
+    master.memo().recipients = {a->record(), b->record()};
+    QStringList seenAfterReceipt;
+    o->whileStatusOpen = [&](dm::circulars::CircularStatusDialog& dialog) {
+        a->desk.messaging->postReceipt(22, master.memo().header.id, o->address(), a->address());
+        ASSERT_TRUE(spinUntil([&] { return dialog.list()->topLevelItem(0)->text(1) == QStringLiteral("예"); }));
+        for (int c = 0; c < 4; ++c) seenAfterReceipt << dialog.list()->topLevelItem(0)->text(c);
+    };
+    o->circulars.showStatus(master);
+    ASSERT_EQ(o->statuses.size(), 1u);
+    EXPECT_EQ(o->statuses[0].rows[0].at(1), QStringLiteral("아니오")); // as it opened
+    EXPECT_EQ(seenAfterReceipt, (QStringList{QStringLiteral("가나(%1)").arg(a->desk.address), "예", "아니오", "있음"}));
+    EXPECT_EQ(states(master), (std::vector<uint8_t>{R, 0}));
 }
