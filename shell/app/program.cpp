@@ -16,6 +16,7 @@
 #include "shell/app/mainframe.h"
 #include "shell/app/peerservice.h"
 #include "shell/app/messagingfeature.h"
+#include "shell/circulars/circularsfeature.h"
 #include "shell/app/programcommands.h"
 #include "shell/manager/memomanagerfeature.h"
 #include "shell/app/qtsound.h"
@@ -160,9 +161,9 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     const UserGuide& guide = frame.add(std::make_unique<UserGuide>(
         commands, userGuideCandidates(QCoreApplication::applicationDirPath().toStdString())));
     frame.add(std::make_unique<ProgramItems>(frame, commands, guide));
-    frame.add(std::make_unique<RecipientDialogCommands>(commands));
     m_messaging = &frame.add(std::make_unique<MessagingFeature>(ctx, settings, desk, sounds, tray.icon(), addressBook,
                                                                 dialogs, *m_peer, *m_identity, commands));
+    auto& circulars = frame.add(std::make_unique<CircularsFeature>(desk, *m_messaging, commands));
     frame.add(std::make_unique<UpdateCheck>(registry, frame, prompter()));
     m_directory = &frame.add(std::make_unique<DirectoryItems>(ctx, settings, commands, dialogs));
     // The recipient dialogs of memos and chat invitations: the address books, and the directory
@@ -181,6 +182,9 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
         if (networking) m_directory->startUpLogon();
     });
     QObject::connect(m_identity, &IdentityCheck::checked, m_chat, &ChatFeature::networkingDecided);
+    // Messaging starts on the same signal, before this (it was connected first).
+    QObject::connect(m_identity, &IdentityCheck::checked, &circulars,
+                     [this, &circulars] { circulars.messagingStarted(m_messaging->messaging()); });
 
     // On the bus before the first message box can hold start-up up: a second start or a
     // request from the command line reaches this instance from now on.
