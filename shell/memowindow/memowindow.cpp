@@ -82,6 +82,8 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
     applyTypingDefaults();
     m_edit->document()->setModified(false);
     connect(m_edit->document(), &QTextDocument::contentsChanged, this, &MemoWindow::bodyChanged);
+    connect(m_edit, &QTextEdit::currentCharFormatChanged, this, &MemoWindow::caretFormatChanged);
+    connect(m_edit, &QTextEdit::cursorPositionChanged, this, &MemoWindow::caretFormatChanged);
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(kSaveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &MemoWindow::saveAfterPause);
