@@ -26,6 +26,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace dm::formatbar {
 
@@ -205,11 +206,16 @@ void FormatBar::build() {
 
     QAction* colour = add(Control::Colour, QStringLiteral("글자 색"), colourIcon(Qt::black), false);
     auto* colours = new QMenu(this);
-    const QColor palette[] = {Qt::black,   Qt::darkGray, Qt::gray,      Qt::white,    Qt::darkRed,  Qt::red,
-                              QColor(0xff, 0x80, 0x00),  Qt::darkYellow, Qt::yellow,  Qt::darkGreen, Qt::green,
-                              Qt::darkCyan, Qt::cyan,    Qt::darkBlue,   Qt::blue,    Qt::darkMagenta};
-    for (const QColor& c : palette) {
-        QAction* swatch = qt::addSwatchAction(colours, c, c.name(), c, false);
+    const std::pair<QColor, const char*> palette[] = {
+        {Qt::black, "검정"},       {Qt::darkGray, "진한 회색"}, {Qt::gray, "회색"},
+        {Qt::white, "흰색"},       {Qt::darkRed, "밤색"},       {Qt::red, "빨강"},
+        {QColor(0xff, 0x80, 0x00), "주황"}, {Qt::darkYellow, "올리브색"}, {Qt::yellow, "노랑"},
+        {Qt::darkGreen, "진한 초록"}, {Qt::green, "연두"},       {Qt::darkCyan, "청록"},
+        {Qt::cyan, "하늘색"},      {Qt::darkBlue, "남색"},      {Qt::blue, "파랑"},
+        {Qt::darkMagenta, "보라"}};
+    for (const auto& entry : palette) {
+        const QColor c = entry.first;
+        QAction* swatch = qt::addSwatchAction(colours, c, QString::fromUtf8(entry.second), c, false);
         connect(swatch, &QAction::triggered, this, [this, c] { applyColour(c); });
     }
     colours->addSeparator();
@@ -281,7 +287,8 @@ void FormatBar::showCaretFormat() {
     const memowindow::CaretFormat f = memowindow::caretFormat(*m_memo->editor());
     const QSignalBlocker fontBlock(m_font), sizeBlock(m_size);
     m_font->setCurrentFont(QFont(f.family));
-    m_size->setEditText(QString::number(f.pointSize));
+    // Sizes go into the memo file in half points: the box shows what will be kept.
+    m_size->setEditText(QString::number(std::round(f.pointSize * 2) / 2));
     action(Control::Bold)->setChecked(f.bold);
     action(Control::Italic)->setChecked(f.italic);
     action(Control::Underline)->setChecked(f.underline);
