@@ -114,7 +114,7 @@ bool editable(const memowindow::MemoWindow* memo) {
 } // namespace
 
 FormatBar::FormatBar(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_ShowWithoutActivating); // the memo keeps the focus
     setWindowTitle(QStringLiteral("서식 도구"));
@@ -380,6 +380,7 @@ void FormatBar::place() {
     m_placing = true;
     move(at);
     show();
+    raise(); // above the memo it serves, not above every window of the desktop
     m_placing = false;
 }
 
