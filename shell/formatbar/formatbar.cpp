@@ -248,7 +248,10 @@ void FormatBar::build() {
     if (auto* button = qobject_cast<QToolButton*>(m_tools->widgetForAction(dock)))
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     dock->setChecked(!m_floating);
-    connect(dock, &QAction::triggered, this, [this](bool docked) { setFloating(!docked); });
+    connect(dock, &QAction::triggered, this, [this](bool docked) {
+        setFloating(!docked);
+        giveBackFocus();
+    });
     adjustSize();
 }
 
@@ -305,10 +308,15 @@ void FormatBar::apply(const std::function<void(QTextEdit&)>& change) {
     if (!editable(m_memo)) return;
     QTextEdit& edit = *m_memo->editor();
     change(edit);
-    // Back to the memo, so that typing goes on where it was.
-    m_memo->activateWindow();
-    edit.setFocus();
+    giveBackFocus();
     showCaretFormat();
+}
+
+void FormatBar::giveBackFocus() {
+    // Back to the memo, so that typing goes on where it was.
+    if (!m_memo || !m_memo->isVisible()) return;
+    m_memo->activateWindow();
+    if (m_memo->bodyKind() == memo::BodyKind::Text) m_memo->editor()->setFocus();
 }
 
 void FormatBar::applySize(const QString& text) {

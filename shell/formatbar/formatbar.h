@@ -64,6 +64,7 @@ private:
     // Runs `change` on the followed memo's editor, then gives the memo its focus back.
     void apply(const std::function<void(QTextEdit&)>& change);
     void applySize(const QString& text);
+    void giveBackFocus();
     void chooseOtherColour();
     void place(); // shows, hides and places the bar for the current state
     void placeSoon() { m_placeTimer.start(); }
