@@ -334,6 +334,7 @@ void MemoWindow::setReadOnly(bool readOnly) {
     if (m_ink) m_ink->setReadOnly(readOnly);
     markDirty();
     update(0, 0, width(), kTitleHeight);
+    emit caretFormatChanged(); // the text can no longer (or now again) be formatted
 }
 
 void MemoWindow::setStatusLineShown(bool shown) {
@@ -362,6 +363,7 @@ void MemoWindow::toggleSecure() {
     }
     markDirty();
     update();
+    emit caretFormatChanged();
 }
 
 void MemoWindow::arrivedSecureIfWanted() {
@@ -383,6 +385,7 @@ void MemoWindow::idChanged() {
     if (!isIconified()) m_body->show();
     markDirty();
     update();
+    emit caretFormatChanged();
 }
 
 void MemoWindow::toggleSyncChoice(uint32_t choice) {

@@ -188,7 +188,8 @@ public:
 
 signals:
     // Keeps the format bar in step: the memo became the active window, or the format at its
-    // caret changed (the caret moved, the selection's format changed).
+    // caret changed (the caret moved, the selection's format changed, the text became read only
+    // or secure, or editable again).
     void activated();
     void caretFormatChanged();
 

@@ -146,8 +146,10 @@ TEST_F(FormatBarTest, NothingIsAppliedWhereTheTextCannotBeEdited) {
     bar.action(Control::Bold)->trigger();
 
     MemoWindow& w = memoWithText(QStringLiteral("locked text"));
-    w.setReadOnly(true);
     bar.follow(&w);
+    QObject::connect(&w, &MemoWindow::caretFormatChanged, &bar, &FormatBar::showCaretFormat);
+    EXPECT_TRUE(bar.action(Control::Bold)->isEnabled());
+    w.setReadOnly(true); // while followed: the bar hears of it
     EXPECT_FALSE(bar.controlsEnabled());
     EXPECT_FALSE(bar.action(Control::Bold)->isEnabled());
     EXPECT_TRUE(bar.action(Control::Dock)->isEnabled()); // the bar itself can still be docked
