@@ -189,6 +189,13 @@ public:
     void prepareWrite() override;
     void memoRead() override;
 
+signals:
+    // Keeps the format bar in step: the memo became the active window, or the format at its
+    // caret changed (the caret moved, the selection's format changed, the text became read only
+    // or secure, or editable again).
+    void activated();
+    void caretFormatChanged();
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
