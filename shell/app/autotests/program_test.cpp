@@ -1144,6 +1144,23 @@ TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeard) {
     QTextDocument doc;
     dm::richtext::loadMemoBody(doc, saved.body);
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("\n홍길동의 글...\n\n> 오늘 회의\n> 세 시"));
+
+    // The same memo once more, from the memo manager's "보내기".
+    a.frame()->execute(Command::MemoManager);
+    dm::manager::ManagerWindow* manager = a.memoManager()->window();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->rows().size(), 1u);
+    manager->selectRows({0});
+    QPushButton* send = manager->button("보내기");
+    // The first run ends a moment after the memo is saved over there (the last answer is on its
+    // way back); until then the memo cannot be sent again and the button says so.
+    ASSERT_TRUE(dm::test::spinUntil([&] { return send->isEnabled(); }, 10000));
+    send->click();
+    ASSERT_TRUE(dm::test::spinUntil([&] { return dm::listMatchingFiles(homeB / "DeskTop", "DRP*.DRD").size() == 2; },
+                                    10000))
+        << "the second send arrives as a memo of its own";
+    EXPECT_TRUE(m_prompter.texts().empty());
+    EXPECT_EQ(soundsB.size(), 2u);
     a.frame()->exitProgram();
     b.frame()->exitProgram();
 }
