@@ -1229,3 +1229,30 @@ TEST_F(TwoDesktopsTest, ADrawingSentAtOnceArrivesWithTheSameStrokes) {
     a.desk()->memoCommand(drawing, dm::memowindow::MemoCommand::Send);
     EXPECT_EQ(a.messaging()->messaging()->sending().runningCount(), 0u) << "no run starts";
 }
+
+TEST_F(TwoDesktopsTest, AMemoDiscardedAfterSendingIsKeptInTheRecycleBin) {
+    for (Program* p : {&a, &b}) {
+        dm::settings::Settings values = p->settings()->values();
+        values.closeAfterSend = true;
+        values.useRecycled = true;
+        p->settings()->replace(values);
+    }
+    MemoWindow* memo = a.desk()->newTextMemo(false);
+    ASSERT_NE(memo, nullptr);
+    memo->setText(QStringLiteral("보내고 버릴 메모"));
+    ASSERT_TRUE(a.desk()->saveMemo(*memo));
+    a.desk()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return a.desk()->memoWindows().empty(); }, 10000)) << "discarded once delivered";
+    EXPECT_EQ(memosOfB().size(), 1u);
+    EXPECT_TRUE(dm::listMatchingFiles(homeA / "DeskTop", "DR*.DRD").empty());
+    const std::vector<std::string> kept = dm::listMatchingFiles(homeA / "DeskTop" / "RECYCLED", "DR*.DRD");
+    ASSERT_EQ(kept.size(), 1u);
+    dm::memo::Memo copy;
+    std::string bytes;
+    ASSERT_TRUE(dm::memo::readMemoFileBytes(homeA / "DeskTop" / "RECYCLED" / kept[0], bytes).ok());
+    ASSERT_TRUE(dm::memo::parseMemo(bytes, {}, copy).ok());
+    QTextDocument doc;
+    dm::richtext::loadMemoBody(doc, copy.body);
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("보내고 버릴 메모"));
+    EXPECT_TRUE(m_prompter.texts().empty()) << "nothing asked: the user chose to discard what was sent";
+}
