@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/app/program.h"
 
+#include "directory/picker/recipientdialog.h"
 #include "peer/addressing.h"
 #include "platform/fileutil.h"
 #include "platform/prompter.h"
@@ -162,6 +163,10 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
                                                                 dialogs, *m_peer, *m_identity, commands));
     frame.add(std::make_unique<UpdateCheck>(registry, frame, prompter()));
     m_directory = &frame.add(std::make_unique<DirectoryItems>(ctx, settings, commands, dialogs));
+    // The recipient dialogs of memos and chat invitations: the address books, and the directory
+    // server's communities and organisation chart.
+    m_messaging->setDirectorySources([this](picker::PickerContext& c) { m_directory->addPickerSources(c); });
+    m_chat->setPickerContext([this] { return m_messaging->pickerContext(); });
 
     m_trayIcon = &tray.icon();
     tray.icon().setMenuStateProvider([&frame] { return frame.trayMenuState(); });

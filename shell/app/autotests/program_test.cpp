@@ -1097,7 +1097,14 @@ protected:
         setIdentity();
         registry().setString(Hive::CurrentUser, soundEventKey(SoundEvent::MemoReceived) + "\\.current", "",
                              "/snd/got.wav");
-        port = dm::test::freePort({addressA, addressB});
+        for (int attempt = 0; attempt < 20 && !port; ++attempt) {
+            const quint16 memo = dm::test::freePort({addressA, addressB});
+            QTcpServer probeA, probeB; // the chat ports, two above, must be free as well
+            if (memo && memo < 65533 && probeA.listen(QHostAddress(addressA), quint16(memo + 2)) &&
+                probeB.listen(QHostAddress(addressB), quint16(memo + 2)))
+                port = memo;
+        }
+        ASSERT_NE(port, 0);
         // Each book holds its desktop's own entry (no own-entry dialog), A's also B.
         const auto person = [](const QString& address, const char* id) {
             return dm::abook::PersonRecord{dm::cp949::fromUtf8("홍길동"), id, "", address.toStdString(), {}};
@@ -1160,7 +1167,9 @@ protected:
 };
 } // namespace
 
-TEST_F(TwoDesktopsTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeard) {
+// The received memo's "보낸 사람과 채팅" then takes the receiver into the sender's room, and the
+// same memo goes out once more from the memo manager.
+TEST_F(TwoDesktopsTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeardAndItsSenderChatsBack) {
     MemoWindow* memo = a.desk()->newTextMemo(false);
     ASSERT_NE(memo, nullptr);
     memo->setText(QStringLiteral("오늘 회의\n세 시"));
@@ -1176,6 +1185,17 @@ TEST_F(TwoDesktopsTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHear
     QTextDocument doc;
     dm::richtext::loadMemoBody(doc, saved.body);
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("\n홍길동의 글...\n\n> 오늘 회의\n> 세 시"));
+
+    // "보낸 사람과 채팅" on the memo that arrived: B's chat window joins A's room.
+    ASSERT_TRUE(a.chat()->desk().hostRunning() && b.chat()->desk().hostRunning());
+    MemoWindow* received = b.desk()->memoWindows().back();
+    ASSERT_EQ(received->memo().header.kindByte(), dm::memo::ReceivedMemo);
+    b.frame()->commands().execute(*received, dm::memowindow::MemoCommand::ChatWithSender);
+    dm::chat::qt::ChatWindow* chat = b.chat()->desk().window();
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return chat->connected() && chat->roster().size() == 1; }, 10000));
+    EXPECT_EQ(chat->windowTitle(), "VelSimpleChat (홍길동-" + addressA + ")");
+    EXPECT_FALSE(chat->inOwnRoom());
 
     // The same memo once more, from the memo manager's "보내기".
     a.frame()->execute(Command::MemoManager);
