@@ -468,8 +468,10 @@ void MemoWindow::showNote(const QString& text) {
 }
 
 void MemoWindow::setSending(bool sending) {
+    if (m_sending == sending) return;
     m_sending = sending;
     if (!sending && isModified()) m_saveTimer.start();
+    emit sendingChanged(sending);
 }
 
 bool MemoWindow::importFile(const std::filesystem::path& path) {

@@ -26,8 +26,10 @@
 #include "shell/app/peerservice.h"
 #include "shell/app/program.h"
 #include "shell/app/messagingfeature.h"
+#include "shell/messaging/sendcommands.h"
 #include "shell/app/trayicon.h"
 #include "shell/chat/chatfeature.h"
+#include "shell/inkview/autotests/mousestroke.h"
 #include "shell/inkview/inkview.h"
 #include "shell/memowindow/memoalarm.h"
 #include "shell/settings/backgroundlist.h"
@@ -57,6 +59,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <array>
 #include <optional>
 #include <fcntl.h>
 #include <fstream>
@@ -1181,38 +1184,64 @@ TEST_F(ProgramTest, ChatOpensFromTheTrayAndMemoWindowsInTheOwnRoomOnTheChatPort)
     EXPECT_FALSE(chat.hostRunning()) << "the room closes at exit";
 }
 
-// The received memo's "보낸 사람과 채팅" then takes the receiver into the sender's room.
-TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeardAndItsSenderChatsBack) {
-    struct Recording : SoundBackend {
-        explicit Recording(std::vector<std::string>& calls) : calls(calls) {}
-        void play(const std::string& file, bool) override { calls.push_back(file); }
-        void stop() override {}
-        std::vector<std::string>& calls;
-    };
-    setIdentity();
-    registry().setString(Hive::CurrentUser, soundEventKey(SoundEvent::MemoReceived) + "\\.current", "", "/snd/got.wav");
-    const QString addressA = dm::test::loopbackAddress(2), addressB = dm::test::loopbackAddress(3);
-    quint16 port = 0;
-    for (int attempt = 0; attempt < 20 && !port; ++attempt) {
-        const quint16 memo = dm::test::freePort({addressA, addressB});
-        QTcpServer probeA, probeB; // the chat ports, two above, must be free as well
-        if (memo && memo < 65533 && probeA.listen(QHostAddress(addressA), quint16(memo + 2)) &&
-            probeB.listen(QHostAddress(addressB), quint16(memo + 2)))
-            port = memo;
+namespace {
+struct RecordingSound : SoundBackend {
+    explicit RecordingSound(std::vector<std::string>& calls) : calls(calls) {}
+    void play(const std::string& file, bool) override { calls.push_back(file); }
+    void stop() override {}
+    std::vector<std::string>& calls;
+};
+
+// Two programs in this process on loopback addresses of their own, A and B, each with its own
+// data folder; A's address book holds B. B's sounds are recorded.
+class TwoDesktopsTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        setIdentity();
+        registry().setString(Hive::CurrentUser, soundEventKey(SoundEvent::MemoReceived) + "\\.current", "",
+                             "/snd/got.wav");
+        for (int attempt = 0; attempt < 20 && !port; ++attempt) {
+            const quint16 memo = dm::test::freePort({addressA, addressB});
+            QTcpServer probeA, probeB; // the chat ports, two above, must be free as well
+            if (memo && memo < 65533 && probeA.listen(QHostAddress(addressA), quint16(memo + 2)) &&
+                probeB.listen(QHostAddress(addressB), quint16(memo + 2)))
+                port = memo;
+        }
+        ASSERT_NE(port, 0);
+        // Each book holds its desktop's own entry (no own-entry dialog), A's also B.
+        const auto person = [](const QString& address, const char* id) {
+            return dm::abook::PersonRecord{dm::cp949::fromUtf8("홍길동"), id, "", address.toStdString(), {}};
+        };
+        for (const auto& [home, records] :
+             {std::pair{homeA, std::vector<dm::abook::Record>{person(addressA, "a"), person(addressB, "b")}},
+              std::pair{homeB, std::vector<dm::abook::Record>{person(addressB, "b")}}}) {
+            std::filesystem::create_directories(home / "DeskTop");
+            ASSERT_TRUE(
+                dm::writeFileAtomically(home / "DeskTop" / dm::abook::kBookFileName, dm::abook::encodeRecords(records)));
+        }
+        ASSERT_EQ(startAt(a, homeA, addressA, std::make_unique<SilentBackend>()), Program::Outcome::Running);
+        ASSERT_EQ(startAt(b, homeB, addressB, std::make_unique<RecordingSound>(soundsB)), Program::Outcome::Running);
+        ASSERT_TRUE(dm::test::spinUntil([&] { return a.messaging()->messaging() && b.messaging()->messaging(); }, 5000));
+        m_prompter.clear();
+        // A's recipient dialog is answered with B.
+        a.messaging()->setDialogRunner([](QDialog& d) {
+            auto* picker = dynamic_cast<dm::picker::RecipientDialog*>(&d);
+            if (!picker) return int(QDialog::Rejected);
+            for (int i = 0; i < picker->sourceList()->topLevelItemCount(); ++i)
+                picker->sourceList()->topLevelItem(i)->setSelected(picker->sourceList()->topLevelItem(i)->text(1) == "b");
+            picker->addSelected();
+            picker->button(QStringLiteral("보내기(&S)"))->click();
+            return d.result();
+        });
     }
-    ASSERT_NE(port, 0);
-    const std::filesystem::path homeA = m_dir / "a", homeB = m_dir / "b";
-    // Each book holds its desktop's own entry (no own-entry dialog), A's also B.
-    const auto person = [](const QString& address, const char* id) {
-        return dm::abook::PersonRecord{dm::cp949::fromUtf8("홍길동"), id, "", address.toStdString(), {}};
-    };
-    for (const auto& [home, records] :
-         {std::pair{homeA, std::vector<dm::abook::Record>{person(addressA, "a"), person(addressB, "b")}},
-          std::pair{homeB, std::vector<dm::abook::Record>{person(addressB, "b")}}}) {
-        std::filesystem::create_directories(home / "DeskTop");
-        ASSERT_TRUE(dm::writeFileAtomically(home / "DeskTop" / dm::abook::kBookFileName, dm::abook::encodeRecords(records)));
+    void TearDown() override {
+        for (Program* p : {&a, &b})
+            if (p->frame()) p->frame()->exitProgram();
+        m_programs.reset(); // before the registry's place is forgotten
+        ProgramTest::TearDown();
     }
-    const auto startAt = [&](Program& p, const std::filesystem::path& home, const QString& address,
+    Program::Outcome startAt(Program& p, const std::filesystem::path& home, const QString& address,
                              std::unique_ptr<SoundBackend> sound) {
         Program::Options o;
         o.installPrompter = false;
@@ -1221,37 +1250,40 @@ TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeardAnd
         o.sound = std::move(sound);
         return p.start({"--home", home.string(), "--address", address.toStdString(), "/P", std::to_string(port)},
                        "/usr/bin/deskmemo", std::move(o));
-    };
-    std::vector<std::string> soundsB;
-    Program a, b;
-    ASSERT_EQ(startAt(a, homeA, addressA, std::make_unique<SilentBackend>()), Program::Outcome::Running);
-    ASSERT_EQ(startAt(b, homeB, addressB, std::make_unique<Recording>(soundsB)), Program::Outcome::Running);
-    ASSERT_TRUE(dm::test::spinUntil([&] { return a.messaging()->messaging() && b.messaging()->messaging(); }, 5000));
-    m_prompter.clear();
+    }
+    std::vector<std::string> memosOfB() const { return dm::listMatchingFiles(homeB / "DeskTop", "DR*.DRD"); }
+    // B's memo file `name`, read.
+    dm::memo::Memo memoOfB(const std::string& name) const {
+        dm::memo::Memo saved;
+        std::string bytes;
+        EXPECT_TRUE(dm::memo::readMemoFileBytes(homeB / "DeskTop" / name, bytes).ok());
+        EXPECT_TRUE(dm::memo::parseMemo(bytes, {}, saved).ok());
+        return saved;
+    }
 
-    a.messaging()->setDialogRunner([&](QDialog& d) {
-        auto* picker = dynamic_cast<dm::picker::RecipientDialog*>(&d);
-        if (!picker) return int(QDialog::Rejected);
-        for (int i = 0; i < picker->sourceList()->topLevelItemCount(); ++i)
-            picker->sourceList()->topLevelItem(i)->setSelected(picker->sourceList()->topLevelItem(i)->text(1) == "b");
-        picker->addSelected();
-        picker->button(QStringLiteral("보내기(&S)"))->click();
-        return d.result();
-    });
+    const QString addressA = dm::test::loopbackAddress(2), addressB = dm::test::loopbackAddress(3);
+    quint16 port = 0;
+    const std::filesystem::path homeA = m_dir / "a", homeB = m_dir / "b";
+    std::vector<std::string> soundsB;
+    std::unique_ptr<std::array<Program, 2>> m_programs = std::make_unique<std::array<Program, 2>>();
+    Program& a = (*m_programs)[0];
+    Program& b = (*m_programs)[1];
+};
+} // namespace
+
+// The received memo's "보낸 사람과 채팅" then takes the receiver into the sender's room, and the
+// same memo goes out once more from the memo manager.
+TEST_F(TwoDesktopsTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeardAndItsSenderChatsBack) {
     MemoWindow* memo = a.desk()->newTextMemo(false);
     ASSERT_NE(memo, nullptr);
     memo->setText(QStringLiteral("오늘 회의\n세 시"));
     a.desk()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
-    ASSERT_TRUE(dm::test::spinUntil([&] { return dm::listMatchingFiles(homeB / "DeskTop", "DRP*.DRD").size() == 1; },
-                                    10000));
+    ASSERT_TRUE(dm::test::spinUntil([&] { return memosOfB().size() == 1; }, 10000));
     EXPECT_TRUE(m_prompter.texts().empty());
     EXPECT_EQ(soundsB, std::vector<std::string>{"/snd/got.wav"});
     EXPECT_TRUE(b.trayIcon()->blinking());
 
-    dm::memo::Memo saved;
-    std::string bytes;
-    ASSERT_TRUE(dm::memo::readMemoFileBytes(homeB / "DeskTop" / dm::listMatchingFiles(homeB / "DeskTop", "DRP*.DRD")[0], bytes).ok());
-    ASSERT_TRUE(dm::memo::parseMemo(bytes, {}, saved).ok());
+    const dm::memo::Memo saved = memoOfB(memosOfB()[0]);
     EXPECT_EQ(saved.header.kindByte(), dm::memo::ReceivedMemo);
     EXPECT_EQ(saved.sender.address, addressA.toStdString());
     QTextDocument doc;
@@ -1268,6 +1300,83 @@ TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeardAnd
     ASSERT_TRUE(dm::test::spinUntil([&] { return chat->connected() && chat->roster().size() == 1; }, 10000));
     EXPECT_EQ(chat->windowTitle(), "VelSimpleChat (홍길동-" + addressA + ")");
     EXPECT_FALSE(chat->inOwnRoom());
-    a.frame()->exitProgram();
-    b.frame()->exitProgram();
+
+    // The same memo once more, from the memo manager's "보내기".
+    a.frame()->execute(Command::MemoManager);
+    dm::manager::ManagerWindow* manager = a.memoManager()->window();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->rows().size(), 1u);
+    manager->selectRows({0});
+    QPushButton* send = manager->button("보내기");
+    // The first run ends a moment after the memo is saved over there (the last answer is on its
+    // way back); until then the memo cannot be sent again and the button says so.
+    ASSERT_TRUE(dm::test::spinUntil([&] { return send->isEnabled(); }, 10000));
+    send->click();
+    ASSERT_TRUE(dm::test::spinUntil([&] { return memosOfB().size() == 2; }, 10000))
+        << "the second send arrives as a memo of its own";
+    EXPECT_TRUE(m_prompter.texts().empty());
+    EXPECT_EQ(soundsB.size(), 2u);
+}
+
+TEST_F(TwoDesktopsTest, ADrawingSentAtOnceArrivesWithTheSameStrokes) {
+    a.frame()->execute(Command::NewInkMemo);
+    ASSERT_EQ(a.desk()->memoWindows().size(), 1u);
+    MemoWindow& drawing = *a.desk()->memoWindows()[0];
+    dm::inkview::InkView* pad = drawing.inkView();
+    ASSERT_NE(pad, nullptr);
+    dm::test::drawWithMouse(pad->viewport(), {{10, 12}, {40, 30}, {70, 18}, {90, 60}});
+    pad->setPenWidth(5);
+    pad->setPenColourIndex(0);
+    dm::test::drawWithMouse(pad->viewport(), {{20, 70}, {25, 71}});
+    ASSERT_EQ(pad->picture().strokes().size(), 2u);
+    // Sent straight after drawing, before the pause after the last change has saved it.
+    ASSERT_TRUE(drawing.savePending());
+    a.desk()->memoCommand(drawing, dm::memowindow::MemoCommand::Send);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return memosOfB().size() == 1; }, 10000)) << "the drawing went out";
+    EXPECT_TRUE(m_prompter.texts().empty());
+
+    const dm::memo::Memo saved = memoOfB(memosOfB()[0]);
+    EXPECT_EQ(saved.header.kindByte(), dm::memo::ReceivedMemo);
+    EXPECT_EQ(saved.bodyKind, dm::memo::BodyKind::Ink);
+    EXPECT_EQ(saved.body, pad->block()) << "the ink block arrives byte for byte";
+    ASSERT_EQ(b.desk()->memoWindows().size(), 1u);
+    const MemoWindow& arrived = *b.desk()->memoWindows()[0];
+    ASSERT_NE(arrived.inkView(), nullptr);
+    EXPECT_EQ(arrived.inkView()->picture().strokes(), pad->picture().strokes());
+    EXPECT_TRUE(arrived.isVisible());
+
+    // A picture cleared before sending has nothing to send, whatever its last save held.
+    ASSERT_TRUE(dm::test::spinUntil([&] { return a.messaging()->messaging()->sending().runningCount() == 0; }, 10000));
+    ASSERT_TRUE(a.desk()->saveMemo(drawing));
+    m_prompter.queueAnswer(dm::PromptAnswer::Yes); // "그림의 내용을 지우시겠습니까?"
+    ASSERT_TRUE(pad->clearPicture());
+    a.desk()->memoCommand(drawing, dm::memowindow::MemoCommand::Send);
+    EXPECT_EQ(a.messaging()->messaging()->sending().runningCount(), 0u) << "no run starts";
+}
+
+TEST_F(TwoDesktopsTest, AMemoDiscardedAfterSendingIsKeptInTheRecycleBin) {
+    for (Program* p : {&a, &b}) {
+        dm::settings::Settings values = p->settings()->values();
+        values.closeAfterSend = true;
+        values.useRecycled = true;
+        p->settings()->replace(values);
+    }
+    MemoWindow* memo = a.desk()->newTextMemo(false);
+    ASSERT_NE(memo, nullptr);
+    memo->setText(QStringLiteral("보내고 버릴 메모"));
+    ASSERT_TRUE(a.desk()->saveMemo(*memo));
+    a.desk()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return a.desk()->memoWindows().empty(); }, 10000)) << "discarded once delivered";
+    EXPECT_EQ(memosOfB().size(), 1u);
+    EXPECT_TRUE(dm::listMatchingFiles(homeA / "DeskTop", "DR*.DRD").empty());
+    const std::vector<std::string> kept = dm::listMatchingFiles(homeA / "DeskTop" / "RECYCLED", "DR*.DRD");
+    ASSERT_EQ(kept.size(), 1u);
+    dm::memo::Memo copy;
+    std::string bytes;
+    ASSERT_TRUE(dm::memo::readMemoFileBytes(homeA / "DeskTop" / "RECYCLED" / kept[0], bytes).ok());
+    ASSERT_TRUE(dm::memo::parseMemo(bytes, {}, copy).ok());
+    QTextDocument doc;
+    dm::richtext::loadMemoBody(doc, copy.body);
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("보내고 버릴 메모"));
+    EXPECT_TRUE(m_prompter.texts().empty()) << "nothing asked: the user chose to discard what was sent";
 }
