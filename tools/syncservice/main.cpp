@@ -85,7 +85,7 @@ fs::path canonicalOr(const fs::path& p) {
     return ec ? p : c;
 }
 
-size_t g_checkpointEvery = 64;
+size_t g_checkpointEvery = 0; // the engine chooses
 
 EngineOptions engineOptions(const fs::path& appHome, bool progressLine) {
     char host[256] = {};
