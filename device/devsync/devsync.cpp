@@ -12,6 +12,7 @@
 #include "platform/replpackets.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -27,6 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::u16string_view kTypeName = u"deskmemo";
+// How long the start of a synchronisation waits for pocketmemo to save the memo it shows.
+constexpr int kPocketSaveWaitMs = 5000;
 // Incoming memo files larger than this are refused.
 constexpr uint64_t kMaxIncomingBytes = 80u << 20;
 
@@ -530,5 +533,19 @@ int ReportStatus(const char16_t*, uint32_t status, uint32_t) {
     if (status == REPL_DEVICE_SYNC_CHECKPOINT) ok = checkpointBatch() ? 1 : 0;
     if (status == REPL_DEVICE_SYNC_ENDED) ok = endBatch() ? 1 : 0;
     if (status == REPL_DEVICE_SYNC_BEGINS || status == REPL_DEVICE_SYNC_ENDED) dm::qt::sendSyncUpdate(dm::qt::kSyncDevicePath, status);
+    if (status == REPL_DEVICE_SYNC_BEGINS) {
+        // The memo open in pocketmemo goes with this synchronisation, not the next one. A
+        // pocketmemo that cannot save keeps its edit; it goes next time.
+        switch (dm::qt::askPocketToSave(device::rootFolder(), kPocketSaveWaitMs)) {
+        case dm::qt::PocketSave::NotSaved:
+            std::fputs("devsync: pocketmemo could not save the memo it shows; its changes go with a later synchronisation\n", stderr);
+            break;
+        case dm::qt::PocketSave::NoAnswer:
+            std::fputs("devsync: pocketmemo did not answer in time; the memo it shows goes as it was last saved\n", stderr);
+            break;
+        default:
+            break;
+        }
+    }
     return ok;
 }
