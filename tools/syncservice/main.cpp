@@ -9,7 +9,7 @@
 //   deskmemo-sync --unregister
 //   deskmemo-sync --options        the desktop provider's options dialog
 // Common options: --home DIR (app home), --device DIR (handheld root), --checkpoint-every N
-// (transfers between two saves of the replication state, default 64).
+// (transfers between two saves of the replication state; by default the engine chooses).
 #include "memo/memostore.h"
 #include "platform/comobject.h"
 #include "platform/device/deviceroot.h"
@@ -47,7 +47,9 @@ Arguments parse(int argc, char** argv) {
             if (i + 1 >= argc) a.error = arg + " needs a value";
             else into = argv[++i];
         };
-        if (arg == "--once" || arg == "/syncnow" || arg == "/quit" || arg == "--register" || arg == "--unregister" ||
+        if (arg == "--help" || arg == "-h")
+            a.mode = "--help";
+        else if (arg == "--once" || arg == "/syncnow" || arg == "/quit" || arg == "--register" || arg == "--unregister" ||
             arg == "--options")
             a.mode = arg;
         else if (arg == "--home") value(a.home);
@@ -147,11 +149,34 @@ int showOptions(int argc, char** argv) {
 
 } // namespace
 
+constexpr const char* kUsage =
+    "usage: deskmemo-sync [MODE] [OPTIONS]\n"
+    "\n"
+    "modes:\n"
+    "  --once                 synchronise once from a terminal: progress, then a summary (exit 0 on success)\n"
+    "  /syncnow               (the default) synchronise now; stays resident on the session bus\n"
+    "  /quit                  end the resident service\n"
+    "  --register             install: the providers' registration and the App Paths entry\n"
+    "  --unregister           remove what --register wrote\n"
+    "  --options              the options dialog of the desktop provider\n"
+    "\n"
+    "options:\n"
+    "  --home DIR             the desktop program's folder (default $DESKMEMO_HOME, else the user's)\n"
+    "  --device DIR           the handheld's root folder (default $DESKMEMO_DEVICE_ROOT,\n"
+    "                         else ~/.local/share/deskmemo-device)\n"
+    "  --syncprov LIB, --devsync LIB\n"
+    "                         the provider libraries to register (default: beside the program)\n"
+    "  --checkpoint-every N   transfers between two saves of the replication state\n";
+
 int main(int argc, char** argv) {
     const Arguments args = parse(argc, argv);
     if (!args.error.empty()) {
-        std::fprintf(stderr, "deskmemo-sync: %s\n", args.error.c_str());
+        std::fprintf(stderr, "deskmemo-sync: %s\n%s", args.error.c_str(), kUsage);
         return 2;
+    }
+    if (args.mode == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     if (args.checkpointEvery) {
         const int n = std::atoi(args.checkpointEvery->c_str());
