@@ -123,7 +123,10 @@ bool AtomicFile::open() {
         return false;
     }
     std::filesystem::path dir = m_resolved.parent_path();
-    std::string buf = ((dir.empty() ? std::filesystem::path(".") : dir) / ("." + m_resolved.filename().string() + ".XXXXXX")).string();
+    std::string hidden = ".";
+    hidden += m_resolved.filename().string();
+    hidden += ".XXXXXX";
+    std::string buf = ((dir.empty() ? std::filesystem::path(".") : dir) / hidden).string();
     if (!m_tempSuffix.empty()) buf = m_resolved.string() + m_tempSuffix;
     int fd = m_tempSuffix.empty() ? mkstemp(buf.data()) // 0600
                                   : ::open(buf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);

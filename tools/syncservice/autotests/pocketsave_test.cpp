@@ -64,6 +64,28 @@ protected:
         return r;
     }
 
+    // pocketmemo showing the handheld's first memo, owning its bus name, with `typed` typed into
+    // the memo and not saved; null (with the failure reported) when it could not be set up.
+    struct RunningPocket {
+        pocket::PocketFrame frame{pocket::loadSettings()};
+        pocket::PocketInstance instance{&frame};
+    };
+    std::unique_ptr<RunningPocket> pocketWithEdit(const char* typed) {
+        auto p = std::make_unique<RunningPocket>();
+        p->frame.start();
+        p->frame.show();
+        if (!QTest::qWaitForWindowExposed(&p->frame) || p->instance.claim() != pocket::PocketInstance::Claim::Claimed) {
+            ADD_FAILURE() << "pocketmemo did not come up on the bus";
+            return nullptr;
+        }
+        QTest::keyClicks(p->frame.textView(), typed);
+        if (!p->frame.session().hasUnsavedEdits()) {
+            ADD_FAILURE() << "typing left no unsaved edit";
+            return nullptr;
+        }
+        return p;
+    }
+
     std::vector<std::string> desktopTexts() {
         std::vector<std::string> out;
         for (const auto& [name, body] : desktopBodies()) out.push_back(body);
@@ -86,16 +108,9 @@ TEST_F(PocketSaveTest, TheMemoBeingEditedTravelsWithThisSynchronisation) {
     ASSERT_EQ(syncOnce().status, 0);
     ASSERT_TRUE(anyContains(desktopTexts(), "typed on the handheld"));
 
-    pocket::PocketFrame frame(pocket::loadSettings());
-    frame.start();
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    pocket::PocketInstance instance(&frame);
-    ASSERT_EQ(instance.claim(), pocket::PocketInstance::Claim::Claimed);
-
+    std::unique_ptr<RunningPocket> pocket = pocketWithEdit("edited ");
+    ASSERT_TRUE(pocket);
     // Typed and not saved yet: only the file as it was is on the handheld.
-    QTest::keyClicks(frame.textView(), "edited ");
-    ASSERT_TRUE(frame.session().hasUnsavedEdits());
     ASSERT_EQ(deviceBodies().begin()->second.find("edited"), std::string::npos);
 
     test::ProgramRun r = syncOnceServing();
@@ -103,7 +118,7 @@ TEST_F(PocketSaveTest, TheMemoBeingEditedTravelsWithThisSynchronisation) {
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("received 1"), std::string::npos) << r.out;
     EXPECT_TRUE(anyContains(desktopTexts(), "edited typed on the handheld")) << "the edit went with this run";
-    EXPECT_FALSE(frame.session().hasUnsavedEdits());
+    EXPECT_FALSE(pocket->frame.session().hasUnsavedEdits());
     EXPECT_EQ(desktopBodies().size(), 1u);
 }
 
@@ -113,13 +128,8 @@ TEST_F(PocketSaveTest, AnEditThatCannotBeSavedStaysForLater) {
     writeDevice(u"VMT8.VMC", rtf("first words"), 45201.5);
     ASSERT_EQ(syncOnce().status, 0);
 
-    pocket::PocketFrame frame(pocket::loadSettings());
-    frame.start();
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    pocket::PocketInstance instance(&frame);
-    ASSERT_EQ(instance.claim(), pocket::PocketInstance::Claim::Claimed);
-    QTest::keyClicks(frame.textView(), "later ");
+    std::unique_ptr<RunningPocket> pocket = pocketWithEdit("later ");
+    ASSERT_TRUE(pocket);
     // The memo folder refuses new files: the save cannot replace the memo.
     const std::filesystem::path folder = deviceMemoFolder();
     std::filesystem::permissions(folder, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
@@ -132,7 +142,7 @@ TEST_F(PocketSaveTest, AnEditThatCannotBeSavedStaysForLater) {
     EXPECT_FALSE(anyContains(desktopTexts(), "later"));
     const std::vector<std::string> told = m_prompter.texts();
     EXPECT_NE(std::find(told.begin(), told.end(), "메모를 저장하지 못했습니다."), told.end());
-    EXPECT_TRUE(frame.session().hasUnsavedEdits()) << "the edit is kept";
+    EXPECT_TRUE(pocket->frame.session().hasUnsavedEdits()) << "the edit is kept";
 }
 
 } // namespace
