@@ -43,7 +43,7 @@ constexpr const char* kUsage =
     "  --options       the desktop provider's options dialog\n"
     "Options: --home DIR (deskmemo's data folder), --device DIR (the handheld folder),\n"
     "  --syncprov LIB, --devsync LIB (with --register), --checkpoint-every N (transfers between two\n"
-    "  saves of the replication state, default 64)\n";
+    "  saves of the replication state; by default fewer as the state grows)\n";
 
 struct Arguments {
     std::string mode = "/syncnow";
@@ -166,25 +166,6 @@ int showOptions(int argc, char** argv) {
 }
 
 } // namespace
-
-constexpr const char* kUsage =
-    "usage: deskmemo-sync [MODE] [OPTIONS]\n"
-    "\n"
-    "modes:\n"
-    "  --once                 synchronise once from a terminal: progress, then a summary (exit 0 on success)\n"
-    "  /syncnow               (the default) synchronise now; stays resident on the session bus\n"
-    "  /quit                  end the resident service\n"
-    "  --register             install: the providers' registration and the App Paths entry\n"
-    "  --unregister           remove what --register wrote\n"
-    "  --options              the options dialog of the desktop provider\n"
-    "\n"
-    "options:\n"
-    "  --home DIR             the desktop program's folder (default $DESKMEMO_HOME, else the user's)\n"
-    "  --device DIR           the handheld's root folder (default $DESKMEMO_DEVICE_ROOT,\n"
-    "                         else ~/.local/share/deskmemo-device)\n"
-    "  --syncprov LIB, --devsync LIB\n"
-    "                         the provider libraries to register (default: beside the program)\n"
-    "  --checkpoint-every N   transfers between two saves of the replication state\n";
 
 int main(int argc, char** argv) {
     const Arguments args = parse(argc, argv);
