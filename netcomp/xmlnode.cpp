@@ -6,20 +6,28 @@
 #include <cstring>
 
 CXMLNodeList::CXMLNodeList() = default;
-CXMLNodeList::~CXMLNodeList() { RemoveAll(); }
+CXMLNodeList::~CXMLNodeList() {
+    if (m_items) RemoveAll();
+}
 
 void CXMLNodeList::RemoveAll() {
+    if (m_count == 0) {
+        forgetItems();
+        return;
+    }
     // Children are moved to a work list before their parent is deleted, so destroying a chain
     // of any depth takes constant stack.
-    std::vector<CXMLNode*> pending;
-    pending.swap(m_items);
+    std::vector<CXMLNode*> pending(begin(), end());
+    forgetItems();
     while (!pending.empty()) {
         CXMLNode* node = pending.back();
         pending.pop_back();
-        std::vector<CXMLNode*>& children = node->m_children.m_items;
-        pending.insert(pending.end(), children.begin(), children.end());
-        children.clear();
-        delete node;
+        CXMLNodeList& children = node->m_children;
+        if (children.m_count > 0) {
+            pending.insert(pending.end(), children.begin(), children.end());
+            children.forgetItems();
+        }
+        dm::xml::ArenaPlacement::dispose(node);
     }
 }
 
@@ -30,7 +38,12 @@ CXMLNode::CXMLNode(const char* name, CXMLNode* parent) : m_parent(parent) { SetN
 CXMLNode::CXMLNode(CToken* token, CXMLNode* parent) {
     Empty();
     m_parent = parent;
-    if (token) fromToken(*token);
+    if (token) fromToken(token->GetString(), token->GetLength(), nullptr, true);
+}
+
+CXMLNode::CXMLNode(const char* token, int length, CXMLNode* parent, dm::xml::Arena& arena, bool mayHoldNul)
+    : m_parent(parent) {
+    fromToken(token, length, &arena, mayHoldNul);
 }
 
 CXMLNode::~CXMLNode() = default;
@@ -51,57 +64,65 @@ void CXMLNode::Empty() {
     m_parent = nullptr;
     m_name.SetString("");
     m_type = Element;
-    m_hasChild = 0;
+    m_hasChild = false;
     m_children.RemoveAll();
     m_params.RemoveAll();
 }
 
-void CXMLNode::fromToken(const CText& token) {
-    const int length = token.GetLength();
-    const char* s = token.GetString();
+void CXMLNode::setName(const char* bytes, int length, dm::xml::Arena* arena, bool mayHoldNul) {
+    if (arena)
+        m_name.setInArena(*arena, bytes, mayHoldNul ? int(strnlen(bytes, size_t(length))) : length); // as SetString clips
+    else
+        m_name.SetString(bytes, length);
+}
+
+void CXMLNode::fromToken(const char* s, int length, dm::xml::Arena* arena, bool mayHoldNul) {
     if (length < 2 || s[0] != '<' || s[length - 1] != '>') {
         m_type = Text;
-        m_name = token;
+        if (s)
+            setName(s, length, arena, mayHoldNul);
+        else
+            m_name.Empty();
         return;
     }
     if (s[1] == '?' && s[length - 2] == '?') {
         m_type = Declaration;
-        readNameAndAttributes(s + 2, length - 4);
+        readNameAndAttributes(s + 2, length - 4, arena, mayHoldNul);
         return;
     }
     const bool selfClosing = s[length - 2] == '/';
     const char* inner = s + 1;
     const int innerLength = length - 2 - (selfClosing ? 1 : 0);
-    if (innerLength > 5 && std::strncmp(inner, "!--", 3) == 0 && inner[innerLength - 2] == '-' &&
+    if (innerLength > 5 && inner[0] == '!' && inner[1] == '-' && inner[2] == '-' && inner[innerLength - 2] == '-' &&
         inner[innerLength - 1] == '-') {
         m_type = Comment;
-        m_name.SetString(inner, innerLength);
+        setName(inner, innerLength, arena, mayHoldNul);
         return;
     }
     m_type = Element;
     m_hasChild = !selfClosing;
-    readNameAndAttributes(inner, innerLength);
+    readNameAndAttributes(inner, innerLength, arena, mayHoldNul);
 }
 
-void CXMLNode::readNameAndAttributes(const char* inner, int length) {
+void CXMLNode::readNameAndAttributes(const char* inner, int length, dm::xml::Arena* arena, bool mayHoldNul) {
     if (length < 0) length = 0;
     int nameEnd = 0;
     while (nameEnd < length && !dm::xml::isWhite((unsigned char)inner[nameEnd])) ++nameEnd;
-    m_name.SetString(inner, nameEnd);
+    setName(inner, nameEnd, arena, mayHoldNul);
     // The rest after the whitespace byte, trimmed on both sides.
     int first = nameEnd + 1, last = length;
     while (first < last && dm::xml::isWhite((unsigned char)inner[first])) ++first;
     while (last > first && dm::xml::isWhite((unsigned char)inner[last - 1])) --last;
     if (first < last) {
         m_params.RemoveAll();
-        m_params.parse(inner + first, last - first);
+        m_params.parse(inner + first, last - first, arena);
     }
 }
 
 void CXMLNode::AddChild(CXMLNode* child) {
     if (!child) return;
     m_children.AddTail(child);
-    m_hasChild = 1;
+    m_hasChild = true;
 }
 
 CParam* CXMLNode::paramNamed(const char* name) {

@@ -21,6 +21,10 @@ public:
     ~CXMLNodeList();
     // Deletes every node and its whole subtree, iteratively (a tree may be nested very deeply).
     void RemoveAll();
+
+private:
+    friend class CXMLNode;
+    friend class CXMLParser;
 };
 
 class XMLCOMPONENT_EXPORT CXMLNode {
@@ -75,17 +79,26 @@ public:
     void Write(std::string& out) const;
 
 private:
+    friend class CXMLNodeList;
+    friend class CXMLParser;
+    friend struct dm::xml::ArenaPlacement;
+
+    // The node of a token's `length` bytes (not NUL-terminated; a NUL among them ends a name
+    // when mayHoldNul), with its name, attributes and child list placed in `arena` (the parser's).
+    CXMLNode(const char* token, int length, CXMLNode* parent, dm::xml::Arena& arena, bool mayHoldNul);
+
     CParam* paramNamed(const char* name);
-    void fromToken(const CText& token);
+    // Names and attributes go to `arena` when one is given, else to the heap.
+    void fromToken(const char* s, int length, dm::xml::Arena* arena, bool mayHoldNul);
+    void setName(const char* bytes, int length, dm::xml::Arena* arena, bool mayHoldNul);
     // Name up to the first whitespace byte; the trimmed rest is read as attributes.
-    void readNameAndAttributes(const char* inner, int length);
+    void readNameAndAttributes(const char* inner, int length, dm::xml::Arena* arena, bool mayHoldNul);
 
     CXMLNode* m_parent = nullptr;
     CText m_name;
     CXMLNodeList m_children;
     CParamList m_params;
     NodeType m_type = Element;
-    int m_hasChild = 0;
-
-    friend class CXMLNodeList;
+    bool m_hasChild = false;
+    dm::xml::ArenaMark m_arenaMark;
 };
