@@ -32,15 +32,10 @@ public:
     }
     // Deletes every item.
     void RemoveAll() {
-        T* const* items = m_items;
-        const int count = m_count;
-        const bool itemsInArena = m_itemsInArena;
-        m_items = nullptr;
-        m_count = 0;
-        m_capacity = 0;
-        m_itemsInArena = false;
-        for (int i = 0; i < count; ++i) ArenaPlacement::dispose(items[i]);
-        if (items && !itemsInArena) ::operator delete(const_cast<T**>(items));
+        if (!m_items) return; // nothing held, nothing to give back
+        TakenItems taken = takeItems();
+        for (int i = 0; i < taken.count; ++i) ArenaPlacement::dispose(taken.items[i]);
+        taken.free();
     }
 
     T* const* begin() const { return m_items; }
@@ -49,37 +44,53 @@ public:
 protected:
     // Appends; a grown pointer array comes from `arena` when one is given.
     void append(T* item, Arena* arena) {
-        if (m_count == int(m_capacity)) grow(arena);
+        if (m_count == capacity()) {
+            if (m_capacity == 0 && arena) { // a parser's first item: most elements hold a single text
+                m_items = static_cast<T**>(arena->allocate(sizeof(T*)));
+                m_capacity = -1;
+            } else {
+                grow(arena);
+            }
+        }
         m_items[m_count++] = item;
     }
-    // Empties the list without touching the items (someone else took them over).
-    void forgetItems() {
-        if (m_items && !m_itemsInArena) ::operator delete(m_items);
+    // The items and their array, taken over from a list that is empty afterwards.
+    struct TakenItems {
+        T* const* items;
+        int count;
+        bool arrayInArena;
+        void free() {
+            if (items && !arrayInArena) ::operator delete(const_cast<T**>(items));
+        }
+    };
+    TakenItems takeItems() {
+        const TakenItems taken{m_items, m_count, m_capacity < 0};
         m_items = nullptr;
         m_count = 0;
         m_capacity = 0;
-        m_itemsInArena = false;
+        return taken;
     }
+    // Empties the list without touching the items (someone else took them over).
+    void forgetItems() { takeItems().free(); }
 
     T** m_items = nullptr;
     int m_count = 0;
 
 private:
+    int capacity() const { return m_capacity < 0 ? -m_capacity : m_capacity; }
     void grow(Arena* arena) {
-        if (m_capacity >= unsigned(INT_MAX)) throw std::bad_alloc();
-        // A parser's lists start small: most elements hold a single text.
-        const std::size_t wanted = m_capacity == 0 ? (arena ? 1 : 4) : std::size_t(m_capacity) * 2;
-        const std::size_t capacity = wanted > std::size_t(INT_MAX) ? std::size_t(INT_MAX) : wanted;
-        T** grown = static_cast<T**>(arena ? arena->allocate(capacity * sizeof(T*)) : ::operator new(capacity * sizeof(T*)));
+        const int current = capacity();
+        if (current == INT_MAX) throw std::bad_alloc();
+        const int wanted = current == 0 ? (arena ? 1 : 4) : (current > INT_MAX / 2 ? INT_MAX : 2 * current);
+        const std::size_t bytes = std::size_t(wanted) * sizeof(T*);
+        T** grown = static_cast<T**>(arena ? arena->allocate(bytes) : ::operator new(bytes));
         if (m_count > 0) std::memcpy(grown, m_items, std::size_t(m_count) * sizeof(T*));
-        if (m_items && !m_itemsInArena) ::operator delete(m_items);
+        if (m_items && m_capacity > 0) ::operator delete(m_items);
         m_items = grown;
-        m_capacity = unsigned(capacity);
-        m_itemsInArena = arena != nullptr;
+        m_capacity = arena ? -wanted : wanted;
     }
 
-    unsigned m_capacity : 31 = 0;
-    unsigned m_itemsInArena : 1 = 0;
+    int m_capacity = 0; // negative when the array lives in an arena
 };
 
 } // namespace dm::xml

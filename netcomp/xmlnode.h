@@ -25,6 +25,8 @@ public:
 private:
     friend class CXMLNode;
     friend class CXMLParser;
+    // Ends the life of a node whose children are gone.
+    static void release(CXMLNode* node);
 };
 
 class XMLCOMPONENT_EXPORT CXMLNode {
@@ -83,16 +85,14 @@ private:
     friend class CXMLParser;
     friend struct dm::xml::ArenaPlacement;
 
+    struct TokenShape;
+    static TokenShape shapeOf(const char* token, int length);
     // The node of a token's `length` bytes (not NUL-terminated; a NUL among them ends a name
     // when mayHoldNul), with its name, attributes and child list placed in `arena` (the parser's).
     CXMLNode(const char* token, int length, CXMLNode* parent, dm::xml::Arena& arena, bool mayHoldNul);
+    CXMLNode(const TokenShape& shape, CXMLNode* parent, dm::xml::Arena& arena, bool mayHoldNul);
 
     CParam* paramNamed(const char* name);
-    // Names and attributes go to `arena` when one is given, else to the heap.
-    void fromToken(const char* s, int length, dm::xml::Arena* arena, bool mayHoldNul);
-    void setName(const char* bytes, int length, dm::xml::Arena* arena, bool mayHoldNul);
-    // Name up to the first whitespace byte; the trimmed rest is read as attributes.
-    void readNameAndAttributes(const char* inner, int length, dm::xml::Arena* arena, bool mayHoldNul);
 
     CXMLNode* m_parent = nullptr;
     CText m_name;

@@ -15,9 +15,10 @@ namespace {
 bool closesElement(const char* s, int length, std::string_view name) {
     if (size_t(length) != name.size() + 3) return false;
     if (s[0] != '<' || s[1] != '/' || s[length - 1] != '>') return false;
-    if (std::memcmp(s + 2, name.data(), name.size()) == 0) return true; // the usual case
-    for (size_t i = 0; i < name.size(); ++i)
-        if (dm::xml::lowerAscii(s[i + 2]) != dm::xml::lowerAscii(name[i])) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char a = s[i + 2], b = name[i];
+        if (a != b && dm::xml::lowerAscii(a) != dm::xml::lowerAscii(b)) return false;
+    }
     return true;
 }
 
@@ -152,7 +153,7 @@ bool CXMLParser::addToken(const char* bytes, int length, bool mayHoldNul, std::v
         return true;
     }
     CXMLNode* parent = open.back();
-    if (closesElement(bytes, length, std::string_view(parent->m_name.GetString(), size_t(parent->m_name.GetLength())))) {
+    if (closesElement(bytes, length, std::string_view(parent->m_name.m_buffer, size_t(parent->m_name.m_length)))) {
         open.pop_back();
         return true;
     }
@@ -172,23 +173,32 @@ int CXMLParser::Parse(CTokenList* list) {
         // The tokens are still bytes in the list's arena: trim them there, drop the empty ones
         // and build from the rest, all in one walk.
         bool building = true;
+        int dropped = 0;
+        try {
         for (dm::xml::TokenViewChunk* chunk = list->m_firstChunk; chunk; chunk = chunk->next) {
             for (int i = 0; i < chunk->count; ++i) {
                 dm::xml::TokenView& view = chunk->views[i];
                 if (view.length < 0) continue;
                 const char* first = view.bytes;
                 const char* last = first + view.length;
-                while (first < last && dm::xml::isWhite((unsigned char)*first)) ++first;
-                while (last > first && dm::xml::isWhite((unsigned char)last[-1])) --last;
+                if (*first != '<' || last[-1] != '>') { // a tag has nothing to trim
+                    while (first < last && dm::xml::isWhite((unsigned char)*first)) ++first;
+                    while (last > first && dm::xml::isWhite((unsigned char)last[-1])) --last;
+                }
                 if (first == last) {
                     view.length = -1;
-                    --list->m_pendingCount;
+                    ++dropped;
                     continue;
                 }
                 view = {first, int(last - first)};
                 if (building) building = addToken(view.bytes, view.length, false, open); // views hold no NUL
             }
         }
+        } catch (...) {
+            list->m_pendingCount -= dropped;
+            throw;
+        }
+        list->m_pendingCount -= dropped;
         return building ? 1 : 0;
     }
     for (CToken* token : *list) {

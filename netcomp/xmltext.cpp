@@ -99,14 +99,6 @@ bool CText::reserveMore(int extra) {
     return true;
 }
 
-void CText::setInArena(dm::xml::Arena& arena, const char* bytes, int length) {
-    if (m_buffer) Empty();
-    m_buffer = arena.copy(bytes, size_t(length));
-    m_length = length;
-    m_capacity = length + 1;
-    m_borrowed = true;
-}
-
 int CText::SetString(const char* s) { return SetString(s, s ? kMaxLength : 0); }
 
 int CText::SetString(const char* s, int n) {

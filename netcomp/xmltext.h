@@ -90,14 +90,27 @@ public:
 private:
     friend class CTokenList;
     friend class CXMLNode;
+    friend class CXMLNodeList;
     friend class CParamList;
+    friend class CXMLParser;
+
+    // A text whose bytes are a NUL-terminated copy of `length` bytes kept in `arena`, as
+    // setInArena leaves it.
+    CText(dm::xml::Arena& arena, const char* bytes, int length)
+        : m_buffer(arena.copy(bytes, size_t(length))), m_capacity(length + 1), m_length(length), m_borrowed(true) {}
 
     // Makes room for `extra` more bytes plus the NUL; false (text untouched) when impossible.
     bool reserveMore(int extra);
     // Sets the text to a NUL-terminated copy of `length` bytes kept in `arena`, which must
     // outlive the text. The text may rewrite those bytes in place; it moves to a buffer of its
     // own when it has to grow, and never frees them.
-    void setInArena(dm::xml::Arena& arena, const char* bytes, int length);
+    void setInArena(dm::xml::Arena& arena, const char* bytes, int length) {
+        if (m_buffer) Empty();
+        m_buffer = arena.copy(bytes, size_t(length));
+        m_length = length;
+        m_capacity = length + 1;
+        m_borrowed = true;
+    }
 
     char* m_buffer = nullptr;
     int m_capacity = 0;

@@ -107,7 +107,6 @@ private:
         char* copy = nullptr;
     };
     void tokenize(const char* text, int length, bool mayHoldNul);
-    void emitToken(const char* begin, const char* end, bool mayHoldNul, CopiedRegion& region);
     void copyRegion(const char* begin, const char* end, CopiedRegion& region);
     void startChunk();
     // Turns the tokens still kept as bytes into CToken objects at the end of the list.
