@@ -12,7 +12,8 @@ function(dm_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   add_test(NAME ${name} COMMAND ${name})
-  set(env "DM_TEST_DATA=${PROJECT_SOURCE_DIR}")
+  # Fontconfig, which Qt loads for windows and fonts, keeps a little memory to the end.
+  set(env "DM_TEST_DATA=${PROJECT_SOURCE_DIR}" "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testsupport/lsan.supp")
   if(T_QT)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
@@ -46,4 +47,28 @@ function(dm_add_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# dm_add_feature(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# A feature module of the desktop program: a static library on the feature seam (shellfeatures).
+# deskmemo links every feature module by itself; program.cpp builds the feature (one line).
+function(dm_add_feature name)
+  if(NOT DM_GUI)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${F_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC shellfeatures ${F_LIBS})
+  set_property(GLOBAL APPEND PROPERTY DM_FEATURE_LIBRARIES ${name})
+endfunction()
+
+# dm_link_features(TARGET): links TARGET with every feature module. Called deferred, once every
+# folder was read, so a feature module may sit anywhere in the tree.
+function(dm_link_features target)
+  get_property(features GLOBAL PROPERTY DM_FEATURE_LIBRARIES)
+  if(features)
+    target_link_libraries(${target} PUBLIC ${features})
+  endif()
 endfunction()

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The seams between the memo store and whoever shows memos: an open memo (the memo window
-// derives from OpenMemo) and the list of open memos (the main frame implements MemoList).
+// derives from OpenMemo) and the list of open memos (the desktop's memo desk implements MemoList).
 // SimpleMemoList serves tools, tests and benchmarks that keep memos without windows.
 #pragma once
 
 #include "memo/memo.h"
+#include "memo/status.h"
+#include "platform/oledate.h"
 
 #include <filesystem>
 #include <memory>
@@ -34,6 +36,9 @@ public:
     // window overrides these to use its editor's (or ink view's) modified mark.
     virtual bool isModified() const { return m_modified; }
     virtual void setModified(bool modified) { m_modified = modified; }
+    // When the memo last changed (an OLE date); a save of a changed memo stamps `modified` with
+    // it. Without a record of its own that is the moment of the save.
+    virtual double changeTime() const { return ole::now(); }
 
     // Called right before the memo is written: bring memo().body, the caret fields of
     // memo().state (text memos that are not iconified) and memo().parties up to date.
@@ -64,6 +69,10 @@ public:
     virtual void showLoadedMemo(OpenMemo& memo, bool reloading) = 0;
     // Closes the memo's window, removes it from the list and destroys it; its file stays.
     virtual void closeMemo(OpenMemo& memo) = 0;
+    // Something the store could not do while it worked through the list: a file of the shown
+    // folder that did not load (it stays on disk), a memo that did not save before its folder
+    // changed. Called as it happens, in order; the desktop shows the message there and then.
+    virtual void storeProblem(const Status& /*status*/) {}
 };
 
 class SimpleMemoList : public MemoList {
@@ -78,9 +87,14 @@ public:
     void closeMemo(OpenMemo& memo) override {
         std::erase_if(m_memos, [&](const std::unique_ptr<OpenMemo>& p) { return p.get() == &memo; });
     }
+    void storeProblem(const Status& status) override { m_problems.push_back(status); }
+    // What the store reported through storeProblem(), in order.
+    const std::vector<Status>& problems() const { return m_problems; }
+    void clearProblems() { m_problems.clear(); }
 
 private:
     std::vector<std::unique_ptr<OpenMemo>> m_memos;
+    std::vector<Status> m_problems;
 };
 
 } // namespace dm::memo

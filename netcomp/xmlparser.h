@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The second pass of the XML reader and the writer: builds a tree of nodes from a token list,
 // matching closing tags by name (ignoring case), and writes a tree back as indented text.
-// Lenient by design: malformed input is never rejected; whatever the rules build is the tree.
+// Lenient on purpose: malformed input is never rejected; whatever the rules build is the tree.
 #pragma once
 
 #include "netcomp/xmlcomponent_export.h"

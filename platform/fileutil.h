@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// File-system services the design expects from the desktop system: unique temporary names,
+// File-system services the Windows programs take from their system: unique temporary names,
 // case-insensitive pattern listings that skip hidden entries and folders, and the app home.
 #pragma once
 
@@ -15,6 +15,10 @@ namespace dm {
 // there, and returns its path; nullopt when the folder cannot take one (all 65535 names taken,
 // no permission, no folder).
 std::optional<std::filesystem::path> createUniqueTempFile(const std::filesystem::path& dir, std::string_view prefix);
+
+// True when `path` exists but this user may not write it. A rename would replace such a file
+// all the same, so writers that replace whole files ask first and leave it alone.
+bool isReadOnlyFile(const std::filesystem::path& path);
 
 // '*' and '?' wildcard match ignoring ASCII case ("DRP*.DRD", "*.flt").
 bool matchesPattern(std::string_view name, std::string_view pattern);
@@ -35,7 +39,7 @@ bool makePrivateDirectory(const std::filesystem::path& dir);
 // not a folder afterwards.
 bool createPrivateDirectories(const std::filesystem::path& dir);
 
-// The app home (the program folder of the design): `--home DIR` from the arguments, else
+// The app home (where Windows desktops use the program folder): `--home DIR` from the arguments, else
 // $DESKMEMO_HOME, else $XDG_DATA_HOME/deskmemo (~/.local/share/deskmemo).
 std::filesystem::path resolveAppHome(const std::vector<std::string>& args);
 

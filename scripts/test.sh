@@ -15,5 +15,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 # Tests that need a session bus start their own; keep the caller's bus out of their way.
 unset DBUS_SESSION_BUS_ADDRESS
-cd "$build"
-ctest --output-on-failure -j"$(nproc)" "$@"
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@")
+# The install rules and the package: built from this build, unpacked and run from a scratch root.
+BUILD_DIR="$build" scripts/package.sh --check

@@ -8,7 +8,7 @@ class QObject;
 class QWidget;
 
 // Installs the edit behaviour for every text field of the application. `instance` is unused
-// (kept for callers written against the design). Returns true; a second call changes nothing.
+// (kept for callers written against the Windows signature). Returns true; a second call changes nothing.
 bool CfxSuperClassEdit(QObject* instance, QWidget* window);
 // Removes it again (at shut-down).
 void CfxSuperClassEditEnd();

@@ -8,6 +8,16 @@
 
 class QWidget;
 
+namespace dm {
+class Prompter;
+}
+namespace dm::support {
+// The library carries its own copy of the platform services once its internals are hidden, so
+// the program hands it the prompter its messages go through (the mistype conversion's). Not
+// owned (nullptr: none); returns the one handed before.
+__attribute__((visibility("default"))) Prompter* usePrompter(Prompter* prompter);
+} // namespace dm::support
+
 // Texts of this many characters or more are left alone by the mistype conversion.
 inline constexpr size_t kHanEngMaxChars = 129;
 

@@ -27,6 +27,9 @@
 #include <string_view>
 
 class CXMLParser;
+namespace dm {
+class Prompter;
+}
 class QProgressDialog;
 
 namespace dm::update {
@@ -38,6 +41,13 @@ inline constexpr const char* kUpdaterProduct = "VELUPDATE2";
 inline std::string productKeyPath(std::string_view product) {
     return std::string(kServiceKey) + "\\Product\\" + std::string(product);
 }
+
+// The library carries its own copy of the platform services, so the program hands it the
+// prompter its question and warning go through (whether to fetch the updater; an updater that is
+// not genuine). Not owned (nullptr: none); returns the one handed before. Without one the
+// question is answered with its first button and nothing is shown: the program hands its
+// prompter before anything here runs.
+UPDATESVC_EXPORT Prompter* usePrompter(Prompter* prompter);
 } // namespace dm::update
 
 // Receives the progress of a download.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "memo/memofile.h"
 
-#include "memo/messages.h"
 #include "platform/atomicfile.h"
 #include "platform/cp949.h"
 #include "platform/le.h"
@@ -158,19 +157,14 @@ TEST(MemoFile, StateRecordSizesAndAbsence) {
     EXPECT_EQ(minimal.body, "BODY");
 }
 
-TEST(MemoFile, OpacityIsNormalisedForTheDisplay) {
+TEST(MemoFile, OpacityOutsideItsRangeBecomes128) {
     struct Case {
-        int32_t stored;
-        bool layered;
-        int32_t expected;
-    } cases[] = {{5, true, 128}, {250, true, 128}, {9, true, 128}, {10, true, 10}, {245, true, 245},
-                 {246, true, 128}, {100, false, 255}};
+        int32_t stored, expected;
+    } cases[] = {{5, 128}, {250, 128}, {9, 128}, {10, 10}, {245, 245}, {246, 128}, {100, 100}, {255, 128}};
     for (const Case& c : cases) {
         Memo m = newMemo(BodyKind::Text, {});
         m.state.alpha = c.stored;
-        ParseOptions options;
-        options.settings.layeredWindows = c.layered;
-        EXPECT_EQ(parse(serializeMemo(m), options).state.alpha, c.expected) << c.stored << " " << c.layered;
+        EXPECT_EQ(parse(serializeMemo(m), {}).state.alpha, c.expected) << c.stored;
     }
 }
 
@@ -246,7 +240,7 @@ TEST(MemoFile, IconifiedBodyIsDeferredOnlyWhenAllowed) {
     EXPECT_EQ(whole.body, m.body);
 }
 
-TEST(MemoFile, ReadFailuresAreShownAndABadFileResetsTheMemo) {
+TEST(MemoFile, ReadFailuresAreReportedQuietlyAndABadFileResetsTheMemo) {
     test::TempDir dir;
     ScriptedPrompter prompter;
     ScopedPrompter scope(prompter);
@@ -266,16 +260,15 @@ TEST(MemoFile, ReadFailuresAreShownAndABadFileResetsTheMemo) {
     EXPECT_EQ(m.header.kind, OwnMemo);
     EXPECT_EQ(m.header.colour, 4u);
     EXPECT_TRUE(m.body.empty());
-    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{text::kCannotOpen, text::kBadFile}));
-    EXPECT_EQ(prompter.prompts().back().icon, PromptIcon::Stop);
+    EXPECT_TRUE(prompter.prompts().empty()) << "reading shows nothing";
 }
 
-TEST(MemoFile, WriteFailureIsShownAndKeepsTheOldFile) {
+TEST(MemoFile, WriteFailureIsReportedQuietlyAndKeepsTheOldFile) {
     test::TempDir dir;
     ScriptedPrompter prompter;
     ScopedPrompter scope(prompter);
     EXPECT_EQ(writeMemoFile(dir / "nofolder" / "DRP1.DRD", receivedMemo()), WriteStatus::CannotCreate);
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{text::kCannotCreate});
+    EXPECT_TRUE(prompter.prompts().empty()) << "writing shows nothing";
 
     if (geteuid() == 0) GTEST_SKIP() << "read-only files are writable for root";
     auto readOnly = dir / "DRP2.DRD";
@@ -344,6 +337,4 @@ TEST(MemoFile, NewMemoTakesTheCallersDefaults) {
     EXPECT_EQ(m.state.alpha, 90);
     EXPECT_EQ(m.header.created, m.header.modified);
     EXPECT_GT(m.header.created, 40000.0);
-    s.layeredWindows = false;
-    EXPECT_EQ(newMemo(BodyKind::Text, s).state.alpha, 255);
 }

@@ -2,8 +2,10 @@
 #include "shell/app/instanceservice.h"
 
 #include "platform/qt/dbusnames.h"
+#include "platform/qt/syncnotice.h"
 #include "shell/app/mainframe.h"
 #include "shell/app/trayicon.h"
+#include "shell/features/memodesk.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,7 +15,8 @@
 
 namespace dm::app {
 
-InstanceService::InstanceService(MainFrame& frame) : QObject(&frame), m_frame(frame) {}
+InstanceService::InstanceService(MainFrame& frame, const TrayIcon& tray, MemoDesk& desk)
+    : QObject(&frame), m_frame(frame), m_tray(tray), m_desk(desk) {}
 
 bool InstanceService::publish(const std::filesystem::path& dataRoot) {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -21,15 +24,16 @@ bool InstanceService::publish(const std::filesystem::path& dataRoot) {
     if (!bus.registerObject(QString::fromLatin1(qt::kInstancePath), this,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties))
         return false;
-    bus.connect(QString(), QString(), QString::fromLatin1(qt::kSyncInterface), QString::fromLatin1(qt::kSyncUpdateSignal),
-                &m_frame, SLOT(reloadShownFolder()));
+    // Only the desktop store's notices: the handheld's own (path /devsync) are for its programs.
+    bus.connect(QString(), QString::fromLatin1(qt::kSyncDesktopPath), QString::fromLatin1(qt::kSyncInterface),
+                QString::fromLatin1(qt::kSyncUpdateSignal), &m_desk, SLOT(syncNotice(uint)));
     return bus.registerService(qt::instanceServiceName(dataRoot));
 }
 
-uint InstanceService::trayIconAdditions() const { return static_cast<uint>(m_frame.trayIcon().additions()); }
+uint InstanceService::trayIconAdditions() const { return static_cast<uint>(m_tray.additions()); }
 
 void InstanceService::RunAgain() {
-    QTimer::singleShot(0, &m_frame, &MainFrame::runAgain);
+    QTimer::singleShot(0, &m_frame, [this] { m_frame.execute(Command::RunAgain); });
 }
 
 void InstanceService::ExtApi(int code) {
@@ -37,7 +41,7 @@ void InstanceService::ExtApi(int code) {
 }
 
 void InstanceService::SendBroadcastFile() {
-    QTimer::singleShot(0, &m_frame, &MainFrame::broadcastFile);
+    QTimer::singleShot(0, &m_frame, [this] { m_frame.execute(Command::BroadcastFile); });
 }
 
 namespace {

@@ -2,10 +2,11 @@
 // The memo window's frame: drawing the title strip, the body's place and the status line, and
 // the mouse on the hit zones (moving, sizing, the strip's and the status line's buttons).
 #include "shell/memowindow/memowindow.h"
+#include "shell/settings/views.h"
 
 #include "platform/qt/modalcounter.h"
+#include "shell/memowindow/backgroundlayer.h"
 #include "shell/memowindow/colorref.h"
-#include "shell/settings/settings.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -84,24 +85,31 @@ QString frameToolTip(const MemoWindow& w, QPoint pos) {
 void MemoWindow::layoutBody() {
     const bool status = memo().header.flags & memo::kFlagStatusLine;
     const int bottom = status ? kStatusHeight : kBorder;
-    m_edit->setGeometry(kBorder, kTitleHeight, std::max(0, width() - 2 * kBorder),
+    m_body->setGeometry(kBorder, kTitleHeight, std::max(0, width() - 2 * kBorder),
                         std::max(0, height() - kTitleHeight - bottom));
 }
 
-void MemoWindow::resizeEvent(QResizeEvent*) { layoutBody(); }
+void MemoWindow::resizeEvent(QResizeEvent*) {
+    layoutBody();
+    noteGeometryChange();
+}
+
+void MemoWindow::moveEvent(QMoveEvent*) { noteGeometryChange(); }
 
 void MemoWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QColor fill = fillColour(), shade = fromColorRef(colour(kColourShade)),
                  light = fromColorRef(colour(kColourHighlight)), ink = fromColorRef(colour(kColourText));
     p.fillRect(rect(), fill);
-    // A raised frame: light on the top and left, shade on the bottom and right.
-    p.setPen(light);
-    p.drawLine(0, 0, width() - 1, 0);
-    p.drawLine(0, 0, 0, height() - 1);
-    p.setPen(shade);
-    p.drawLine(width() - 1, 0, width() - 1, height() - 1);
-    p.drawLine(0, height() - 1, width() - 1, height() - 1);
+    if (borderShown()) {
+        // A raised frame: light on the top and left, shade on the bottom and right.
+        p.setPen(light);
+        p.drawLine(0, 0, width() - 1, 0);
+        p.drawLine(0, 0, 0, height() - 1);
+        p.setPen(shade);
+        p.drawLine(width() - 1, 0, width() - 1, height() - 1);
+        p.drawLine(0, height() - 1, width() - 1, height() - 1);
+    }
     if (isIconified()) {
         p.fillRect(4, 4, width() - 8, 4, shade);
         return;
@@ -153,7 +161,8 @@ void MemoWindow::paintEvent(QPaintEvent*) {
         titleFont.setBold(m_active);
         p.setFont(titleFont);
         p.setPen(titleInk);
-        const QRect textRect(22, 0, std::max(0, r - kIconSync - 26), kTitleHeight);
+        const int linkRoom = m_background && m_background->linkShown() ? BackgroundLayer::kLinkRoom : 0;
+        const QRect textRect(22, 0, std::max(0, r - kIconSync - 26 - linkRoom), kTitleHeight);
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(titleText(), Qt::ElideRight, textRect.width()));
     }
@@ -183,7 +192,9 @@ void MemoWindow::paintEvent(QPaintEvent*) {
 void MemoWindow::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange) {
         m_active = isActiveWindow();
-        update(0, 0, width(), kTitleHeight);
+        // The frame around the whole memo comes and goes with activation under HideBorder.
+        if (m_host.windowSettings().hideBorder()) update();
+        else update(0, 0, width(), kTitleHeight);
     }
     QWidget::changeEvent(e);
 }
@@ -207,13 +218,13 @@ void MemoWindow::mousePressEvent(QMouseEvent* e) {
 }
 
 void MemoWindow::beginDrag(Zone zone, QPoint globalPos) {
+    // Only a real move or resize makes the memo dirty (moveEvent, resizeEvent): a click on the
+    // caption that merely brings the memo forward changes nothing.
+    m_userMoved = true;
     // The window system moves and sizes the window where it can (X11, also under XWayland).
     if (QWindow* w = windowHandle()) {
         const bool started = zone == Zone::Caption ? w->startSystemMove() : w->startSystemResize(edgesOf(zone));
-        if (started) {
-            markDirty();
-            return;
-        }
+        if (started) return;
     }
     m_dragZone = zone;
     m_dragStart = globalPos;
@@ -238,6 +249,7 @@ void MemoWindow::mouseMoveEvent(QMouseEvent* e) {
         if (edges & Qt::TopEdge) g.setTop(std::min(g.top() + d.y(), g.bottom() - kMinHeight));
         if (edges & Qt::BottomEdge) g.setBottom(std::max(g.bottom() + d.y(), g.top() + kMinHeight));
     }
+    if (g == geometry()) return;
     setGeometry(g);
     markDirty();
 }
@@ -296,12 +308,16 @@ void MemoWindow::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 bool MemoWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The body is laid out once it is shown (with the window, from its icon, out of secure state),
+    // and on its first show the editor scrolls to the caret: the stored line comes after that.
+    if (watched == m_edit && event->type() == QEvent::Show)
+        QMetaObject::invokeMethod(this, &MemoWindow::showFirstLine, Qt::QueuedConnection);
     if (watched == this && event->type() == QEvent::ToolTip) {
         // The widget shows the tooltip of the point asked about (none over the caption).
         setToolTip(frameToolTip(*this, static_cast<QHelpEvent*>(event)->pos()));
         return false;
     }
-    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+    if (watched == m_body && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         const bool ctrl = k->modifiers() == Qt::ControlModifier;
         if (const Zone style = ctrl ? styleButtonOfKey(k->key()) : Zone::Body; style != Zone::Body) {

@@ -11,8 +11,10 @@
 #include "platform/richtext/textdocument.h"
 #include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/passworddialog.h"
+#include "shell/inkview/inkfiles.h"
+#include "shell/inkview/inkview.h"
 #include "shell/settings/datetimeformat.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/views.h"
 #include "support/cfxfont.h"
 #include "support/cfxinput.h"
 
@@ -20,11 +22,13 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 
+#include <cmath>
 #include <ctime>
 
 namespace dm::memowindow {
@@ -54,28 +58,36 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
     m_edit->setContextMenuPolicy(Qt::CustomContextMenu);
     m_edit->installEventFilter(this);
     installEventFilter(this); // the frame's tooltips
-    m_edit->setVerticalScrollBarPolicy(host.memoSettings().showScrollBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_edit->setVerticalScrollBarPolicy(host.windowSettings().showScrollBar() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     connect(m_edit, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         std::unique_ptr<QMenu> menu(createBodyMenu());
         qt::ModalScope modal;
         menu->exec(m_edit->viewport()->mapToGlobal(pos));
     });
+    m_body = m_edit;
     if (kind == memo::BodyKind::Ink) {
-        // The ink view is a control of its own; until it is here the ink block stays untouched.
-        m_edit->setPlainText(QStringLiteral("(그림입니다)"));
+        // An ink memo shows its picture in the ink view; the editor stays hidden and empty.
         m_edit->setReadOnly(true);
+        m_edit->setFocusPolicy(Qt::NoFocus);
+        m_edit->hide();
+        m_body = m_ink = new inkview::InkView(this);
+        m_ink->installEventFilter(this); // the memo's keys (sending, discarding) work over the picture too
+        connect(m_ink, &inkview::InkView::pictureChanged, this, [this] {
+            m_bodyEdited = true;
+            memo().header.changed = 1;
+            noteChange();
+        });
     }
-    m_edit->document()->setDefaultFont(CfxLogFontToQFont(host.memoSettings().font));
+    m_edit->document()->setDefaultFont(CfxLogFontToQFont(host.windowSettings().font()));
     applyTypingDefaults();
     m_edit->document()->setModified(false);
-    connect(m_edit->document(), &QTextDocument::contentsChanged, this, [this] {
-        if (m_loading) return;
-        m_bodyEdited = true;
-        if (m_edit->document()->isModified()) memo().header.changed = 1;
-    });
+    connect(m_edit->document(), &QTextDocument::contentsChanged, this, &MemoWindow::bodyChanged);
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(kSaveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, &MemoWindow::saveAfterPause);
     m_askPassword = [this] { return askPassword(this); };
     m_alarm = new MemoAlarm(*this);
-    resize(m_host.memoSettings().initMemoWidth, m_host.memoSettings().initMemoHeight);
+    resize(m_host.windowSettings().newMemoWidth(), m_host.windowSettings().newMemoHeight());
     applyColour();
 }
 
@@ -88,14 +100,14 @@ QString MemoWindow::text() const { return m_edit->toPlainText(); }
 void MemoWindow::setText(const QString& text) {
     m_edit->setPlainText(text);
     m_edit->document()->setModified(true);
-    memo().header.changed = 1;
+    bodyChanged();
 }
 
 void MemoWindow::insertDateOrTime(bool time) {
     if (m_edit->isReadOnly() || bodyKind() != memo::BodyKind::Text) return;
-    const settings::Settings& s = m_host.memoSettings();
+    const settings::MemoWindowView& s = m_host.windowSettings();
     const std::tm now = localNow();
-    const std::string text = time ? settings::formatTime(s.timeFormat, now) : settings::formatDate(s.dateFormat, now);
+    const std::string text = time ? settings::formatTime(s.timeFormat(), now) : settings::formatDate(s.dateFormat(), now);
     m_edit->textCursor().insertText(qs(text)); // one edit block: one undo step
 }
 
@@ -106,6 +118,11 @@ void MemoWindow::convertHanEng() {
     std::string text = cursor.selectedText().toStdString();
     qt::ModalScope modal;
     if (CfxDoHanEngConv(text, this)) cursor.insertText(qs(text));
+}
+
+void MemoWindow::insertPicture(const QImage& picture) {
+    if (picture.isNull() || m_edit->isReadOnly() || bodyKind() != memo::BodyKind::Text) return;
+    m_edit->textCursor().insertImage(picture);
 }
 
 // ---- Appearance --------------------------------------------------------------------------
@@ -135,10 +152,12 @@ void MemoWindow::applyColour() {
     pal.setColor(QPalette::Text, fromColorRef(colour(kColourText)));
     setPalette(pal);
     m_edit->setPalette(pal);
+    if (m_ink) m_ink->setBackground(fillColour());
     update();
 }
 
-bool MemoWindow::titleShown() const { return m_active || m_host.memoSettings().showTitle; }
+bool MemoWindow::titleShown() const { return m_active || m_host.windowSettings().showTitle(); }
+bool MemoWindow::borderShown() const { return m_active || !m_host.windowSettings().hideBorder(); }
 
 QString MemoWindow::titleText() const {
     const bool self = !m_host.ownAddress().empty() && memo().sender.address == m_host.ownAddress();
@@ -206,8 +225,17 @@ void MemoWindow::applyWindowFlags() {
     else if (stacking() == Stacking::Bottom) f |= Qt::WindowStaysOnBottomHint;
     if (windowFlags() == f) return;
     const bool visible = isVisible();
+    // New flags re-create the window, which loses activation. An active memo stays active (and
+    // keeps its title strip), so the next click on a strip button presses it instead of
+    // dragging the memo.
+    const bool wasActive = visible && m_active;
     setWindowFlags(f); // hides the window
     if (visible) show();
+    if (wasActive) {
+        m_active = true;
+        activateWindow();
+        update();
+    }
 }
 
 QRect MemoWindow::screenArea() const {
@@ -232,13 +260,13 @@ void MemoWindow::setIconified(bool iconified) {
         h.width = p.memo.width;
         h.height = p.memo.height;
         h.iconified = 1;
-        m_edit->hide();
+        m_body->hide();
         setGeometry(p.icon.left, p.icon.top, kIconSize, kIconSize);
     } else {
         if (memo().bodyDeferred && !m_host.loadDeferredBody(*this)) return;
         h.iconified = 0;
         setGeometry(storedRect());
-        if (!isSecure()) m_edit->show();
+        if (!isSecure()) m_body->show();
         layoutBody();
     }
     markDirty();
@@ -301,6 +329,7 @@ void MemoWindow::setReadOnly(bool readOnly) {
     if (was == readOnly) return;
     memo().header.flags ^= memo::kFlagReadOnly;
     if (bodyKind() == memo::BodyKind::Text) m_edit->setReadOnly(readOnly);
+    if (m_ink) m_ink->setReadOnly(readOnly);
     markDirty();
     update(0, 0, width(), kTitleHeight);
 }
@@ -315,25 +344,29 @@ void MemoWindow::setStatusLineShown(bool shown) {
 }
 
 void MemoWindow::toggleSecure() {
-    settings::Settings& s = m_host.memoSettings();
+    settings::MemoWindowView& s = m_host.windowSettings();
     qt::ModalScope modal;
     if (!isSecure()) {
-        if (!mayEnterSecure(s.useKey, s.passKey)) return;
+        bool useKey = s.useKey();
+        const bool may = mayEnterSecure(useKey, s.passKey());
+        if (useKey) s.turnOnUseKey();
+        if (!may) return;
         memo().header.flags |= memo::kFlagSecure;
-        m_edit->hide();
+        m_body->hide();
     } else {
-        if (!m_secure.tryLeave(s.id, s.passKey, m_askPassword)) return;
+        if (!m_secure.tryLeave(s.id(), s.passKey(), m_askPassword)) return;
         memo().header.flags &= ~memo::kFlagSecure;
-        if (!isIconified()) m_edit->show();
+        if (!isIconified()) m_body->show();
     }
     markDirty();
     update();
 }
 
 void MemoWindow::arrivedSecureIfWanted() {
-    if (!m_host.memoSettings().useKeyRec || isSecure()) return;
+    const settings::MemoWindowView& s = m_host.windowSettings();
+    if (!s.useKey() || !s.useKeyRec() || isSecure()) return;
     memo().header.flags |= memo::kFlagSecure;
-    m_edit->hide();
+    m_body->hide();
     markDirty();
     update();
 }
@@ -345,7 +378,7 @@ void MemoWindow::idChanged() {
         showMessage(kIdChangedText, PromptIcon::Warning);
     }
     memo().header.flags &= ~memo::kFlagSecure;
-    if (!isIconified()) m_edit->show();
+    if (!isIconified()) m_body->show();
     markDirty();
     update();
 }
@@ -359,28 +392,80 @@ void MemoWindow::toggleSyncChoice(uint32_t choice) {
 void MemoWindow::applyTypingDefaults() {
     // Text typed into an empty memo takes the memo font and text colour of the settings.
     if (bodyKind() != memo::BodyKind::Text) return;
-    const settings::Settings& s = m_host.memoSettings();
+    const settings::MemoWindowView& s = m_host.windowSettings();
     QTextCharFormat f;
-    f.setFont(CfxLogFontToQFont(s.font));
-    f.setForeground(fromColorRef(s.defTextColor));
+    f.setFont(CfxLogFontToQFont(s.font()));
+    f.setForeground(fromColorRef(s.textColour()));
     m_edit->setCurrentCharFormat(f);
 }
 
-void MemoWindow::markDirty() { OpenMemo::setModified(true); }
+void MemoWindow::markDirty() {
+    OpenMemo::setModified(true);
+    noteChange();
+}
+
+void MemoWindow::bodyChanged() {
+    if (m_loading) return;
+    m_bodyEdited = true;
+    m_editedSinceRead = true;
+    if (!m_edit->document()->isModified()) return;
+    memo().header.changed = 1;
+    noteChange();
+}
+
+void MemoWindow::noteChange() {
+    m_changedAt = ole::now();
+    memo().header.modified = m_changedAt; // the status line tells when, before the save
+    if (memo().header.flags & memo::kFlagStatusLine) update(0, height() - kStatusHeight, width(), kStatusHeight);
+    m_saveTimer.start();
+}
+
+void MemoWindow::saveAfterPause() {
+    if (m_sending || m_incomplete || !(isModified() || memo().header.changed)) return;
+    m_host.saveMemo(*this);
+}
+
+void MemoWindow::noteGeometryChange() {
+    if (m_userMoved && !isIconified() && isVisible() && geometry() != storedRect()) markDirty();
+}
+
+richtext::RtfWriteOptions MemoWindow::bodyWriteOptions() const {
+    // Text without a face or size of its own shows in the document's font (the memo font of the
+    // settings) and is written so, to come back the same after a restart.
+    const QFont font = m_edit->document()->defaultFont();
+    richtext::RtfWriteOptions options;
+    if (!font.family().isEmpty()) options.defaultFont = font.family().toStdString();
+    if (font.pointSizeF() > 0) options.defaultHalfPoints = int(std::lround(font.pointSizeF() * 2));
+    return options;
+}
 
 // ---- Saving and files --------------------------------------------------------------------
 
 void MemoWindow::tick() {
     const bool stamped = memo().header.changed != 0;
-    const bool due = m_autoSave.tick(memo().header, ole::now());
+    const bool due = m_autoSave.tick(memo().header, changeTime());
     if (stamped) {
-        markDirty(); // the edit itself is the change; keep the dirty mark with the records
+        OpenMemo::setModified(true); // the edit itself is the change; keep the dirty mark with the records
         update(0, height() - kStatusHeight, width(), kStatusHeight);
     }
-    if (due && bodyKind() == memo::BodyKind::Text && isModified() && !m_sending) m_host.saveMemo(*this);
+    if (due && bodyKind() == memo::BodyKind::Text && isModified() && !m_sending && !m_incomplete) m_host.saveMemo(*this);
 }
 
-void MemoWindow::saveNow() { m_host.saveMemo(*this); }
+void MemoWindow::saveNow() {
+    if (!m_incomplete) m_host.saveMemo(*this);
+}
+
+void MemoWindow::showNote(const QString& text) {
+    m_loading = true;
+    m_edit->setPlainText(text);
+    m_edit->document()->setModified(false);
+    m_loading = false;
+}
+
+void MemoWindow::setSending(bool sending) {
+    m_sending = sending;
+    if (!sending && isModified()) m_saveTimer.start();
+}
 
 bool MemoWindow::importFile(const std::filesystem::path& path) {
     std::string error;
@@ -394,19 +479,20 @@ bool MemoWindow::importFile(const std::filesystem::path& path) {
     cursor.select(QTextCursor::Document);
     cursor.insertFragment(QTextDocumentFragment(&imported));
     m_edit->document()->setModified(true);
-    memo().header.changed = 1;
+    bodyChanged();
     return true;
 }
 
 bool MemoWindow::exportFile(const std::filesystem::path& path) {
     std::string error;
-    if (richtext::exportBodyFile(*m_edit->document(), path, &error)) return true;
+    if (richtext::exportBodyFile(*m_edit->document(), path, &error, bodyWriteOptions())) return true;
     qt::ModalScope modal;
     showError(error);
     return false;
 }
 
 void MemoWindow::importDialog() {
+    if (m_ink) return void(inkview::importInkDialog(*m_ink, this));
     QString file;
     {
         qt::ModalScope modal;
@@ -417,25 +503,42 @@ void MemoWindow::importDialog() {
 }
 
 void MemoWindow::exportDialog() {
-    QString file;
+    if (m_ink) return void(inkview::exportInkDialog(*m_ink, this));
+    const QString rtfFilter = QStringLiteral("Rich Text (*.rtf)");
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({rtfFilter, QStringLiteral("Text (*.txt)")});
+    // The chosen type's extension joins a bare name before the dialog asks about overwriting.
+    dialog.setDefaultSuffix(QStringLiteral("rtf"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, rtfFilter](const QString& filter) {
+        dialog.setDefaultSuffix(filter == rtfFilter ? QStringLiteral("rtf") : QStringLiteral("txt"));
+    });
+    int result = QDialog::Rejected;
     {
         qt::ModalScope modal;
-        file = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                            QStringLiteral("Rich Text (*.rtf);;Text (*.txt)"));
+        result = dialog.exec();
     }
-    if (!file.isEmpty()) exportFile(file.toStdString());
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const auto chosen =
+        dialog.selectedNameFilter() == rtfFilter ? richtext::BodyFormat::Rtf : richtext::BodyFormat::PlainText;
+    exportFile(richtext::withBodyExtension(dialog.selectedFiles().first().toStdString(), chosen));
 }
 
 // ---- OpenMemo ----------------------------------------------------------------------------
 
 bool MemoWindow::isModified() const {
-    return OpenMemo::isModified() || (bodyKind() == memo::BodyKind::Text && m_edit->document()->isModified());
+    return OpenMemo::isModified() || (bodyKind() == memo::BodyKind::Text && m_edit->document()->isModified()) ||
+           (m_ink && m_ink->isModified());
 }
 
 void MemoWindow::setModified(bool modified) {
     OpenMemo::setModified(modified);
     if (bodyKind() == memo::BodyKind::Text) m_edit->document()->setModified(modified);
+    if (m_ink) m_ink->setModified(modified);
+    if (!modified) m_changedAt = 0;
 }
+
+double MemoWindow::changeTime() const { return m_changedAt > 0 ? m_changedAt : ole::now(); }
 
 void MemoWindow::rememberGeometry() {
     memo::MemoHeader& h = memo().header;
@@ -448,14 +551,29 @@ void MemoWindow::rememberGeometry() {
 
 void MemoWindow::prepareWrite() {
     rememberGeometry();
+    if (m_ink && !memo().bodyDeferred && m_bodyEdited) memo().body = m_ink->block();
     if (bodyKind() != memo::BodyKind::Text || memo().bodyDeferred) return;
     // A body nobody edited is written back as it was read, so that what the editor cannot hold
     // (text from other writers, RTF it only partly understands) survives moves and state changes.
-    if (m_bodyEdited || memo().body.empty()) memo().body = richtext::saveRtf(*m_edit->document());
+    if (m_bodyEdited || memo().body.empty())
+        memo().body = richtext::saveRtf(*m_edit->document(), bodyWriteOptions());
     if (isIconified()) return;
     const QTextCursor c = m_edit->textCursor();
     memo().state.selStart = c.selectionStart();
     memo().state.selEnd = c.selectionEnd();
+    memo().state.firstLine = firstLine();
+}
+
+int MemoWindow::firstLine() const {
+    if (m_firstLineToShow) return *m_firstLineToShow;
+    return richtext::firstVisibleLine(*m_edit->document(), m_edit->verticalScrollBar()->value());
+}
+
+void MemoWindow::showFirstLine() {
+    if (!m_firstLineToShow || !m_edit->isVisible()) return;
+    const qreal top = richtext::displayLineTop(*m_edit->document(), std::max(0, *m_firstLineToShow));
+    m_edit->verticalScrollBar()->setValue(int(std::lround(top)));
+    m_firstLineToShow.reset();
 }
 
 void MemoWindow::memoRead() {
@@ -464,13 +582,21 @@ void MemoWindow::memoRead() {
     if (bodyKind() == memo::BodyKind::Text && !m.bodyDeferred) {
         richtext::loadMemoBody(*m_edit->document(), m.body);
         m_bodyEdited = false;
+        m_editedSinceRead = false;
         if (richtext::isBodyEmpty(*m_edit->document())) applyTypingDefaults();
         QTextCursor c = m_edit->textCursor();
         richtext::restoreSelection(c, {m.state.selStart, m.state.selEnd});
         m_edit->setTextCursor(c);
+        m_firstLineToShow = m.state.firstLine;
+    }
+    if (m_ink && !m.bodyDeferred) {
+        // A damaged block shows an empty picture; its bytes are kept until something is drawn.
+        if (!m_ink->loadBlock(m.body, false)) m_ink->loadBlock({}, false);
+        m_bodyEdited = false;
     }
     m_loading = false;
     if (bodyKind() == memo::BodyKind::Text) m_edit->setReadOnly(m.header.flags & memo::kFlagReadOnly);
+    if (m_ink) m_ink->setReadOnly(m.header.flags & memo::kFlagReadOnly);
     applyWindowFlags();
     applyColour();
     applyOpacity();
@@ -484,8 +610,9 @@ void MemoWindow::memoRead() {
             setGeometry(storedRect());
         }
     }
-    m_edit->setVisible(!isIconified() && !isSecure());
+    m_body->setVisible(!isIconified() && !isSecure());
     layoutBody();
+    showFirstLine(); // a memo read again while on screen
     setModified(false);
     m_alarm->rearm();
     update();

@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The desktop memo window: a borderless, coloured tool window (no taskbar entry) with a title
 // strip, the body and an optional status line. It is the memo store's open memo: it keeps the
-// memo's records up to date with every change and saves through its host (the main frame).
+// memo's records up to date with every change and saves through its host (the desktop's memo desk).
 #pragma once
 
 #include "memo/openmemo.h"
+#include "platform/richtext/rtfwriter.h"
 #include "shell/memowindow/memorules.h"
 
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QPrinter;
@@ -20,11 +23,18 @@ class QTextDocument;
 class QTextEdit;
 
 namespace dm::settings {
-struct Settings;
+class MemoWindowView;
+}
+namespace dm::inkview {
+class InkView;
+}
+namespace dm::background {
+struct Picture;
 }
 
 namespace dm::memowindow {
 
+class BackgroundLayer;
 class MemoAlarm;
 class MemoWindow;
 
@@ -34,11 +44,14 @@ enum class MemoCommand {
     AddToAddressBook, ChatWithSender, Discard,
 };
 
+class PrinterChoice;
+
 class MemoHost {
 public:
     virtual ~MemoHost() = default;
-    // The live settings; the window may turn UseKey on (after asking).
-    virtual settings::Settings& memoSettings() = 0;
+    // The part of the user settings a memo window reads (always the current values); the window
+    // may turn UseKey on (after asking).
+    virtual settings::MemoWindowView& windowSettings() = 0;
     virtual int colourDepth() const { return 32; }
     // This desktop's own address (received circulars from it are "회람 결과").
     virtual std::string ownAddress() const { return {}; }
@@ -54,6 +67,8 @@ public:
     virtual void alarmSound(bool /*play*/) {}
     // "소리 변경...": where the user chooses sounds.
     virtual void openSoundSettings() {}
+    // The printer chosen for the session (nullptr: each print starts from the system's default).
+    virtual PrinterChoice* printerChoice() { return nullptr; }
 };
 
 // The line of a memo in the memo manager's list, for memos that are not open: "(보안 상태 메모)",
@@ -72,6 +87,10 @@ public:
     QString text() const;
     void setText(const QString& text); // as if typed: the memo becomes changed
     QTextEdit* editor() const { return m_edit; }
+    // The ink view of an ink memo (null for a text memo, whose body is the editor).
+    inkview::InkView* inkView() const { return m_ink; }
+    // Puts a picture into a text memo at the caret (one undo step); nothing for a null image.
+    void insertPicture(const QImage& picture);
     void insertDateOrTime(bool time); // Ctrl+D / Ctrl+T, one undo step
     void convertHanEng();             // F4
 
@@ -81,11 +100,17 @@ public:
     void setColourCode(uint32_t code);
     void setDesktopColour(uint32_t colorRef); // "바탕 화면 색": desktopColour set, a free colour
     bool titleShown() const;
+    bool borderShown() const; // the raised frame: always, unless HideBorder hides it while inactive
     QString titleText() const;
     QString kindLabel() const;
     // The memo's line in the memo manager: "(보안 상태 메모)", "(그림입니다)" or its first lines.
     QString summary() const;
     FrameShape frameShape() const;
+    // The picture drawn behind the text while the memo is not active (text memos only; null for
+    // none), and its place in the program's list of pictures (-1 for none).
+    void setBackground(std::shared_ptr<const background::Picture> picture, int index);
+    int backgroundIndex() const;
+    BackgroundLayer* backgroundLayer() const { return m_background; }
 
     // ---- States ----------------------------------------------------------------------------
     void setStacking(Stacking stacking);
@@ -107,7 +132,8 @@ public:
     void toggleSecure();
     bool isSecure() const { return memo().header.flags & memo::kFlagSecure; }
     void toggleSyncChoice(uint32_t choice);
-    // A received memo that has just arrived starts in secure state when UseKeyRec is on.
+    // A received memo that has just arrived starts in secure state when UseKey and UseKeyRec
+    // are both on (without the password feature nobody could open it).
     void arrivedSecureIfWanted();
     // The user's ID changed: a memo in secure state is released (with the message).
     void idChanged();
@@ -118,10 +144,25 @@ public:
     // ---- Saving and files ------------------------------------------------------------------
     // The shell's tick: stamps changes, counts down and saves when due.
     void tick();
-    void setSending(bool sending) { m_sending = sending; }
+    // A memo being sent is not saved; its save follows when sending ends.
+    void setSending(bool sending);
+    // Whether a save is waiting for the pause after the last change (kSaveDelayMs).
+    bool savePending() const { return m_saveTimer.isActive(); }
     bool importFile(const std::filesystem::path& path);
     bool exportFile(const std::filesystem::path& path);
     void saveNow();
+
+    // ---- Arriving memos --------------------------------------------------------------------
+    // A memo whose transfer has not completed: it shows its note, has no file and is never
+    // saved, neither by the tick nor at the end.
+    void setIncomplete(bool incomplete) { m_incomplete = incomplete; }
+    bool isIncomplete() const { return m_incomplete; }
+    // Shows `text` in place of the body (plain text, never markup) without marking the memo
+    // changed; the memo's body bytes stay as they are.
+    void showNote(const QString& text);
+    // Whether the text was changed since the memo was read, or since clearEditedMark().
+    bool editedSinceRead() const { return m_editedSinceRead; }
+    void clearEditedMark() { m_editedSinceRead = false; }
 
     // ---- Printing --------------------------------------------------------------------------
     // The document as printed: the header lines, then the body.
@@ -141,12 +182,14 @@ public:
     // memo::OpenMemo
     bool isModified() const override;
     void setModified(bool modified) override;
+    double changeTime() const override;
     void prepareWrite() override;
     void memoRead() override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void moveEvent(QMoveEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
@@ -158,6 +201,18 @@ protected:
 
 private:
     void markDirty();
+    // Every change: remembers its time for the status line and the save, and (re)starts the
+    // save that follows a pause.
+    void noteChange();
+    void bodyChanged();
+    void saveAfterPause();
+    // A move or resize by the user (also one the window system carried out) is a change.
+    void noteGeometryChange();
+    // The body's scroll position as the memo's `firstLine`: applied once the editor is shown
+    // (it has no layout before), and written back unchanged until then.
+    void showFirstLine();
+    int firstLine() const;
+    richtext::RtfWriteOptions bodyWriteOptions() const;
     void applyTypingDefaults();
     void rememberGeometry(); // the shown rectangle into the header
     void applyColour();
@@ -176,15 +231,24 @@ private:
 
     MemoHost& m_host;
     QTextEdit* m_edit = nullptr;
+    inkview::InkView* m_ink = nullptr;
+    QWidget* m_body = nullptr; // what shows the body: the editor, or the ink view of an ink memo
     MemoAlarm* m_alarm = nullptr;
+    BackgroundLayer* m_background = nullptr; // made with the first picture
     bool m_keepOnTop = false;
     SecureGate m_secure;
     SecureGate::PasswordAsker m_askPassword;
     AutoSave m_autoSave;
     bool m_sending = false;
+    QTimer m_saveTimer;
+    double m_changedAt = 0; // OLE date of the last change since the last load or save; 0: none
+    bool m_userMoved = false; // the user has started moving or sizing this window
+    std::optional<int> m_firstLineToShow; // read from the file, not yet applied
     bool m_active = false;
     bool m_loading = false;
     bool m_bodyEdited = false; // the text changed since the body was read from the file
+    bool m_editedSinceRead = false;
+    bool m_incomplete = false;
     // A drag by hand where the window system cannot move or size the window itself.
     Zone m_dragZone = Zone::Body;
     QPoint m_dragStart;

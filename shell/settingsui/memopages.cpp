@@ -99,7 +99,8 @@ void EnvironmentPage::saveOutside() {
     if (m_autostart->isChecked() == m_autostartWas) return;
     std::string executable = context().executable;
     if (executable.empty()) executable = QCoreApplication::applicationFilePath().toStdString();
-    settings::setAutostart(m_autostart->isChecked(), executable, context().autostartArguments);
+    if (!settings::setAutostart(m_autostart->isChecked(), executable, context().autostartArguments))
+        showError(settings::kAutostartFailed);
 }
 
 MemoDefaultsPage::MemoDefaultsPage(SettingsDialog& dialog)
@@ -187,7 +188,8 @@ void MemoDefaultsPage::chooseCustomColour() {
 void MemoDefaultsPage::showFont() {
     QFont font = CfxLogFontToQFont(m_font);
     m_fontLabel->setFont(font);
-    m_fontLabel->setText(QString("%1, %2").arg(font.family()).arg(std::abs(m_font.height)));
+    // The size in points, as font dialogs show it (the LOGFONT holds pixels at 96 dpi).
+    m_fontLabel->setText(QString("%1, %2pt").arg(font.family()).arg(qRound(font.pointSizeF())));
     m_textColourSwatch->setColour(fromColorRef(m_textColour));
 }
 
@@ -270,14 +272,26 @@ bool SecurityPage::commit() {
         m_confirm->setFocus();
         return false;
     }
-    if (newPassword.empty()) return true; // the old password checked, no new one: unchanged
+    if (newPassword.empty()) {
+        // The old password checked and both new boxes left empty: the stored password is removed,
+        // after a question, because memos in secure state then open without one.
+        if (s().passKey.empty()) return true;
+        if (!askYesNo(kRemovePasswordQuestion)) {
+            m_new->setFocus();
+            return false;
+        }
+        s().passKey.clear();
+        m_passKeyChanged = true;
+        return true;
+    }
     CfxEncrypt(id, cp949::fromUtf8(newPassword), s().passKey);
     m_passKeyChanged = true;
     return true;
 }
 
 void SecurityPage::saveOutside() {
-    if (m_passKeyChanged) settings::savePassKey(*context().store, s().passKey);
+    if (m_passKeyChanged && !settings::savePassKey(*context().store, s().passKey))
+        showError(settings::kRegistryWriteFailed);
 }
 
 RecyclePage::RecyclePage(SettingsDialog& dialog) : SettingsPage(dialog, QString::fromUtf8("휴지통")) {

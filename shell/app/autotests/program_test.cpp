@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The program started in this process on the offscreen platform, with a scripted prompter.
+#include "chat/qt/chatdesk.h"
 #include "directory/abookui/bookeditordialog.h"
 #include "directory/abookui/persondialog.h"
 #include "directory/addressbook/bookfolder.h"
+#include "directory/picker/recipientdialog.h"
+#include "platform/atomicfile.h"
 #include "peer/initiator.h"
 #include "peer/qt/peerclient.h"
+#include "platform/atomicfile.h"
 #include "platform/cp949.h"
 #include "platform/oledate.h"
 #include "platform/prompter.h"
@@ -12,14 +16,23 @@
 #include "shell/app/autotests/apptestsupport.h"
 #include "shell/app/instancelock.h"
 #include "shell/app/mainframe.h"
-#include "shell/app/memolistwindow.h"
-#include "shell/app/memowindow.h"
+#include "shell/manager/managerwindow.h"
+#include "shell/manager/memomanagerfeature.h"
+#include "shell/features/memodesk.h"
+#include "shell/features/usersettings.h"
+#include "shell/app/addressbookfeature.h"
+#include "shell/app/identitycheck.h"
 #include "shell/app/peerservice.h"
 #include "shell/app/program.h"
+#include "shell/app/messagingfeature.h"
 #include "shell/app/trayicon.h"
+#include "shell/chat/chatfeature.h"
+#include "shell/inkview/inkview.h"
 #include "shell/memowindow/memoalarm.h"
+#include "shell/settings/backgroundlist.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/settingsdialog.h"
+#include "support/cfxinput.h"
 #include "memo/memofile.h"
 #include "platform/fileutil.h"
 #include "platform/richtext/textdocument.h"
@@ -27,16 +40,21 @@
 #include "testsupport/tempdir.h"
 
 #include <QAbstractButton>
-#include <QListWidget>
+#include <QImage>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSysInfo>
+#include <QTcpServer>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
@@ -48,6 +66,7 @@
 namespace {
 using namespace dm::app;
 using dm::reg::Hive;
+using dm::memowindow::MemoWindow;
 
 struct SilentBackend : SoundBackend {
     void play(const std::string&, bool) override {}
@@ -97,11 +116,15 @@ TEST_F(ProgramTest, StartUpMakesFoldersTakesTheLockAndShowsTheIcon) {
     for (const char* d : {"DeskTop", "DeskTop/RECYCLED", "AdvImg"})
         EXPECT_TRUE(std::filesystem::is_directory(home() / d)) << d;
     EXPECT_TRUE(InstanceLock::isHeld(home() / "DeskTop/lockfile"));
-    EXPECT_TRUE(p.frame()->trayIcon().shown());
-    EXPECT_EQ(p.frame()->trayIcon().additions(), 1);
+    EXPECT_TRUE(p.trayIcon()->shown());
+    EXPECT_EQ(p.trayIcon()->additions(), 1);
     EXPECT_TRUE(p.frame()->isHidden());
     // First start: the sound events are registered and the user is told where to choose sounds.
     EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{kSoundNotice});
+    // The support library's messages reach the program's prompter too.
+    std::string nothing;
+    EXPECT_FALSE(CfxDoHanEngConv(nothing, nullptr));
+    EXPECT_EQ(m_prompter.texts().back(), "한영 오타 변환할 내용이 없습니다.");
 
     Program second;
     EXPECT_EQ(start(second), Program::Outcome::AnotherRuns);
@@ -150,7 +173,7 @@ TEST_F(ProgramTest, FoldersAndFilesArePrivateWhateverTheUmask) {
     {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        p.frame()->newTextMemo(false)->setText(QStringLiteral("개인 메모"));
+        p.desk()->newTextMemo(false)->setText(QStringLiteral("개인 메모"));
         p.frame()->execute(Command::Exit);
     }
     ::umask(old);
@@ -168,8 +191,8 @@ TEST_F(ProgramTest, FoldersAndFilesArePrivateWhateverTheUmask) {
     {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        ASSERT_EQ(p.frame()->memoWindows().size(), 1u);
-        p.frame()->memoWindows()[0]->setText(QStringLiteral("고친 메모"));
+        ASSERT_EQ(p.desk()->memoWindows().size(), 1u);
+        p.desk()->memoWindows()[0]->setText(QStringLiteral("고친 메모"));
         p.frame()->execute(Command::Exit);
     }
     EXPECT_EQ(modeOf(home() / "DeskTop"), 0775u);
@@ -222,23 +245,23 @@ TEST_F(ProgramTest, PortTooltips) {
         r.setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UserPortNum", c.userPortNum);
         Program p;
         ASSERT_EQ(start(p, c.args), Program::Outcome::Running);
-        EXPECT_EQ(p.frame()->trayIcon().toolTip().toStdString(), c.tooltip);
+        EXPECT_EQ(p.trayIcon()->toolTip().toStdString(), c.tooltip);
     }
 }
 
 TEST_F(ProgramTest, IdentityCheckWithoutOwnerUsesTheHostNameAndMakesAMemo) {
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    ASSERT_TRUE(dm::test::spinUntil([&] { return !p.frame()->memoWindows().empty(); }, 5000));
+    ASSERT_TRUE(dm::test::spinUntil([&] { return !p.desk()->memoWindows().empty(); }, 5000));
     const std::string host = QSysInfo::machineHostName().toStdString();
-    EXPECT_EQ(p.frame()->settings().owner, host.empty() ? "(미지정)" : host);
-    EXPECT_EQ(p.frame()->settings().id, p.frame()->settings().owner);
-    EXPECT_FALSE(p.frame()->networking());
-    EXPECT_EQ(p.frame()->memoWindows().size(), 1u);
+    EXPECT_EQ(p.settings()->values().owner, host.empty() ? "(미지정)" : host);
+    EXPECT_EQ(p.settings()->values().id, p.settings()->values().owner);
+    EXPECT_FALSE(p.identity()->networking());
+    EXPECT_EQ(p.desk()->memoWindows().size(), 1u);
     p.frame()->exitProgram();
     std::string saved;
     EXPECT_EQ(registry().getString(Hive::CurrentUser, dm::settings::kKeyPath, "Owner", saved), dm::reg::Result::Ok);
-    EXPECT_EQ(saved, p.frame()->settings().owner);
+    EXPECT_EQ(saved, p.settings()->values().owner);
 }
 
 TEST_F(ProgramTest, IdentityCheckWithOwnerStartsNetworkingAndMakesNoMemo) {
@@ -248,9 +271,9 @@ TEST_F(ProgramTest, IdentityCheckWithOwnerStartsNetworkingAndMakesNoMemo) {
     Program p;
     ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
     dm::test::spin(50);
-    EXPECT_TRUE(p.frame()->networking());
-    EXPECT_TRUE(p.frame()->memoWindows().empty());
-    EXPECT_EQ(p.frame()->settings().owner, "홍길동");
+    EXPECT_TRUE(p.identity()->networking());
+    EXPECT_TRUE(p.desk()->memoWindows().empty());
+    EXPECT_EQ(p.settings()->values().owner, "홍길동");
 }
 
 TEST_F(ProgramTest, TickIsSkippedWhileADialogIsOpen) {
@@ -285,7 +308,7 @@ TEST_F(ProgramTest, TrayMenuItemsChecksAndDisabledStates) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    TrayIcon& tray = p.frame()->trayIcon();
+    TrayIcon& tray = *p.trayIcon();
     const QMenu* menu = tray.menu();
     EXPECT_EQ(actionTexts(menu), (QStringList{"새 메모(&N)", "새 그림(&U)", "모두 버리기(&C)", "창(&W)", "기타(&E)",
                                               "서식 도구(&F)", "설정(&O)...", "ActiveSync 시작(&A)",
@@ -318,21 +341,49 @@ TEST_F(ProgramTest, TrayMenuItemsChecksAndDisabledStates) {
     EXPECT_EQ(tray.currentIconIndex(), 0);
 }
 
+TEST_F(ProgramTest, NewMemosAreMarkedForTheDeviceByTheSettingForNewMemos) {
+    setIdentity();
+    const char* managerKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WCESMGR.EXE";
+    struct Case {
+        bool manager;
+        std::optional<std::string> setting; // SyncNewMemo: a dword, text, or absent
+        bool marked;
+    } cases[] = {
+        {false, std::nullopt, false}, {true, std::nullopt, true}, {true, "1", true},
+        {true, "0", false},           {false, "1", false},        {true, "text", true}, // another type: the default
+    };
+    for (const Case& c : cases) {
+        auto r = registry();
+        if (c.manager) r.setString(Hive::LocalMachine, managerKey, "", "/opt/sync/manager");
+        else r.deleteKey(Hive::LocalMachine, managerKey);
+        r.deleteValue(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo");
+        if (c.setting == "text") r.setString(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo", "0");
+        else if (c.setting) r.setDword(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo", uint32_t(std::stoul(*c.setting)));
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        MemoWindow* w = p.desk()->newTextMemo(false);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ((w->memo().header.flags & dm::memo::kFlagSyncBySettings) != 0, c.marked)
+            << c.manager << " " << c.setting.value_or("absent");
+        EXPECT_EQ(w->memo().header.flags & dm::memo::kFlagSyncAlways, 0u);
+    }
+}
+
 TEST_F(ProgramTest, ServerItemsFollowServerUse) {
     setIdentity();
     registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "ServerUse", 1);
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    p.frame()->trayIcon().refreshMenu();
-    EXPECT_TRUE(findAction(p.frame()->trayIcon().menu(), "서버 접속")->isEnabled());
-    EXPECT_TRUE(findAction(p.frame()->trayIcon().menu(), "서버 주소록")->isEnabled());
+    p.trayIcon()->refreshMenu();
+    EXPECT_TRUE(findAction(p.trayIcon()->menu(), "서버 접속")->isEnabled());
+    EXPECT_TRUE(findAction(p.trayIcon()->menu(), "서버 주소록")->isEnabled());
 }
 
 TEST_F(ProgramTest, ClicksHoldAndModalRules) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    TrayIcon& tray = p.frame()->trayIcon();
+    TrayIcon& tray = *p.trayIcon();
     std::vector<Command> seen;
     QObject::connect(&tray, &TrayIcon::commandRequested, [&](Command c) { seen.push_back(c); });
 
@@ -343,7 +394,7 @@ TEST_F(ProgramTest, ClicksHoldAndModalRules) {
     tray.leftButtonDown();
     tray.leftButtonUp(Qt::ControlModifier);
     EXPECT_EQ(seen, (std::vector<Command>{Command::NewTextMemo, Command::MemoManager, Command::ShowAllMemos}));
-    EXPECT_EQ(p.frame()->memoWindows().size(), 1u); // the plain click made a memo
+    EXPECT_EQ(p.desk()->memoWindows().size(), 1u); // the plain click made a memo
 
     // Holding the button opens the memo manager; the release after that only clears the state.
     seen.clear();
@@ -366,7 +417,7 @@ TEST_F(ProgramTest, BlinkingAlternatesAndEndsOnTheNormalIcon) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    TrayIcon& tray = p.frame()->trayIcon();
+    TrayIcon& tray = *p.trayIcon();
     std::vector<int> shown;
     tray.blink(1000);
     EXPECT_TRUE(tray.blinking());
@@ -383,16 +434,16 @@ TEST_F(ProgramTest, RunAgainReaddsTheIcon) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    p.frame()->runAgain();
-    EXPECT_EQ(p.frame()->trayIcon().additions(), 2);
-    EXPECT_TRUE(p.frame()->trayIcon().shown());
+    p.frame()->execute(Command::RunAgain);
+    EXPECT_EQ(p.trayIcon()->additions(), 2);
+    EXPECT_TRUE(p.trayIcon()->shown());
 }
 
 TEST_F(ProgramTest, IconComesBackHalfASecondAfterTheTrayHostReturns) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    TrayIcon& tray = p.frame()->trayIcon();
+    TrayIcon& tray = *p.trayIcon();
     bool hostRuns = true;
     tray.setTrayHostProbe([&] { return hostRuns; });
     hostRuns = false; // the host ends ...
@@ -412,25 +463,53 @@ TEST_F(ProgramTest, MemoManagerListsTheMemosAndBringsOneBack) {
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
     MainFrame& frame = *p.frame();
-    frame.newTextMemo(false)->setText(QStringLiteral("첫 메모\n둘째 줄"));
-    frame.newTextMemo(false);
+    p.desk()->newTextMemo(false)->setText(QStringLiteral("첫 메모\n둘째 줄"));
+    p.desk()->newTextMemo(false);
     frame.execute(Command::HideAllMemos);
-    EXPECT_FALSE(frame.memoWindows()[0]->isVisible());
+    EXPECT_FALSE(p.desk()->memoWindows()[0]->isVisible());
     frame.execute(Command::MemoManager);
-    ASSERT_NE(frame.memoManager(), nullptr);
-    EXPECT_TRUE(frame.memoManager()->isVisible());
-    QListWidget* list = frame.memoManager()->list();
-    ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("첫 메모"));
-    EXPECT_EQ(list->item(1)->text(), QStringLiteral("(빈 메모)"));
-    emit list->itemActivated(list->item(0));
-    EXPECT_TRUE(frame.memoWindows()[0]->isVisible());
-    EXPECT_FALSE(frame.memoWindows()[0]->memo().state.hidden);
-    EXPECT_FALSE(frame.memoWindows()[1]->isVisible());
+    ASSERT_NE(p.memoManager()->window(), nullptr);
+    EXPECT_TRUE(p.memoManager()->window()->isVisible());
+    QTreeWidget* list = p.memoManager()->window()->memoList();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    const QString hidden = QStringLiteral("(") + QString::fromStdString(dm::cp949::toUtf8("\xA1\xA9\xA1\xA9")) + ")";
+    EXPECT_EQ(list->topLevelItem(0)->text(0), hidden + QStringLiteral("⇔: 첫 메모 둘째 줄"));
+    EXPECT_EQ(list->topLevelItem(1)->text(0), hidden + QStringLiteral("⇔: (내용없음)"));
+    emit list->itemActivated(list->topLevelItem(0), 0);
+    EXPECT_TRUE(p.desk()->memoWindows()[0]->isVisible());
+    EXPECT_FALSE(p.desk()->memoWindows()[0]->memo().state.hidden);
+    EXPECT_FALSE(p.desk()->memoWindows()[1]->isVisible());
     frame.execute(Command::ShowAllMemos);
-    EXPECT_TRUE(frame.memoWindows()[1]->isVisible());
+    EXPECT_TRUE(p.desk()->memoWindows()[1]->isVisible());
     frame.execute(Command::Exit);
-    EXPECT_EQ(frame.memoManager(), nullptr); // closed at the end
+    EXPECT_EQ(p.memoManager()->window(), nullptr); // closed at the end
+}
+
+TEST_F(ProgramTest, MemosAreDiscardedFromTheirWindowAndFromTheTray) {
+    setIdentity();
+    registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UseRecycled", 1);
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MainFrame& frame = *p.frame();
+    const std::filesystem::path bin = home() / "DeskTop" / "RECYCLED";
+    auto* kept = p.desk()->newTextMemo(false);
+    kept->setText(QStringLiteral("휴지통으로"));
+    ASSERT_TRUE(p.desk()->saveMemo(*kept));
+    m_prompter.clear();
+    m_prompter.queueAnswer(dm::PromptAnswer::Yes);
+    p.desk()->memoCommand(*kept, dm::memowindow::MemoCommand::Discard);
+    EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"메모를 버리시겠습니까?"});
+    EXPECT_TRUE(p.desk()->memoWindows().empty());
+    EXPECT_EQ(dm::listMatchingFiles(bin, "DR*.DRD").size(), 1u);
+
+    p.desk()->newTextMemo(false)->setText(QStringLiteral("하나"));
+    p.desk()->newTextMemo(false);
+    m_prompter.queueAnswer(dm::PromptAnswer::Yes);
+    frame.execute(Command::DiscardAllMemos);
+    EXPECT_EQ(m_prompter.texts().back(), "모두 버리기시겠습니까?");
+    EXPECT_TRUE(p.desk()->memoWindows().empty());
+    EXPECT_EQ(dm::listMatchingFiles(bin, "DR*.DRD").size(), 3u);
+    frame.execute(Command::Exit);
 }
 
 TEST_F(ProgramTest, ExternalApiAndTheMemoLimit) {
@@ -442,11 +521,11 @@ TEST_F(ProgramTest, ExternalApiAndTheMemoLimit) {
     frame.externalApi(1002);
     frame.externalApi(1003);
     frame.externalApi(0);
-    EXPECT_EQ(frame.memoWindows().size(), 2u);
+    EXPECT_EQ(p.desk()->memoWindows().size(), 2u);
     m_prompter.clear();
-    while (frame.memoWindows().size() < dm::memo::kMaxOpenMemos) ASSERT_NE(frame.newTextMemo(false), nullptr);
+    while (p.desk()->memoWindows().size() < dm::memo::kMaxOpenMemos) ASSERT_NE(p.desk()->newTextMemo(false), nullptr);
     EXPECT_TRUE(m_prompter.prompts().empty());
-    EXPECT_EQ(frame.newTextMemo(false), nullptr);
+    EXPECT_EQ(p.desk()->newTextMemo(false), nullptr);
     EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"더이상 메모를 만들 수 없습니다. \n\n최대 512 까지입니다."});
 }
 
@@ -462,13 +541,13 @@ TEST_F(ProgramTest, ExitOrderSavesSettingsRemovesIconAndEnds) {
     frame.execute(Command::Exit);
     EXPECT_TRUE(finished);
     EXPECT_TRUE(frame.shutDown());
-    EXPECT_FALSE(frame.trayIcon().shown());
-    EXPECT_TRUE(frame.memoWindows().empty());
+    EXPECT_FALSE(p.trayIcon()->shown());
+    EXPECT_TRUE(p.desk()->memoWindows().empty());
     uint32_t sleep = 0;
     EXPECT_EQ(registry().getDword(Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", sleep), dm::reg::Result::Ok);
     EXPECT_EQ(sleep, 1u);
     frame.execute(Command::NewTextMemo); // nothing happens after the end
-    EXPECT_TRUE(frame.memoWindows().empty());
+    EXPECT_TRUE(p.desk()->memoWindows().empty());
 }
 
 namespace {
@@ -502,12 +581,12 @@ TEST_F(ProgramTest, ExitSaveFailuresMakeOneMessageAndMemosKeepTheirLastGoodFile)
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
     MainFrame& frame = *p.frame();
-    MemoWindow* saved = frame.newTextMemo(false);
+    MemoWindow* saved = p.desk()->newTextMemo(false);
     saved->setText(QStringLiteral("저장된 내용"));
-    ASSERT_TRUE(frame.memoStore().saveMemo(*saved));
+    ASSERT_TRUE(p.desk()->memoStore().saveMemo(*saved));
     const std::filesystem::path file = saved->path();
     saved->setText(QStringLiteral("저장하지 못할 내용"));
-    frame.newTextMemo(false)->setText(QStringLiteral("새로 쓴 메모"));
+    p.desk()->newTextMemo(false)->setText(QStringLiteral("새로 쓴 메모"));
     m_prompter.clear();
     bool finished = false;
     QObject::connect(&frame, &MainFrame::finished, [&] { finished = true; });
@@ -540,7 +619,7 @@ TEST_F(ProgramTest, EndingFromASignalOrTheSessionShowsNothing) {
     for (MainFrame::ExitCause cause : {MainFrame::ExitCause::Signal, MainFrame::ExitCause::Session}) {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        p.frame()->newTextMemo(false)->setText(QStringLiteral("못 남길 메모"));
+        p.desk()->newTextMemo(false)->setText(QStringLiteral("못 남길 메모"));
         m_prompter.clear();
         {
             FileSizeLimit full(64);
@@ -561,7 +640,7 @@ TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
     {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        MemoWindow* w = p.frame()->newTextMemo(false);
+        MemoWindow* w = p.desk()->newTextMemo(false);
         ASSERT_NE(w, nullptr);
         w->setText(QStringLiteral("회의 자료 준비\n두 번째 줄"));
         EXPECT_TRUE(w->isModified());
@@ -575,8 +654,8 @@ TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
     // The next start opens it again, in the memo's colour, with its text.
     Program again;
     ASSERT_EQ(start(again), Program::Outcome::Running);
-    ASSERT_EQ(again.frame()->memoWindows().size(), 1u);
-    MemoWindow* w = again.frame()->memoWindows()[0];
+    ASSERT_EQ(again.desk()->memoWindows().size(), 1u);
+    MemoWindow* w = again.desk()->memoWindows()[0];
     EXPECT_EQ(w->text(), QStringLiteral("회의 자료 준비\n두 번째 줄"));
     EXPECT_EQ(w->path(), saved);
     EXPECT_FALSE(w->isModified());
@@ -589,13 +668,31 @@ TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
     EXPECT_TRUE(std::filesystem::exists(saved));
 }
 
+TEST_F(ProgramTest, NewMemosAfterARestartDoNotLandOnMemosAlreadyThere) {
+    setIdentity();
+    std::vector<QPoint> first;
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        for (int i = 0; i < 2; ++i) first.push_back(p.desk()->newTextMemo(false)->pos());
+        p.frame()->execute(Command::Exit);
+    }
+    ASSERT_NE(first[0], first[1]);
+    Program again; // its cascade starts from the first slot again
+    ASSERT_EQ(start(again), Program::Outcome::Running);
+    ASSERT_EQ(again.desk()->memoWindows().size(), 2u);
+    const QPoint third = again.desk()->newTextMemo(false)->pos();
+    EXPECT_NE(third, first[0]);
+    EXPECT_NE(third, first[1]);
+    EXPECT_EQ(third, first[1] + (first[1] - first[0])); // the slot after them
+}
+
 TEST_F(ProgramTest, ReloadAfterSynchronisationPicksUpNewAndVanishedFiles) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    MainFrame& frame = *p.frame();
-    MemoWindow* mine = frame.newTextMemo(false);
-    ASSERT_TRUE(frame.memoStore().saveMemo(*mine));
+    MemoWindow* mine = p.desk()->newTextMemo(false);
+    ASSERT_TRUE(p.desk()->memoStore().saveMemo(*mine));
     // Another program writes a memo into the shown folder and deletes ours.
     dm::memo::MemoStore other(home());
     dm::memo::SimpleMemoList otherList;
@@ -603,9 +700,26 @@ TEST_F(ProgramTest, ReloadAfterSynchronisationPicksUpNewAndVanishedFiles) {
     ASSERT_NE(written, nullptr);
     ASSERT_TRUE(other.saveMemo(*written));
     std::filesystem::remove(mine->path());
-    frame.reloadShownFolder();
-    ASSERT_EQ(frame.memoWindows().size(), 1u);
-    EXPECT_EQ(frame.memoWindows()[0]->path(), written->path());
+    p.desk()->reloadShownFolder();
+    ASSERT_EQ(p.desk()->memoWindows().size(), 1u);
+    EXPECT_EQ(p.desk()->memoWindows()[0]->path(), written->path());
+}
+
+TEST_F(ProgramTest, OnlyTheEndOfASynchronisationReloads) {
+    setIdentity();
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MemoDesk& desk = *p.desk();
+    dm::memo::MemoStore other(home());
+    dm::memo::SimpleMemoList otherList;
+    dm::memo::OpenMemo* written = other.createMemo(otherList, dm::memo::BodyKind::Text);
+    ASSERT_NE(written, nullptr);
+    ASSERT_TRUE(other.saveMemo(*written));
+    desk.syncNotice(3); // the change check begins: files may still change
+    EXPECT_TRUE(desk.memoWindows().empty());
+    desk.syncNotice(2);
+    ASSERT_EQ(desk.memoWindows().size(), 1u);
+    EXPECT_EQ(desk.memoWindows()[0]->path(), written->path());
 }
 
 TEST_F(ProgramTest, ShownFolderThatIsGoneFallsBackToTheDataRoot) {
@@ -613,14 +727,39 @@ TEST_F(ProgramTest, ShownFolderThatIsGoneFallsBackToTheDataRoot) {
     registry().setString(Hive::CurrentUser, dm::settings::kKeyPath, "DataFolderCur", "사라진 폴더");
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    EXPECT_EQ(p.frame()->shownFolder(), home() / "DeskTop");
+    EXPECT_EQ(p.desk()->shownFolder(), home() / "DeskTop");
+}
+
+TEST_F(ProgramTest, NewDrawingFromTheTrayIsAnInkMemoKeptAcrossStarts) {
+    setIdentity();
+    const std::vector<dm::ink::Stroke> strokes = {{3, 0x0000FF, {{10, 10}, {40, 25}, {70, 10}}}};
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        p.frame()->execute(Command::NewInkMemo);
+        ASSERT_EQ(p.desk()->memoWindows().size(), 1u);
+        MemoWindow* w = p.desk()->memoWindows()[0];
+        EXPECT_EQ(w->bodyKind(), dm::memo::BodyKind::Ink);
+        ASSERT_NE(w->inkView(), nullptr);
+        EXPECT_TRUE(w->inkView()->isVisible());
+        w->inkView()->replaceStrokes(strokes);
+        p.frame()->execute(Command::Exit);
+    }
+    const auto files = dm::listMatchingFiles(home() / "DeskTop", "DRD*.DRD");
+    ASSERT_EQ(files.size(), 1u);
+    Program again;
+    ASSERT_EQ(start(again), Program::Outcome::Running);
+    ASSERT_EQ(again.desk()->memoWindows().size(), 1u);
+    EXPECT_EQ(again.desk()->memoWindows()[0]->inkView()->picture().strokes(), strokes);
+    again.frame()->execute(Command::Exit);
 }
 
 TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
     setIdentity();
     {
         Program p;
-        ASSERT_EQ(start(p, {"--address", "127.0.0.5"}), Program::Outcome::Running);
+        const quint16 port = dm::test::freePort({QStringLiteral("127.0.0.5")});
+        ASSERT_EQ(start(p, {"--address", "127.0.0.5", "/P", std::to_string(port)}), Program::Outcome::Running);
         dm::abookui::PersonDialog* dialog = nullptr;
         ASSERT_TRUE(dm::test::spinUntil([&] {
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -631,18 +770,30 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
         EXPECT_EQ(dialog->nameEdit()->text(), QStringLiteral("홍길동"));
         EXPECT_EQ(dialog->addressEdit()->text(), QStringLiteral("127.0.0.5"));
         // While it is open it counts as a dialog: sending a memo would open another and is refused.
-        MemoWindow* memo = p.frame()->newTextMemo(false);
+        MemoWindow* memo = p.desk()->newTextMemo(false);
         ASSERT_NE(memo, nullptr);
+        memo->setText(QStringLiteral("보낼 내용"));
+        ASSERT_TRUE(p.identity()->networking());
         m_prompter.clear();
+        // (Forwarding is not a command of an own memo: it does nothing at all.)
         for (auto c : {dm::memowindow::MemoCommand::Send, dm::memowindow::MemoCommand::Forward,
                        dm::memowindow::MemoCommand::StartCircular})
-            p.frame()->memoCommand(*memo, c);
-        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>(3, "대화상자가 이미 있습니다.\n작업을 취소합니다."));
+            p.desk()->memoCommand(*memo, c);
+        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>(2, "대화상자가 이미 있습니다.\n작업을 취소합니다."));
         EXPECT_EQ(m_prompter.prompts()[0].icon, dm::PromptIcon::Stop);
         dialog->accept();
         m_prompter.clear();
-        p.frame()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
-        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"아직 사용할 수 없는 기능입니다."});
+        // Once it is answered, sending opens the recipient dialog.
+        ASSERT_NE(p.messaging(), nullptr);
+        QStringList opened;
+        p.messaging()->setDialogRunner([&](QDialog& d) {
+            opened << d.windowTitle();
+            d.reject();
+            return int(QDialog::Rejected);
+        });
+        p.desk()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
+        EXPECT_TRUE(m_prompter.texts().empty());
+        EXPECT_EQ(opened, QStringList{QStringLiteral("받을 사람 지정")});
         auto book = dm::abook::readBook(home() / "DeskTop", dm::abook::RecordSet::Book);
         ASSERT_TRUE(book);
         ASSERT_EQ(book->records.size(), 1u);
@@ -653,9 +804,9 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
     Program again;
     ASSERT_EQ(start(again, {"--address", "127.0.0.5"}), Program::Outcome::Running);
     dm::test::spin(50);
-    EXPECT_EQ(again.frame()->checkOwnEntry(true), nullptr);
+    EXPECT_EQ(again.addressBook()->checkOwnEntry(true), nullptr);
     QString title;
-    again.frame()->setDialogRunner([&](QDialog& d) {
+    again.frame()->dialogs().setRunner([&](QDialog& d) {
         title = d.windowTitle();
         d.reject();
         return d.result();
@@ -702,7 +853,7 @@ TEST_F(ProgramTest, SettingsDialogFromTheMenuIsModalAndItsResultApplies) {
     frame.execute(Command::Settings);
     EXPECT_EQ(modal, before + 1);
     EXPECT_EQ(dm::qt::ModalCounter::count(), before);
-    EXPECT_FALSE(frame.settings().sleep);
+    EXPECT_FALSE(p.settings()->values().sleep);
 
     answerSettingsDialog([](dm::settingsui::SettingsDialog& d) {
         auto* absent = d.findChild<QAbstractButton*>(QStringLiteral("Sleep"));
@@ -710,11 +861,11 @@ TEST_F(ProgramTest, SettingsDialogFromTheMenuIsModalAndItsResultApplies) {
         absent->setChecked(true);
     }, &modal);
     frame.execute(Command::Settings);
-    EXPECT_TRUE(frame.settings().sleep);
+    EXPECT_TRUE(p.settings()->values().sleep);
     uint32_t stored = 0;
     EXPECT_EQ(registry().getDword(Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", stored), dm::reg::Result::Ok);
     EXPECT_EQ(stored, 1u);
-    EXPECT_EQ(frame.trayIcon().currentIconIndex(), 1); // the absent icon
+    EXPECT_EQ(p.trayIcon()->currentIconIndex(), 1); // the absent icon
 }
 
 TEST_F(ProgramTest, SoundButtonOfTheSettingsOpensTheProgramsSoundChooser) {
@@ -723,7 +874,7 @@ TEST_F(ProgramTest, SoundButtonOfTheSettingsOpensTheProgramsSoundChooser) {
     ASSERT_EQ(start(p), Program::Outcome::Running);
     MainFrame& frame = *p.frame();
     QString opened;
-    frame.setDialogRunner([&opened](QDialog& d) {
+    frame.dialogs().setRunner([&opened](QDialog& d) {
         opened = d.windowTitle();
         return int(QDialog::Rejected);
     });
@@ -735,7 +886,7 @@ TEST_F(ProgramTest, SoundButtonOfTheSettingsOpensTheProgramsSoundChooser) {
     frame.execute(Command::Settings);
     EXPECT_EQ(opened, QStringLiteral("소리 변경"));
     opened.clear();
-    frame.openSoundSettings(); // "소리 변경..." of the alarm setting
+    p.desk()->openSoundSettings(); // "소리 변경..." of the alarm setting
     EXPECT_EQ(opened, QStringLiteral("소리 변경"));
 }
 
@@ -752,7 +903,7 @@ TEST_F(ProgramTest, AlarmKeptInAMemoFilePlaysTheAlarmSoundUntilItsNoticeCloses) 
     {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        MemoWindow* w = p.frame()->newTextMemo(false);
+        MemoWindow* w = p.desk()->newTextMemo(false);
         ASSERT_NE(w, nullptr);
         w->memo().state.alarmTime = alarmAt;
         w->memo().state.alarmLead = 2; // "10분 전"
@@ -762,8 +913,8 @@ TEST_F(ProgramTest, AlarmKeptInAMemoFilePlaysTheAlarmSoundUntilItsNoticeCloses) 
     std::vector<std::string> calls;
     Program again;
     ASSERT_EQ(start(again, {}, std::make_unique<RecordingBackend>(calls)), Program::Outcome::Running);
-    ASSERT_EQ(again.frame()->memoWindows().size(), 1u);
-    MemoWindow* w = again.frame()->memoWindows()[0];
+    ASSERT_EQ(again.desk()->memoWindows().size(), 1u);
+    MemoWindow* w = again.desk()->memoWindows()[0];
     EXPECT_TRUE(w->alarm().isChecking());
     w->alarm().setClock([&] { return alarmAt - 5.0 / 1440; });
     calls.clear();
@@ -774,6 +925,37 @@ TEST_F(ProgramTest, AlarmKeptInAMemoFilePlaysTheAlarmSoundUntilItsNoticeCloses) 
     w->alarm().notice()->accept();
     EXPECT_EQ(calls.back(), "stop");
     again.frame()->execute(Command::Exit);
+}
+
+TEST_F(ProgramTest, StartUpBringsTheCarriedFilterAndEveryTextMemoItsPicture) {
+    setIdentity();
+    const std::filesystem::path filters = home() / dm::settings::kFilterFolder;
+    std::filesystem::create_directories(filters);
+    std::ofstream(filters / "brightfilter.flt") << "left by another build";
+    std::ofstream(filters / "other.flt") << "a plug-in of the user's";
+    std::filesystem::create_directories(home() / "AdvImg");
+    QImage logo(8, 8, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    ASSERT_TRUE(logo.save(QString::fromStdString((home() / "AdvImg/logo.bmp").string()), "BMP"));
+    std::ofstream(home() / "AdvImg/usermark.inf") << "[background]\r\nwatercount=1\r\nfile001=logo.bmp\r\neffect001=tile\r\n";
+
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    std::string carried, built, other;
+    ASSERT_TRUE(dm::readWholeFile(filters / "brightfilter.flt", carried));
+    ASSERT_TRUE(dm::readWholeFile(BRIGHTFILTER, built));
+    EXPECT_TRUE(carried == built) << "the program's own plug-in replaces a different copy";
+    ASSERT_TRUE(dm::readWholeFile(filters / "other.flt", other));
+    EXPECT_EQ(other, "a plug-in of the user's");
+
+    EXPECT_EQ(p.desk()->backgrounds().count(), 1);
+    MemoWindow* memo = p.desk()->newTextMemo(false);
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->backgroundIndex(), 0) << "the only picture";
+    std::ofstream(home() / "AdvImg/usermark.inf") << "[background]\r\nwatercount=0\r\n";
+    p.desk()->loadBackgrounds();
+    EXPECT_EQ(memo->backgroundIndex(), -1) << "chosen anew from an empty list";
+    p.frame()->execute(Command::Exit);
 }
 
 } // namespace
@@ -790,14 +972,14 @@ dm::peer::StatusAnswer askStatus(const QString& from, const QString& to, quint16
 }
 } // namespace
 
-TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndDeclinesMemosForNow) {
+TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndTakesMemos) {
     setIdentity();
     const QString own = dm::test::loopbackAddress(2), colleague = dm::test::loopbackAddress(3);
     const quint16 port = dm::test::freePort({own});
     Program p;
     ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
     dm::test::spin(50);
-    ASSERT_TRUE(p.frame()->networking());
+    ASSERT_TRUE(p.identity()->networking());
     EXPECT_EQ(p.peer()->ownAddress(), own.toStdString());
     EXPECT_EQ(p.peer()->port(), port);
     EXPECT_EQ(askStatus(colleague, own, port), dm::peer::StatusAnswer::Present);
@@ -805,14 +987,16 @@ TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndDeclinesMemosForNow) {
     EXPECT_EQ(askStatus(colleague, own, port), dm::peer::StatusAnswer::Absent);
     p.frame()->execute(Command::ToggleAbsent);
 
-    // Received memos come with their own window; until then an offer is declined as a desktop
-    // without room declines it.
+    // A memo offered comes with its own window and is saved as a received memo.
     const std::string body = "{\\rtf1 hi}";
-    dm::peer::qt::PeerClient send(std::make_unique<dm::peer::MemoSender>(dm::peer::MemoHead{}, body));
+    dm::peer::MemoHead head;
+    head.sender = {colleague.toStdString(), "kim", "kim", ""};
+    dm::peer::qt::PeerClient send(std::make_unique<dm::peer::MemoSender>(head, body));
     send.start(colleague, own.toStdString(), port);
     ASSERT_TRUE(dm::test::spinUntil([&] { return send.endpointAs<dm::peer::MemoSender>().finished(); }, 5000));
-    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().result(), dm::peer::SendResult::Declined);
-    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().declineText(), dm::peer::noRoomDeclineText());
+    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().result(), dm::peer::SendResult::Delivered);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return dm::listMatchingFiles(home() / "DeskTop", "DRP*.DRD").size() == 1; }, 5000));
+    EXPECT_EQ(p.desk()->memoWindows().back()->memo().header.kindByte(), dm::memo::ReceivedMemo);
 
     p.frame()->exitProgram();
     EXPECT_FALSE(p.peer()->listening()) << "the listener closes at exit";
@@ -831,7 +1015,7 @@ TEST_F(ProgramTest, NetworkIsUnavailableWithoutAListener) {
         ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(taken.serverPort())}),
                   Program::Outcome::Running);
         dm::test::spin(50);
-        EXPECT_FALSE(p.frame()->networking()) << "the port is taken on the own address";
+        EXPECT_FALSE(p.identity()->networking()) << "the port is taken on the own address";
         for (const std::string& text : m_prompter.texts()) // the first start's sound notice only
             EXPECT_TRUE(text.starts_with("소리는")) << "nothing is shown about the network: " << text;
     }
@@ -841,7 +1025,7 @@ TEST_F(ProgramTest, NetworkIsUnavailableWithoutAListener) {
         Program p;
         ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
         dm::test::spin(50);
-        EXPECT_FALSE(p.frame()->networking());
+        EXPECT_FALSE(p.identity()->networking());
         EXPECT_FALSE(p.peer()->listening());
         p.frame()->exitProgram();
     }
@@ -851,8 +1035,115 @@ TEST_F(ProgramTest, NetworkIsUnavailableWithoutAListener) {
         Program p;
         ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
         dm::test::spin(50);
-        EXPECT_FALSE(p.frame()->networking());
+        EXPECT_FALSE(p.identity()->networking());
         EXPECT_FALSE(p.peer()->listening()) << "no user name: networking stays off for this run";
         p.frame()->exitProgram();
     }
+}
+
+TEST_F(ProgramTest, ChatOpensFromTheTrayAndMemoWindowsInTheOwnRoomOnTheChatPort) {
+    setIdentity();
+    const QString own = dm::test::loopbackAddress(2);
+    quint16 port = 0;
+    for (int attempt = 0; attempt < 20 && !port; ++attempt) {
+        const quint16 memo = dm::test::freePort({own});
+        QTcpServer probe; // the chat port, two above, must be free as well
+        if (memo && memo < 65533 && probe.listen(QHostAddress(own), quint16(memo + 2))) port = memo;
+    }
+    ASSERT_NE(port, 0);
+    Program p;
+    ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return p.identity()->networking(); }, 5000));
+    dm::chat::qt::ChatDesk& chat = p.chat()->desk();
+    EXPECT_TRUE(chat.hostRunning());
+    EXPECT_EQ(chat.listener().port(), port + 2);
+
+    p.frame()->commands().execute(Command::OpenChat);
+    ASSERT_NE(chat.window(), nullptr);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return chat.window()->roster().size() == 1; }, 5000));
+    EXPECT_EQ(chat.window()->windowTitle(), "VelSimpleChat (홍길동-" + own + ")");
+    EXPECT_TRUE(chat.window()->inOwnRoom());
+    EXPECT_TRUE(chat.window()->shownLines().contains("\t>>> 홍길동과 연결이 되었습니다."));
+
+    // The memo window's item brings the same window back after it was put away.
+    chat.window()->goAway();
+    dm::memowindow::MemoWindow* memo = p.desk()->newTextMemo(false);
+    ASSERT_NE(memo, nullptr);
+    p.frame()->commands().execute(*memo, dm::memowindow::MemoCommand::OpenChat);
+    EXPECT_TRUE(chat.window()->isVisible());
+    EXPECT_EQ(chat.window()->roster().size(), 1u) << "the same room, not joined twice";
+
+    p.frame()->exitProgram();
+    EXPECT_FALSE(chat.hostRunning()) << "the room closes at exit";
+}
+
+TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeard) {
+    struct Recording : SoundBackend {
+        explicit Recording(std::vector<std::string>& calls) : calls(calls) {}
+        void play(const std::string& file, bool) override { calls.push_back(file); }
+        void stop() override {}
+        std::vector<std::string>& calls;
+    };
+    setIdentity();
+    registry().setString(Hive::CurrentUser, soundEventKey(SoundEvent::MemoReceived) + "\\.current", "", "/snd/got.wav");
+    const QString addressA = dm::test::loopbackAddress(2), addressB = dm::test::loopbackAddress(3);
+    const quint16 port = dm::test::freePort({addressA, addressB});
+    const std::filesystem::path homeA = m_dir / "a", homeB = m_dir / "b";
+    // Each book holds its desktop's own entry (no own-entry dialog), A's also B.
+    const auto person = [](const QString& address, const char* id) {
+        return dm::abook::PersonRecord{dm::cp949::fromUtf8("홍길동"), id, "", address.toStdString(), {}};
+    };
+    for (const auto& [home, records] :
+         {std::pair{homeA, std::vector<dm::abook::Record>{person(addressA, "a"), person(addressB, "b")}},
+          std::pair{homeB, std::vector<dm::abook::Record>{person(addressB, "b")}}}) {
+        std::filesystem::create_directories(home / "DeskTop");
+        ASSERT_TRUE(dm::writeFileAtomically(home / "DeskTop" / dm::abook::kBookFileName, dm::abook::encodeRecords(records)));
+    }
+    const auto startAt = [&](Program& p, const std::filesystem::path& home, const QString& address,
+                             std::unique_ptr<SoundBackend> sound) {
+        Program::Options o;
+        o.installPrompter = false;
+        o.handleSignals = false;
+        o.endEventLoop = false;
+        o.sound = std::move(sound);
+        return p.start({"--home", home.string(), "--address", address.toStdString(), "/P", std::to_string(port)},
+                       "/usr/bin/deskmemo", std::move(o));
+    };
+    std::vector<std::string> soundsB;
+    Program a, b;
+    ASSERT_EQ(startAt(a, homeA, addressA, std::make_unique<SilentBackend>()), Program::Outcome::Running);
+    ASSERT_EQ(startAt(b, homeB, addressB, std::make_unique<Recording>(soundsB)), Program::Outcome::Running);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return a.messaging()->messaging() && b.messaging()->messaging(); }, 5000));
+    m_prompter.clear();
+
+    a.messaging()->setDialogRunner([&](QDialog& d) {
+        auto* picker = dynamic_cast<dm::picker::RecipientDialog*>(&d);
+        if (!picker) return int(QDialog::Rejected);
+        for (int i = 0; i < picker->sourceList()->topLevelItemCount(); ++i)
+            picker->sourceList()->topLevelItem(i)->setSelected(picker->sourceList()->topLevelItem(i)->text(1) == "b");
+        picker->addSelected();
+        picker->button(QStringLiteral("보내기(&S)"))->click();
+        return d.result();
+    });
+    MemoWindow* memo = a.desk()->newTextMemo(false);
+    ASSERT_NE(memo, nullptr);
+    memo->setText(QStringLiteral("오늘 회의\n세 시"));
+    a.desk()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return dm::listMatchingFiles(homeB / "DeskTop", "DRP*.DRD").size() == 1; },
+                                    10000));
+    EXPECT_TRUE(m_prompter.texts().empty());
+    EXPECT_EQ(soundsB, std::vector<std::string>{"/snd/got.wav"});
+    EXPECT_TRUE(b.trayIcon()->blinking());
+
+    dm::memo::Memo saved;
+    std::string bytes;
+    ASSERT_TRUE(dm::memo::readMemoFileBytes(homeB / "DeskTop" / dm::listMatchingFiles(homeB / "DeskTop", "DRP*.DRD")[0], bytes).ok());
+    ASSERT_TRUE(dm::memo::parseMemo(bytes, {}, saved).ok());
+    EXPECT_EQ(saved.header.kindByte(), dm::memo::ReceivedMemo);
+    EXPECT_EQ(saved.sender.address, addressA.toStdString());
+    QTextDocument doc;
+    dm::richtext::loadMemoBody(doc, saved.body);
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("\n홍길동의 글...\n\n> 오늘 회의\n> 세 시"));
+    a.frame()->exitProgram();
+    b.frame()->exitProgram();
 }

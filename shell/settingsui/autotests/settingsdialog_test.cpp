@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/prompter.h"
 #include "platform/qt/colourswatch.h"
@@ -196,6 +198,14 @@ TEST_F(SettingsDialogTest, OkWritesChangedValuesAndCancelWritesNothing) {
     EXPECT_EQ(d.settings().owner, "김철수");
 }
 
+TEST_F(SettingsDialogTest, MemoFontSizeShowsInPoints) {
+    settings::Settings s = loaded();
+    s.font.faceName = "NanumGothic";
+    s.font.height = -16; // pixels at 96 dpi
+    SettingsDialog d(s, ctx);
+    EXPECT_EQ(control<QLabel>(d, "FontSample")->text(), QStringLiteral("NanumGothic, 12pt"));
+}
+
 TEST_F(SettingsDialogTest, ANewAddressBookFolderMustBeAbleToHoldTheBook) {
     std::filesystem::create_directories(dir / "books");
     SettingsDialog d(loaded(), ctx);
@@ -254,6 +264,38 @@ TEST_F(SettingsDialogTest, PasswordChangeChecksOldAndConfirmation) {
     }
 }
 
+TEST_F(SettingsDialogTest, StoredPasswordIsRemovedWithTheOldOneAndEmptyNewBoxes) {
+    settings::Settings start = loaded();
+    CfxEncrypt("kimcs", "old1", start.passKey);
+    ASSERT_TRUE(settings::savePassKey(store, start.passKey));
+    for (const dm::PromptAnswer answer : {dm::PromptAnswer::No, dm::PromptAnswer::Yes}) {
+        scripted.clear();
+        scripted.queueAnswer(answer);
+        SettingsDialog d(start, ctx);
+        control<QCheckBox>(d, "UseKey")->setChecked(true);
+        control<QLineEdit>(d, "OldPassword")->setText("old1");
+        clickOk(d);
+        EXPECT_EQ(scripted.texts(), std::vector<std::string>{kRemovePasswordQuestion});
+        if (answer == dm::PromptAnswer::No) {
+            EXPECT_NE(d.result(), QDialog::Accepted);
+            EXPECT_EQ(loaded().passKey, start.passKey);
+            continue;
+        }
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_TRUE(loaded().passKey.empty()) << "the removal reaches the store";
+    }
+    // With nothing stored, turning the feature off is not asked about again.
+    settings::Settings cleared = loaded();
+    scripted.clear();
+    SettingsDialog off(cleared, ctx);
+    EXPECT_FALSE(control<QLineEdit>(off, "OldPassword")->isEnabled());
+    control<QCheckBox>(off, "UseKey")->setChecked(false);
+    clickOk(off);
+    EXPECT_EQ(off.result(), QDialog::Accepted);
+    EXPECT_TRUE(scripted.texts().empty());
+    EXPECT_FALSE(loaded().useKey);
+}
+
 TEST_F(SettingsDialogTest, StoredPasswordShowsThePlaceholderAndUntouchedBoxesChangeNothing) {
     settings::Settings start = loaded();
     CfxEncrypt("kimcs", "old1", start.passKey);
@@ -289,6 +331,19 @@ TEST_F(SettingsDialogTest, StartupSwitchCreatesAndRemovesTheEntry) {
     control<QCheckBox>(d, "Autostart")->setChecked(false);
     clickOk(d);
     EXPECT_FALSE(settings::autostartEnabled());
+}
+
+TEST_F(SettingsDialogTest, WhatOkCouldNotWriteIsToldOnceEach) {
+    std::filesystem::create_directories(dir / "config");
+    { std::ofstream(dir / "config/autostart") << "not a folder"; }
+    { std::ofstream(dir / "blocker") << "x"; }
+    dm::reg::Store broken(dir / "blocker/registry"); // cannot be created below a file
+    ctx.store = &broken;
+    SettingsDialog d(loaded(), ctx);
+    control<QCheckBox>(d, "Autostart")->setChecked(true);
+    clickOk(d);
+    EXPECT_EQ(scripted.texts(), (std::vector<std::string>{settings::kRegistryWriteFailed, settings::kAutostartFailed}));
+    for (const dm::Prompt& p : scripted.prompts()) EXPECT_EQ(p.icon, dm::PromptIcon::Stop);
 }
 
 TEST_F(SettingsDialogTest, ExtendedDialogRestartRequestReachesTheSheet) {
