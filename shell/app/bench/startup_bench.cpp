@@ -4,10 +4,10 @@
 // window has been shown and painted, and the resident memory then. The yardstick, in the same
 // run, is a child process of the same executable that reads the same files plainly.
 //
-//   bench_startup [--runs N]      the measurement (N rounds, medians; default 5)
-//
-// The children are this executable again (--program HOME PORT, --plain HOME); a person can run
-// one of them by hand under a profiler.
+//   bench_startup [--runs N]   the measurement (N rounds, medians; default 5)
+//   bench_startup --make ROOT  makes the data folder (ROOT/home) and its settings, then
+//   bench_startup --program ROOT / --plain ROOT  runs one child by hand, under a profiler say;
+//                              each prints the memo windows shown and its resident memory in KB.
 #include "memo/bench/plainread.h"
 #include "memo/memostore.h"
 #include "platform/prompter.h"
@@ -30,6 +30,7 @@
 #include <netinet/in.h>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,7 +71,11 @@ protected:
 // The child that runs the program as main() does, with every question answered by its first
 // button, and reports once every shown memo window was painted. It ends without the shut-down,
 // which is not part of the start.
-int runProgram(int argc, char** argv, const std::string& home, const std::string& port) {
+std::string freePort();
+void useOwnSettings(const fs::path& root);
+
+int runProgram(int argc, char** argv, const fs::path& root) {
+    useOwnSettings(root);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("deskmemo"));
@@ -85,36 +90,43 @@ int runProgram(int argc, char** argv, const std::string& home, const std::string
     options.installPrompter = false;
     options.handleSignals = false;
     options.endEventLoop = false;
-    const std::vector<std::string> args{"--home", home, "--address", "127.0.0.1", "/P", port};
+    const std::vector<std::string> args{"--home", (root / "home").string(), "--address", "127.0.0.1", "/P", freePort()};
     if (program.start(args, "/proc/self/exe", std::move(options)) != dm::app::Program::Outcome::Running) {
         std::fprintf(stderr, "bench_startup: the program did not start\n");
         return 1;
     }
-    auto shown = [] {
-        long n = 0;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<MemoWindow*>(w) && w->isVisible()) ++n;
-        return n;
-    };
+    // The program shows the memo windows while it starts; they are painted from the event loop.
+    long shown = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<MemoWindow*>(w) && w->isVisible()) ++shown;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (watch.painted.size() < shown() && std::chrono::steady_clock::now() < deadline)
+    while (watch.painted.size() < shown && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    report(watch.painted.size() < shown() ? -1 : shown());
+    report(watch.painted.size() < shown ? -1 : shown);
     std::_Exit(0);
 }
 
-int runPlainRead(const std::string& home) {
-    const size_t bytes = dm::memo::bench::readMemoFilesPlainly(fs::path(home) / dm::memo::kDataRootName);
+int runPlainRead(const fs::path& root) {
+    const size_t bytes = dm::memo::bench::readMemoFilesPlainly(root / "home" / dm::memo::kDataRootName);
     report(bytes > 0 ? long(dm::memo::kMaxOpenMemos) : -1);
     return 0;
 }
 
-void makeDataFolder(const fs::path& home) {
-    dm::memo::MemoStore store(home);
+// The children use a registry and a configuration of their own, never the user's.
+void useOwnSettings(const fs::path& root) {
+    setenv("VANTREL_REGISTRY", (root / "registry").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+void makeDataFolder(const fs::path& root) {
+    useOwnSettings(root);
+    dm::memo::MemoStore store(root / "home");
     store.prepare();
     dm::memo::SimpleMemoList list;
     std::string body = "{\\rtf1\\ansi\\ansicpg949\\deff0{\\fonttbl{\\f0\\fnil\\fcharset129 Gulim;}}\\f0 ";
-    while (body.size() < 4095) body += "\\'c8\\'ab memo text \\par ";
+    // Lines of Korean text and some English, a paragraph every few lines.
+    for (int i = 1; body.size() < 4095; ++i) body += i % 8 == 0 ? "\\'c8\\'ab memo text\\par " : "\\'c8\\'ab memo text ";
     body.resize(4095);
     body += '}';
     for (size_t i = 0; i < dm::memo::kMaxOpenMemos; ++i) {
@@ -150,6 +162,7 @@ std::string freePort() {
 
 struct Sample {
     double ms = 0;
+    double cpuMs = 0; // the child's processor time, user and system: less open to a busy machine
     long windows = -1;
     long residentKb = -1;
 };
@@ -177,9 +190,12 @@ std::optional<Sample> runChild(const std::vector<std::string>& args) {
     const auto end = std::chrono::steady_clock::now();
     ::close(out[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
     Sample s;
     s.ms = std::chrono::duration<double, std::milli>(end - begin).count();
+    s.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     if (std::sscanf(line.c_str(), "%ld %ld", &s.windows, &s.residentKb) != 2) return std::nullopt;
     return s;
 }
@@ -193,19 +209,14 @@ int measure(int runs) {
     char pattern[] = "/tmp/dmstartup.XXXXXX";
     if (!::mkdtemp(pattern)) return 1;
     const fs::path root = pattern;
-    // The children inherit a registry and a configuration of their own, never the user's.
-    setenv("VANTREL_REGISTRY", (root / "registry").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    const fs::path home = root / "home";
-    makeDataFolder(home);
+    makeDataFolder(root);
 
-    std::vector<double> programMs, plainMs;
+    std::vector<double> programMs, plainMs, programCpu, plainCpu;
     std::vector<long> programKb, plainKb;
     int result = 0;
     for (int i = 0; i < runs && result == 0; ++i) {
-        const auto program = runChild({"--program", home.string(), freePort()});
-        const auto plain = runChild({"--plain", home.string()});
+        const auto program = runChild({"--program", root.string()});
+        const auto plain = runChild({"--plain", root.string()});
         if (!program || !plain || program->windows != long(dm::memo::kMaxOpenMemos) || plain->windows < 0) {
             std::fprintf(stderr, "bench_startup: round %d failed (%ld memo windows shown)\n", i + 1,
                          program ? program->windows : -1);
@@ -213,6 +224,8 @@ int measure(int runs) {
             break;
         }
         programMs.push_back(program->ms);
+        programCpu.push_back(program->cpuMs);
+        plainCpu.push_back(plain->cpuMs);
         programKb.push_back(program->residentKb);
         plainMs.push_back(plain->ms);
         plainKb.push_back(plain->residentKb);
@@ -221,20 +234,26 @@ int measure(int runs) {
     fs::remove_all(root, ec);
     if (result != 0) return result;
     const double pMs = median(programMs), rMs = median(plainMs);
+    const double pCpu = median(programCpu), rCpu = median(plainCpu);
     const double pMb = median(programKb) / 1024.0, rMb = median(plainKb) / 1024.0;
     const std::string heading = "median of " + std::to_string(runs) + " rounds";
-    std::printf("%-48s %10s %12s\n", heading.c_str(), "time", "resident");
-    std::printf("%-48s %7.0f ms %9.1f MB\n", "program start to 512 memo windows painted", pMs, pMb);
-    std::printf("%-48s %7.0f ms %9.1f MB\n", "plain read of the same files (same executable)", rMs, rMb);
-    std::printf("start-up/plain ratio: %.2f x time, %.2f x memory\n", pMs / rMs, pMb / rMb);
+    std::printf("%-48s %10s %12s %12s\n", heading.c_str(), "time", "processor", "resident");
+    std::printf("%-48s %7.0f ms %9.0f ms %9.1f MB\n", "program start to 512 memo windows painted", pMs, pCpu, pMb);
+    std::printf("%-48s %7.0f ms %9.0f ms %9.1f MB\n", "plain read of the same files (same executable)", rMs, rCpu, rMb);
+    std::printf("start-up/plain ratio: %.2f x time, %.2f x processor time, %.2f x memory\n", pMs / rMs, pCpu / rCpu,
+                pMb / rMb);
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 4 && std::strcmp(argv[1], "--program") == 0) return runProgram(argc, argv, argv[2], argv[3]);
+    if (argc >= 3 && std::strcmp(argv[1], "--program") == 0) return runProgram(argc, argv, argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "--plain") == 0) return runPlainRead(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "--make") == 0) {
+        makeDataFolder(argv[2]);
+        return 0;
+    }
     int runs = 5;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
