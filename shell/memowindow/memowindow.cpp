@@ -587,7 +587,13 @@ void MemoWindow::memoRead() {
     m_loading = true;
     const memo::Memo& m = memo();
     if (bodyKind() == memo::BodyKind::Text && !m.bodyDeferred) {
-        richtext::loadMemoBody(*m_edit->document(), m.body);
+        // Reading the file is no edit: Ctrl+Z must not take the body away (and the load keeps
+        // no undo record of a whole body in memory).
+        QTextDocument& document = *m_edit->document();
+        const bool undo = document.isUndoRedoEnabled();
+        document.setUndoRedoEnabled(false);
+        richtext::loadMemoBody(document, m.body);
+        document.setUndoRedoEnabled(undo);
         m_bodyEdited = false;
         m_editedSinceRead = false;
         if (richtext::isBodyEmpty(*m_edit->document())) applyTypingDefaults();
