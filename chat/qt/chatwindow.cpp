@@ -141,6 +141,7 @@ ChatWindow::ChatWindow(ChatEnvironment environment, QWidget* parent)
         connect(menu.addAction(QStringLiteral("전자우편 보내기(&E)...")), &QAction::triggered, this, [this, address] { mailTo(address); });
         connect(menu.addAction(QStringLiteral("얼굴 바꾸기(&F)...")), &QAction::triggered, this, &ChatWindow::changeIdentity);
         connect(menu.addAction(QStringLiteral("등록 정보(&R)")), &QAction::triggered, this, [this, address] { showDetails(address); });
+        dm::qt::MenuLoopScope loop;
         menu.exec(m_participants->viewport()->mapToGlobal(at));
     });
     for (int key = 0; key < 12; ++key)

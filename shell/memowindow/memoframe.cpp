@@ -269,6 +269,7 @@ void MemoWindow::clickZone(Zone zone, QPoint globalPos) {
     case Zone::Menu: {
         // A menu is no dialog: the commands chosen in it see only the dialogs really open.
         std::unique_ptr<QMenu> menu(createContextMenu());
+        qt::MenuLoopScope loop;
         menu->exec(globalPos);
         break;
     }
@@ -304,6 +305,7 @@ void MemoWindow::clickZone(Zone zone, QPoint globalPos) {
 void MemoWindow::contextMenuEvent(QContextMenuEvent* e) {
     if (e->pos().y() >= kTitleHeight && !isIconified()) return;
     std::unique_ptr<QMenu> menu(createContextMenu());
+    qt::MenuLoopScope loop;
     menu->exec(e->globalPos());
 }
 
