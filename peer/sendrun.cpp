@@ -3,6 +3,7 @@
 
 #include "peer/addressing.h"
 #include "peer/wire.h"
+#include "platform/hangul.h"
 
 namespace dm::peer {
 
@@ -72,7 +73,7 @@ void SendRun::pingAnswered(bool answered) {
     if (answered) {
         m_action = {Action::Kind::Connect, r.address, {}};
     } else if (m_options.askOnFailure && !m_options.quiet) {
-        ask(Waiting::PingQuestion, fillIn(sendtext::kNotPresent, {nameOf(r), addressOf(r)}), PromptButtons::OkCancel,
+        ask(Waiting::PingQuestion, fillIn(sendtext::kNotPresent, {nameOf(r), addressOf(r), hangul::topicParticle(nameOf(r))}), PromptButtons::OkCancel,
             PromptIcon::Stop);
     } else {
         notConnected();
@@ -87,7 +88,7 @@ void SendRun::connected(bool ok) {
         advance();
         m_action = {Action::Kind::Transfer, r.address, {}};
     } else if (m_options.askOnFailure && !m_options.quiet) {
-        ask(Waiting::RetryQuestion, fillIn(sendtext::kRetry, {nameOf(r), addressOf(r)}), PromptButtons::YesNoCancel,
+        ask(Waiting::RetryQuestion, fillIn(sendtext::kRetry, {nameOf(r), addressOf(r), hangul::topicParticle(nameOf(r))}), PromptButtons::YesNoCancel,
             PromptIcon::Question);
     } else {
         notConnected();
@@ -144,7 +145,7 @@ void SendRun::transferEnded(SendResult result, int stage, std::string_view decli
         // discarded after sending (CloseAfterSend) must stay.
         m_allDelivered = false;
         finishRecipient(RecipientOutcome::Refused, stage);
-        return tell(fillIn(sendtext::kRefused, {name, address}), PromptIcon::Warning);
+        return tell(fillIn(sendtext::kRefused, {name, address, hangul::topicParticle(name)}), PromptIcon::Warning);
     case SendResult::OldVersion:
         m_failureLines.push_back(fillIn(sendtext::kLineOldVersion, {name, address}));
         m_allDelivered = false;
@@ -165,8 +166,8 @@ void SendRun::transferEnded(SendResult result, int stage, std::string_view decli
     m_allDelivered = false;
     std::string text;
     switch (at) {
-    case 1: text = fillIn(sendtext::kNoAnswer, {name, address}); break;
-    case 3: text = fillIn(sendtext::kAbsent, {name, address, visibleText(declineText)}); break;
+    case 1: text = fillIn(sendtext::kNoAnswer, {name, address, hangul::topicParticle(name)}); break;
+    case 3: text = fillIn(sendtext::kAbsent, {name, address, hangul::topicParticle(name), visibleText(declineText)}); break;
     case 4: text = fillIn(sendtext::kHeadTimedOut, {name, address}); break;
     case 5:
     case 6: text = fillIn(sendtext::kBodyTimedOut, {name, address}); break;
