@@ -191,7 +191,9 @@ void MemoWindow::paintEvent(QPaintEvent*) {
 
 void MemoWindow::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange) {
+        const bool wasActive = m_active;
         m_active = isActiveWindow();
+        if (m_active && !wasActive) emit activated();
         // The frame around the whole memo comes and goes with activation under HideBorder.
         if (m_host.windowSettings().hideBorder()) update();
         else update(0, 0, width(), kTitleHeight);

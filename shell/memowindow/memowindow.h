@@ -148,6 +148,9 @@ public:
     void setSending(bool sending);
     // Whether a save is waiting for the pause after the last change (kSaveDelayMs).
     bool savePending() const { return m_saveTimer.isActive(); }
+    // The memo's records were changed from outside the window (a circular's route marks): a
+    // change like any other, saved after the pause.
+    void recordsChanged() { markDirty(); }
     bool importFile(const std::filesystem::path& path);
     bool exportFile(const std::filesystem::path& path);
     void saveNow();
@@ -185,6 +188,13 @@ public:
     double changeTime() const override;
     void prepareWrite() override;
     void memoRead() override;
+
+signals:
+    // Keeps the format bar in step: the memo became the active window, or the format at its
+    // caret changed (the caret moved, the selection's format changed, the text became read only
+    // or secure, or editable again).
+    void activated();
+    void caretFormatChanged();
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -67,14 +67,14 @@ bool SendCommands::bodyNotEmpty(memowindow::MemoWindow& window) const {
     return !richtext::isBodyEmpty(*window.editor()->document());
 }
 
-namespace {
-
-// The body as the memo file holds it, prepared once for a whole run: the RTF stream of a text
-// memo (unchanged bytes when nobody edited it), the ink block of an ink memo.
 std::shared_ptr<const std::string> transferBody(memowindow::MemoWindow& window) {
     window.prepareWrite();
     return std::make_shared<const std::string>(window.memo().body);
 }
+
+picker::PickerContext SendCommands::pickerContext() { return m_desk.pickerContext(); }
+
+namespace {
 
 std::vector<picker::ChosenEntry> savedRecipients(const memo::Memo& m) {
     std::vector<picker::ChosenEntry> out;

@@ -17,6 +17,7 @@
 #include "shell/app/autotests/apptestsupport.h"
 #include "shell/app/instancelock.h"
 #include "shell/app/mainframe.h"
+#include "shell/formatbar/formatbarfeature.h"
 #include "shell/manager/managerwindow.h"
 #include "shell/manager/memomanagerfeature.h"
 #include "shell/features/memodesk.h"
@@ -50,6 +51,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTextDocument>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -485,6 +488,107 @@ TEST_F(ProgramTest, MemoManagerListsTheMemosAndBringsOneBack) {
     EXPECT_TRUE(p.desk()->memoWindows()[1]->isVisible());
     frame.execute(Command::Exit);
     EXPECT_EQ(p.memoManager()->window(), nullptr); // closed at the end
+}
+
+TEST_F(ProgramTest, AutoManagerMakesAPlainClickOpenTheMemoManager) {
+    setIdentity();
+    registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "AutoManager", 1);
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    TrayIcon& tray = *p.trayIcon();
+    tray.leftButtonDown();
+    tray.leftButtonUp(Qt::NoModifier);
+    ASSERT_NE(p.memoManager()->window(), nullptr);
+    EXPECT_TRUE(p.memoManager()->window()->isVisible());
+    EXPECT_TRUE(p.desk()->memoWindows().empty()); // instead of a new memo
+    tray.leftButtonDown();
+    tray.leftButtonUp(Qt::ControlModifier);
+    EXPECT_TRUE(p.desk()->memoWindows().empty()); // Ctrl+click still shows all memos
+
+    // Turned off in the settings: the click makes a memo again.
+    dm::settings::Settings before = p.settings()->values();
+    dm::settings::Settings after = before;
+    after.autoManager = false;
+    p.settings()->replace(after);
+    p.frame()->settingsChanged(before);
+    // Confirmed settings also ask for the own address-book entry: that question is answered first.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<dm::abookui::PersonDialog*>(w); d && d->isVisible()) d->reject();
+    ASSERT_EQ(dm::qt::ModalCounter::count(), 0);
+    tray.leftButtonDown();
+    tray.leftButtonUp(Qt::NoModifier);
+    EXPECT_EQ(p.desk()->memoWindows().size(), 1u);
+}
+
+TEST_F(ProgramTest, FormatBarFollowsTheActiveMemoAndItsStateSurvivesARestart) {
+    setIdentity();
+    registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "Animation", 0); // memos shown at once
+    using dm::formatbar::FormatBar;
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        FormatBar& bar = p.formatBar()->bar();
+        TrayIcon& tray = *p.trayIcon();
+        EXPECT_FALSE(bar.isVisible());
+        MemoWindow* first = p.desk()->newTextMemo(false);
+        MemoWindow* second = p.desk()->newTextMemo(false);
+        first->setText(QStringLiteral("서식 있는 글"));
+        second->activateWindow();
+        ASSERT_TRUE(dm::test::spinUntil([&] { return bar.memo() == second; }, 5000));
+        first->activateWindow();
+        ASSERT_TRUE(dm::test::spinUntil([&] { return bar.memo() == first; }, 5000));
+
+        findAction(tray.menu(), "서식 도구")->trigger();
+        tray.refreshMenu();
+        EXPECT_TRUE(findAction(tray.menu(), "서식 도구")->isChecked());
+        ASSERT_TRUE(bar.isVisible());
+        EXPECT_EQ(bar.geometry().bottom() + 1, first->frameGeometry().top()); // docked against it
+
+        // The bar's bold reaches the memo's selection, and the caret's format reaches the bar.
+        first->editor()->selectAll();
+        bar.action(FormatBar::Control::Bold)->trigger();
+        QTextCursor c = first->editor()->textCursor();
+        c.setPosition(1);
+        first->editor()->setTextCursor(c);
+        EXPECT_TRUE(bar.action(FormatBar::Control::Bold)->isChecked());
+        EXPECT_TRUE(first->isModified());
+
+        bar.setFloatingPosition(QPoint(123, 45));
+        bar.setFloating(true);
+        p.frame()->execute(Command::Exit);
+    }
+    auto r = registry();
+    uint32_t shown = 0, floating = 0, x = 0, y = 0;
+    const std::string barKey = std::string(dm::settings::kKeyPath) + "\\" + dm::settings::kFormatBarKey;
+    EXPECT_EQ(r.getDword(Hive::CurrentUser, barKey, "Visible", shown), dm::reg::Result::Ok);
+    EXPECT_EQ(r.getDword(Hive::CurrentUser, dm::settings::kKeyPath, "FontFormatBarFloat", floating), dm::reg::Result::Ok);
+    r.getDword(Hive::CurrentUser, dm::settings::kKeyPath, "FontFormatBarPosX", x);
+    r.getDword(Hive::CurrentUser, dm::settings::kKeyPath, "FontFormatBarPosY", y);
+    EXPECT_EQ(std::vector<uint32_t>({shown, floating, x, y}), std::vector<uint32_t>({1, 1, 123, 45}));
+
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        FormatBar& bar = p.formatBar()->bar();
+        EXPECT_TRUE(bar.isWanted());
+        EXPECT_TRUE(bar.isFloating());
+        EXPECT_TRUE(bar.isVisible()); // floating: shown at once, before any memo is active
+        EXPECT_EQ(bar.pos(), QPoint(123, 45));
+        // The memo saved at the end kept its bold text.
+        ASSERT_EQ(p.desk()->memoWindows().size(), 2u);
+        bool boldFound = false;
+        for (MemoWindow* w : p.desk()->memoWindows()) {
+            QTextCursor c(w->editor()->document());
+            c.setPosition(1);
+            boldFound = boldFound || (w->text() == QStringLiteral("서식 있는 글") && c.charFormat().fontWeight() == QFont::Bold);
+        }
+        EXPECT_TRUE(boldFound);
+        p.frame()->execute(Command::FormatBar); // off
+        EXPECT_FALSE(bar.isVisible());
+        p.frame()->execute(Command::Exit);
+    }
+    EXPECT_EQ(r.getDword(Hive::CurrentUser, barKey, "Visible", shown), dm::reg::Result::Ok);
+    EXPECT_EQ(shown, 0u);
 }
 
 TEST_F(ProgramTest, MemosAreDiscardedFromTheirWindowAndFromTheTray) {
