@@ -270,7 +270,7 @@ TEST(SendRun, ACircularHopIsAlwaysAskedAboutWhateverNotifyUnsendSays) {
         SendRun run(people({"김철수"}), 10, options);
         d.run(run);
         ASSERT_EQ(d.asked.size(), 1u);
-        EXPECT_EQ(d.asked[0].text, "김철수(10.0.0.2)은(는) 현재 존재하지 않습니다.\n\n취소를 클릭하면 다음 사람의 연결 "
+        EXPECT_EQ(d.asked[0].text, "김철수(10.0.0.2)는 현재 존재하지 않습니다.\n\n취소를 클릭하면 다음 사람의 연결 "
                                    "안된 사항을 물어보지 않습니다.");
         EXPECT_EQ(d.asked[0].icon, PromptIcon::Stop);
         EXPECT_TRUE(d.connected.empty());
