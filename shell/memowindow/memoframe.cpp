@@ -271,6 +271,7 @@ void MemoWindow::clickZone(Zone zone, QPoint globalPos) {
     case Zone::Menu: {
         // A menu is no dialog: the commands chosen in it see only the dialogs really open.
         std::unique_ptr<QMenu> menu(createContextMenu());
+        qt::MenuLoopScope loop;
         menu->exec(globalPos);
         break;
     }
@@ -306,6 +307,7 @@ void MemoWindow::clickZone(Zone zone, QPoint globalPos) {
 void MemoWindow::contextMenuEvent(QContextMenuEvent* e) {
     if (e->pos().y() >= kTitleHeight && !isIconified()) return;
     std::unique_ptr<QMenu> menu(createContextMenu());
+    qt::MenuLoopScope loop;
     menu->exec(e->globalPos());
 }
 

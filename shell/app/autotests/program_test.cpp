@@ -13,6 +13,7 @@
 #include "platform/oledate.h"
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
+#include "platform/qt/qtprompter.h"
 #include "shell/app/autotests/apptestsupport.h"
 #include "shell/app/instancelock.h"
 #include "shell/app/mainframe.h"
@@ -54,6 +55,7 @@
 #include <QTextDocument>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -1382,4 +1384,60 @@ TEST_F(TwoDesktopsTest, AMemoDiscardedAfterSendingIsKeptInTheRecycleBin) {
     dm::richtext::loadMemoBody(doc, copy.body);
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("보내고 버릴 메모"));
     EXPECT_TRUE(m_prompter.texts().empty()) << "nothing asked: the user chose to discard what was sent";
+}
+
+// The program ends (signal, session end, the tray's exit) while a memo window waits in a nested
+// event loop for a real message box or the recipient dialog: the loop is left first with its
+// cancelling answer, then every memo is saved once and the program ends once. Deleting the memo
+// windows under the loop would crash when it returns (AddressSanitizer) or lose the save.
+TEST_F(ProgramTest, EndingWhileADialogWaitsOverAMemoLeavesTheDialogFirst) {
+    setIdentity();
+    registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UseRecycled", 1);
+    dm::qt::QtPrompter boxes(QStringLiteral("deskmemo"));
+    struct Case {
+        dm::memowindow::MemoCommand opens;
+        std::optional<MainFrame::ExitCause> cause; // none: the tray's exit command
+    };
+    const Case cases[] = {
+        {dm::memowindow::MemoCommand::Discard, MainFrame::ExitCause::Signal},
+        {dm::memowindow::MemoCommand::Discard, std::nullopt},
+        {dm::memowindow::MemoCommand::Send, MainFrame::ExitCause::Session},
+    };
+    // Sending needs the network: a listener on a free loopback port.
+    const QString address = dm::test::loopbackAddress(5);
+    const quint16 port = dm::test::freePort({address});
+    ASSERT_NE(port, 0);
+    size_t memosBefore = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.opens));
+        Program p;
+        ASSERT_EQ(start(p, {"--address", address.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
+        ASSERT_TRUE(dm::test::spinUntil([&] { return p.messaging()->messaging() != nullptr; }, 5000));
+        dm::ScopedPrompter realBoxes{boxes}; // after the start-up notices
+        MainFrame& frame = *p.frame();
+        int finished = 0;
+        QObject::connect(&frame, &MainFrame::finished, [&finished] { ++finished; });
+        MemoWindow* w = p.desk()->newTextMemo(false);
+        ASSERT_NE(w, nullptr);
+        w->setText(QStringLiteral("끝날 때 남을 메모"));
+        w->show();
+        int nestedDialogs = 0;
+        QTimer::singleShot(0, &frame, [&] {
+            nestedDialogs = dm::qt::ModalCounter::count();
+            if (c.cause) frame.exitProgram(*c.cause);
+            else frame.execute(Command::Exit);
+        });
+        p.desk()->memoCommand(*w, c.opens); // returns once the dialog has been left
+        EXPECT_GT(nestedDialogs, 0);
+        EXPECT_TRUE(dm::test::spinUntil([&] { return frame.shutDown() && finished > 0; }, 5000));
+        dm::test::spin(50);
+        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(frame.exitFailures().empty());
+        EXPECT_EQ(dm::qt::ModalCounter::count(), 0);
+        EXPECT_FALSE(dm::qt::leavingModalLoops());
+        const size_t memos = dm::listMatchingFiles(home() / "DeskTop", "DRP*.DRD").size();
+        EXPECT_EQ(memos, memosBefore + 1); // saved, not discarded
+        memosBefore = memos;
+        EXPECT_TRUE(dm::listMatchingFiles(home() / "DeskTop" / "RECYCLED", "DR*.DRD").empty());
+    }
 }
