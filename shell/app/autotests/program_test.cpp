@@ -1299,8 +1299,9 @@ TEST_F(TwoDesktopsTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHear
     b.frame()->commands().execute(*received, dm::memowindow::MemoCommand::ChatWithSender);
     dm::chat::qt::ChatWindow* chat = b.chat()->desk().window();
     ASSERT_NE(chat, nullptr);
-    // Joining pings A first; with many tests running at once that can take several seconds.
-    ASSERT_TRUE(dm::test::spinUntil([&] { return chat->connected() && chat->roster().size() == 1; }, 30000))
+    // Joining pings A first; with many tests running at once that can take several seconds. A's own
+    // chat window may or may not be in its room yet, so the roster holds one or two.
+    ASSERT_TRUE(dm::test::spinUntil([&] { return chat->connected() && !chat->roster().list().empty(); }, 30000))
         << "connected " << chat->connected() << ", roster " << chat->roster().size() << ", messages: "
         << ::testing::PrintToString(m_prompter.texts());
     EXPECT_EQ(chat->windowTitle(), "VelSimpleChat (홍길동-" + addressA + ")");
