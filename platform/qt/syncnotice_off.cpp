@@ -6,6 +6,4 @@ namespace dm::qt {
 
 bool sendSyncUpdate(const char*, uint32_t) { return false; }
 
-PocketSave askPocketToSave(const std::filesystem::path&, int) { return PocketSave::NotRunning; }
-
 } // namespace dm::qt
