@@ -204,7 +204,7 @@ ReadResult readDeferredBody(const std::filesystem::path& path, const MemoSetting
     if (result.status == ReadStatus::CannotOpen) return result;
     Memo parsed;
     if (result.ok()) result = parseMemo(bytes, {memo.bodyKind, false, settings}, parsed);
-    if (!result.ok()) return failBadFile(std::move(result), memo.bodyKind, settings, memo);
+    if (!result.ok()) return result;
     memo.body = std::move(parsed.body);
     memo.bodyDeferred = false;
     return result;

@@ -59,7 +59,8 @@ ReadResult readMemoFile(const std::filesystem::path& path, BodyKind kind, const 
                         bool allowDeferredBody, Memo& memo, std::filesystem::file_time_type* modified = nullptr);
 
 // Reads the body that an earlier read with deferral left in the file; the records in memory are
-// kept. Failures are treated as readMemoFile treats them.
+// kept. On failure (CannotOpen, BadFile) `memo` is left exactly as it was: its records may hold
+// changes that exist nowhere else.
 ReadResult readDeferredBody(const std::filesystem::path& path, const MemoSettings& settings, Memo& memo);
 
 enum class WriteStatus { Ok, CannotCreate, WriteFailed };

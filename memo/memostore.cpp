@@ -184,7 +184,7 @@ Status MemoStore::readMemo(OpenMemo& memo, const fs::path& path, bool allowDefer
 Status MemoStore::loadDeferredBody(OpenMemo& memo) {
     if (!memo.memo().bodyDeferred) return {};
     const ReadResult read = readDeferredBody(memo.path(), m_settings, memo.memo());
-    memo.memoRead();
+    if (read.ok()) memo.bodyRead();
     return statusOf(read, memo.path());
 }
 
@@ -192,6 +192,10 @@ Status MemoStore::saveMemo(OpenMemo& memo) { return saveMemo(memo, m_shownFolder
 
 Status MemoStore::saveMemo(OpenMemo& memo, std::string_view folderForNewFile) {
     Memo& m = memo.memo();
+    // Records changed while the body still waits in the file (an iconified memo hidden, moved
+    // in the stacking, marked by a circular's receipt) reach the file with the body as it is there.
+    if (m.bodyDeferred && memo.isModified())
+        if (Status read = loadDeferredBody(memo); !read) return read;
     bool dirty = !m.bodyDeferred && memo.isModified();
     if (m.header.changed || dirty) {
         m.header.changed = 0;

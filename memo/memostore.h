@@ -68,14 +68,17 @@ public:
     // Reads `path` into `memo` (CannotOpen or BadFile as readMemoFile has them). On success the
     // memo takes the path and the file's time, and is clean.
     Status readMemo(OpenMemo& memo, const std::filesystem::path& path, bool allowDeferredBody);
-    // Reads the body that loading left in the file (when an iconified memo is first opened).
+    // Reads the body that loading left in the file (when an iconified memo is first opened, or
+    // saved with a change) and tells the memo through OpenMemo::bodyRead(). Nothing for a memo
+    // whose body is in memory. On failure the memo is as it was, body still unread.
     Status loadDeferredBody(OpenMemo& memo);
 
     // The save procedure. Stamps `modified` with OpenMemo::changeTime() when `changed` is set
     // or the memo is dirty; names a file in `folderForNewFile` (default: the shown folder) when
-    // the memo has none yet; writes only when dirty (a body never read counts as clean). Ok
-    // when nothing needed writing or the write succeeded; otherwise CannotCreate or WriteFailed
-    // with the memo still dirty.
+    // the memo has none yet; writes only when dirty. A memo whose body was left in its file
+    // counts as clean until something changes it: an untouched one is never written, a changed
+    // one has its body read first (a failure to read it is the save's failure). Ok when nothing
+    // needed writing or the write succeeded; otherwise the failure with the memo still dirty.
     Status saveMemo(OpenMemo& memo);
     Status saveMemo(OpenMemo& memo, std::string_view folderForNewFile);
 

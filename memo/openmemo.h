@@ -43,9 +43,12 @@ public:
     // Called right before the memo is written: bring memo().body, the caret fields of
     // memo().state (text memos that are not iconified) and memo().parties up to date.
     virtual void prepareWrite() {}
-    // Called after memo() was read or re-read from its file, or its deferred body arrived:
-    // show the new content. The dirty mark has been cleared.
+    // Called after memo() was read or re-read from its file: show the new content. The dirty
+    // mark has been cleared.
     virtual void memoRead() {}
+    // Called after a body that loading left in the file was read into memo().body. The records
+    // and the dirty mark are as they were (they may hold changes not yet saved).
+    virtual void bodyRead() {}
 
 private:
     Memo m_memo;

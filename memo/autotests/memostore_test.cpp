@@ -78,7 +78,7 @@ TEST_F(MemoStoreTest, SaveWritesOnlyWhenDirtyAndStampsModified) {
     EXPECT_EQ(memo->fileTime(), fs::last_write_time(path));
 }
 
-TEST_F(MemoStoreTest, ADeferredBodyCountsAsCleanUntilRead) {
+TEST_F(MemoStoreTest, ADeferredBodyIsWrittenOnlyWithAChangeAndThenWhole) {
     OpenMemo* memo = store.createMemo(list, BodyKind::Text);
     memo->memo().header.iconified = 1;
     memo->memo().body = "{\\rtf1 kept}";
@@ -92,19 +92,47 @@ TEST_F(MemoStoreTest, ADeferredBodyCountsAsCleanUntilRead) {
     ASSERT_EQ(list.count(), 1u);
     OpenMemo& loaded = list.memoAt(0);
     EXPECT_TRUE(loaded.memo().bodyDeferred);
-    loaded.memo().header.left = 500;
-    loaded.setModified(true);
+    // Untouched: nothing is written.
     ASSERT_TRUE(store.saveMemo(loaded));
     std::string after;
     ASSERT_TRUE(readWholeFile(path, after));
     EXPECT_EQ(after, before);
+    EXPECT_TRUE(loaded.memo().bodyDeferred);
 
-    ASSERT_TRUE(store.loadDeferredBody(loaded));
-    EXPECT_EQ(loaded.memo().body, "{\\rtf1 kept}");
+    // A change of the records (hidden, say, with the memo still iconified) reaches the file, and
+    // the body read on the way is written back as it was.
+    loaded.memo().state.hidden = 1;
     loaded.setModified(true);
     ASSERT_TRUE(store.saveMemo(loaded));
-    EXPECT_EQ(readBack(path).header.left, 500);
+    EXPECT_FALSE(loaded.memo().bodyDeferred);
+    EXPECT_FALSE(loaded.isModified());
+    EXPECT_EQ(readBack(path).state.hidden, 1);
     EXPECT_EQ(readBack(path).body, "{\\rtf1 kept}");
+}
+
+TEST_F(MemoStoreTest, ADeferredBodyThatNoLongerReadsFailsTheSaveAndKeepsTheRecords) {
+    OpenMemo* memo = store.createMemo(list, BodyKind::Text);
+    memo->memo().header.iconified = 1;
+    memo->memo().body = "{\\rtf1 kept}";
+    ASSERT_TRUE(store.saveMemo(*memo));
+    const fs::path path = memo->path();
+    list.closeMemo(*memo);
+    store.loadShownFolder(list);
+    OpenMemo& loaded = list.memoAt(0);
+    ASSERT_TRUE(loaded.memo().bodyDeferred);
+    const Memo inMemory = loaded.memo();
+    ASSERT_TRUE(writeFileAtomically(path, "not a memo file"));
+
+    loaded.memo().state.hidden = 1;
+    loaded.setModified(true);
+    EXPECT_EQ(store.saveMemo(loaded).failure, Failure::BadFile);
+    EXPECT_TRUE(loaded.isModified());
+    EXPECT_TRUE(loaded.memo().bodyDeferred);
+    EXPECT_EQ(loaded.memo().header.id, inMemory.header.id); // not replaced by an empty memo
+    EXPECT_EQ(loaded.memo().state.hidden, 1);
+    std::string onDisk;
+    ASSERT_TRUE(readWholeFile(path, onDisk));
+    EXPECT_EQ(onDisk, "not a memo file");
 }
 
 TEST_F(MemoStoreTest, FailedSaveTellsWhyAndLeavesTheMemoDirty) {

@@ -298,11 +298,6 @@ void Circulars::applyReceipt(const peer::qt::HandoverInfo& info) {
         held = true;
         if (!peer::recordOf(m.recipients, info.address)) continue;
         onRoute = true;
-        // A memo whose body was left in its file (iconified) is saved only once the body is in:
-        // read it now, or the mark would never reach the file.
-        if (m.bodyDeferred && !w->host().loadDeferredBody(*w))
-            qCWarning(lcCirculars) << "receipt for" << QString::fromStdString(shown)
-                                   << "kept in memory only: the memo's body could not be read";
         const peer::Route before = m.recipients;
         peer::applyReceipt(m.recipients, info.receiptCode, info.address);
         if (m.recipients == before) continue;

@@ -107,8 +107,10 @@ QIcon colourIcon(const QColor& colour) {
     return QIcon(pm);
 }
 
+// The text of an iconified memo is not on screen (and may still wait in its file): nothing to format.
 bool editable(const memowindow::MemoWindow* memo) {
-    return memo && memo->bodyKind() == memo::BodyKind::Text && !memo->editor()->isReadOnly() && !memo->isSecure();
+    return memo && memo->bodyKind() == memo::BodyKind::Text && !(memo->memo().header.flags & memo::kFlagReadOnly) &&
+           !memo->isSecure() && !memo->isIconified();
 }
 
 } // namespace

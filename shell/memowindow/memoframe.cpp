@@ -314,8 +314,11 @@ void MemoWindow::contextMenuEvent(QContextMenuEvent* e) {
 bool MemoWindow::eventFilter(QObject* watched, QEvent* event) {
     // The body is laid out once it is shown (with the window, from its icon, out of secure state),
     // and on its first show the editor scrolls to the caret: the stored line comes after that.
-    if (watched == m_edit && event->type() == QEvent::Show)
+    // The body goes into the editor here, once the editor has its real width: one layout.
+    if (watched == m_edit && event->type() == QEvent::Show) {
+        loadBodyIfPending();
         QMetaObject::invokeMethod(this, &MemoWindow::showFirstLine, Qt::QueuedConnection);
+    }
     if (watched == this && event->type() == QEvent::ToolTip) {
         // The widget shows the tooltip of the point asked about (none over the caption).
         setToolTip(frameToolTip(*this, static_cast<QHelpEvent*>(event)->pos()));

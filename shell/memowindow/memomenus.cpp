@@ -157,6 +157,7 @@ QMenu* MemoWindow::createContextMenu() {
 }
 
 QMenu* MemoWindow::createBodyMenu() {
+    loadBodyIfPending();
     auto* menu = new QMenu(this);
     QTextEdit* e = m_edit;
     const bool editable = !e->isReadOnly() && bodyKind() == memo::BodyKind::Text;
@@ -232,7 +233,8 @@ void MemoWindow::showSenderInfo() {
 
 // ---- Printing ----------------------------------------------------------------------------
 
-std::unique_ptr<QTextDocument> MemoWindow::printDocument() const {
+std::unique_ptr<QTextDocument> MemoWindow::printDocument() {
+    loadBodyIfPending();
     std::unique_ptr<QTextDocument> doc(m_edit->document()->clone());
     if (m_ink && m_ink->hasContent()) // the drawing on white paper
         QTextCursor(doc.get()).insertImage(inkview::renderPicture(m_ink->picture().strokes(), Qt::white));
@@ -255,7 +257,7 @@ std::unique_ptr<QTextDocument> MemoWindow::printDocument() const {
 }
 
 bool MemoWindow::printTo(QPrinter& printer) {
-    if (isSecure()) return false;
+    if (isSecure() || !loadBodyIfPending()) return false;
     printer.setDocName(QString::fromStdString(printJobTitle()));
     std::unique_ptr<QTextDocument> doc = printDocument();
     QPainter painter;

@@ -97,16 +97,52 @@ MemoWindow::~MemoWindow() = default;
 
 // ---- Body --------------------------------------------------------------------------------
 
-QString MemoWindow::text() const { return m_edit->toPlainText(); }
+bool MemoWindow::loadBodyIfPending() {
+    if (memo().bodyDeferred && !m_host.loadDeferredBody(*this)) return false;
+    if (m_bodyPending) fillEditor();
+    return true;
+}
+
+QTextEdit* MemoWindow::editor() {
+    loadBodyIfPending();
+    return m_edit;
+}
+
+void MemoWindow::fillEditor() {
+    m_bodyPending = false;
+    if (bodyKind() != memo::BodyKind::Text) return;
+    // Reading the file is no edit: Ctrl+Z must not take the body away (and the load keeps no
+    // undo record of a whole body in memory). A change made before (recipients chosen for a
+    // memo never shown, say) keeps the memo dirty.
+    QTextDocument& document = *m_edit->document();
+    const bool modified = document.isModified();
+    m_loading = true;
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    richtext::loadMemoBody(document, memo().body);
+    document.setUndoRedoEnabled(undo);
+    if (richtext::isBodyEmpty(document)) applyTypingDefaults();
+    QTextCursor c = m_edit->textCursor();
+    richtext::restoreSelection(c, {memo().state.selStart, memo().state.selEnd});
+    m_edit->setTextCursor(c);
+    document.setModified(modified);
+    m_loading = false;
+}
+
+QString MemoWindow::text() {
+    loadBodyIfPending();
+    return m_edit->toPlainText();
+}
 
 void MemoWindow::setText(const QString& text) {
+    loadBodyIfPending();
     m_edit->setPlainText(text);
     m_edit->document()->setModified(true);
     bodyChanged();
 }
 
 void MemoWindow::insertDateOrTime(bool time) {
-    if (m_edit->isReadOnly() || bodyKind() != memo::BodyKind::Text) return;
+    if (!loadBodyIfPending() || m_edit->isReadOnly() || bodyKind() != memo::BodyKind::Text) return;
     const settings::MemoWindowView& s = m_host.windowSettings();
     const std::tm now = localNow();
     const std::string text = time ? settings::formatTime(s.timeFormat(), now) : settings::formatDate(s.dateFormat(), now);
@@ -114,7 +150,7 @@ void MemoWindow::insertDateOrTime(bool time) {
 }
 
 void MemoWindow::convertHanEng() {
-    if (m_edit->isReadOnly() || bodyKind() != memo::BodyKind::Text) return;
+    if (!loadBodyIfPending() || m_edit->isReadOnly() || bodyKind() != memo::BodyKind::Text) return;
     QTextCursor cursor = m_edit->textCursor();
     if (!cursor.hasSelection()) cursor.select(QTextCursor::Document);
     std::string text = cursor.selectedText().toStdString();
@@ -123,7 +159,7 @@ void MemoWindow::convertHanEng() {
 }
 
 void MemoWindow::insertPicture(const QImage& picture) {
-    if (picture.isNull() || m_edit->isReadOnly() || bodyKind() != memo::BodyKind::Text) return;
+    if (picture.isNull() || !loadBodyIfPending() || m_edit->isReadOnly() || bodyKind() != memo::BodyKind::Text) return;
     m_edit->textCursor().insertImage(picture);
 }
 
@@ -187,6 +223,9 @@ QString memoSummary(const memo::Memo& m) {
 }
 
 QString MemoWindow::summary() const {
+    // A body not yet in the editor is summed up from its bytes: the memo manager lists hidden
+    // memos without filling their editors.
+    if (m_bodyPending) return memoSummary(memo());
     if (std::optional<QString> s = summaryWithoutBody(memo())) return *s;
     return richtext::summaryLines(*m_edit->document()).join(QLatin1Char('\n'));
 }
@@ -461,6 +500,7 @@ void MemoWindow::saveNow() {
 }
 
 void MemoWindow::showNote(const QString& text) {
+    m_bodyPending = false; // the note stands in for the body
     m_loading = true;
     m_edit->setPlainText(text);
     m_edit->document()->setModified(false);
@@ -475,6 +515,7 @@ void MemoWindow::setSending(bool sending) {
 }
 
 bool MemoWindow::importFile(const std::filesystem::path& path) {
+    if (!loadBodyIfPending()) return false; // the import replaces the body as one edit
     std::string error;
     QTextDocument imported;
     if (!richtext::importBodyFile(imported, path, &error)) {
@@ -491,6 +532,7 @@ bool MemoWindow::importFile(const std::filesystem::path& path) {
 }
 
 bool MemoWindow::exportFile(const std::filesystem::path& path) {
+    if (!loadBodyIfPending()) return false;
     std::string error;
     if (richtext::exportBodyFile(*m_edit->document(), path, &error, bodyWriteOptions())) return true;
     qt::ModalScope modal;
@@ -560,6 +602,9 @@ void MemoWindow::prepareWrite() {
     rememberGeometry();
     if (m_ink && !memo().bodyDeferred && m_bodyEdited) memo().body = m_ink->block();
     if (bodyKind() != memo::BodyKind::Text || memo().bodyDeferred) return;
+    // A body never shown goes back as it was read, with the caret fields read with it.
+    if (m_bodyPending && !memo().body.empty()) return;
+    if (m_bodyPending) fillEditor(); // an empty body is written as the empty editor writes it
     // A body nobody edited is written back as it was read, so that what the editor cannot hold
     // (text from other writers, RTF it only partly understands) survives moves and state changes.
     if (m_bodyEdited || memo().body.empty())
@@ -587,19 +632,10 @@ void MemoWindow::memoRead() {
     m_loading = true;
     const memo::Memo& m = memo();
     if (bodyKind() == memo::BodyKind::Text && !m.bodyDeferred) {
-        // Reading the file is no edit: Ctrl+Z must not take the body away (and the load keeps
-        // no undo record of a whole body in memory).
-        QTextDocument& document = *m_edit->document();
-        const bool undo = document.isUndoRedoEnabled();
-        document.setUndoRedoEnabled(false);
-        richtext::loadMemoBody(document, m.body);
-        document.setUndoRedoEnabled(undo);
+        // The editor takes the body when it is first shown (below for a memo on screen).
+        m_bodyPending = true;
         m_bodyEdited = false;
         m_editedSinceRead = false;
-        if (richtext::isBodyEmpty(*m_edit->document())) applyTypingDefaults();
-        QTextCursor c = m_edit->textCursor();
-        richtext::restoreSelection(c, {m.state.selStart, m.state.selEnd});
-        m_edit->setTextCursor(c);
         m_firstLineToShow = m.state.firstLine;
     }
     if (m_ink && !m.bodyDeferred) {
@@ -625,10 +661,27 @@ void MemoWindow::memoRead() {
     }
     m_body->setVisible(!isIconified() && !isSecure());
     layoutBody();
-    showFirstLine(); // a memo read again while on screen
+    if (m_edit->isVisible()) fillEditor(); // a memo read again while on screen
+    showFirstLine();
     setModified(false);
     m_alarm->rearm();
     update();
+}
+
+void MemoWindow::bodyRead() {
+    if (bodyKind() == memo::BodyKind::Text) {
+        m_bodyPending = true;
+        m_bodyEdited = false;
+        m_editedSinceRead = false;
+        m_firstLineToShow = memo().state.firstLine;
+        if (m_edit->isVisible()) fillEditor();
+    }
+    if (m_ink) {
+        const bool modified = m_ink->isModified(); // records changed while iconified stay to be saved
+        if (!m_ink->loadBlock(memo().body, false)) m_ink->loadBlock({}, false);
+        m_ink->setModified(modified);
+        m_bodyEdited = false;
+    }
 }
 
 void MemoWindow::placeAt(const Rect& r) {

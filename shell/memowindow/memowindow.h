@@ -84,9 +84,15 @@ public:
     MemoHost& host() const { return m_host; }
 
     // ---- Body ------------------------------------------------------------------------------
-    QString text() const;
+    // A text memo's body goes into its editor only when the editor is first shown, at its real
+    // width (a memo that stays hidden or iconified never lays its text out). Every use of the
+    // editor's document goes through here first: it reads a body that loading left in the file
+    // (showing a failure; false then) and fills the editor with a body still waiting for it.
+    bool loadBodyIfPending();
+    // The editor, its document holding the body (loadBodyIfPending() has run).
+    QTextEdit* editor();
+    QString text();
     void setText(const QString& text); // as if typed: the memo becomes changed
-    QTextEdit* editor() const { return m_edit; }
     // The ink view of an ink memo (null for a text memo, whose body is the editor).
     inkview::InkView* inkView() const { return m_ink; }
     // Puts a picture into a text memo at the caret (one undo step); nothing for a null image.
@@ -171,7 +177,7 @@ public:
 
     // ---- Printing --------------------------------------------------------------------------
     // The document as printed: the header lines, then the body.
-    std::unique_ptr<QTextDocument> printDocument() const;
+    std::unique_ptr<QTextDocument> printDocument();
     // Prints to `printer` (job title set here); false in secure state or when cancelled.
     bool printTo(QPrinter& printer);
     void print(); // with the print dialog
@@ -190,6 +196,7 @@ public:
     double changeTime() const override;
     void prepareWrite() override;
     void memoRead() override;
+    void bodyRead() override;
 
 signals:
     // Keeps the format bar in step: the memo became the active window, or the format at its
@@ -213,6 +220,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Puts memo().body into the editor now (no undo record, no change of the dirty mark).
+    void fillEditor();
     void markDirty();
     // Every change: remembers its time for the status line and the save, and (re)starts the
     // save that follows a pause.
@@ -257,6 +266,7 @@ private:
     double m_changedAt = 0; // OLE date of the last change since the last load or save; 0: none
     bool m_userMoved = false; // the user has started moving or sizing this window
     std::optional<int> m_firstLineToShow; // read from the file, not yet applied
+    bool m_bodyPending = false; // memo().body is not yet in the editor
     bool m_active = false;
     bool m_loading = false;
     bool m_bodyEdited = false; // the text changed since the body was read from the file

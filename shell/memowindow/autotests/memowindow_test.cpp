@@ -6,7 +6,9 @@
 
 #include "memo/memofile.h"
 #include "memo/memostore.h"
+#include "memo/recyclebin.h"
 #include "platform/atomicfile.h"
+#include "platform/fileutil.h"
 #include "platform/richtext/textdocument.h"
 #include "platform/cp949.h"
 #include "platform/prompter.h"
@@ -45,6 +47,7 @@
 #include <QWidgetAction>
 
 #include <deque>
+#include <functional>
 
 using namespace dm::memowindow;
 using dm::memo::BodyKind;
@@ -454,11 +457,161 @@ TEST_F(MemoWindowTest, RestoringAnIconifiedMemoReadsItsDeferredBody) {
     loaded.memoRead();
     EXPECT_EQ(loaded.size(), QSize(kIconSize, kIconSize));
     EXPECT_FALSE(loaded.isModified());
+    const auto untouched = std::filesystem::last_write_time(w.path());
     ASSERT_TRUE(other.saveMemo(loaded)); // a body never read is not written over
+    EXPECT_EQ(std::filesystem::last_write_time(w.path()), untouched);
+    EXPECT_TRUE(loaded.memo().bodyDeferred);
+
+    // A change while the body is still in the file stays a change when the body comes in.
+    loaded.setColourCode(6);
     loaded.setIconified(false);
     EXPECT_FALSE(loaded.memo().bodyDeferred);
+    EXPECT_TRUE(loaded.isModified());
     EXPECT_EQ(loaded.text(), QStringLiteral("아이콘 속 본문"));
     EXPECT_EQ(loaded.geometry(), QRect(100, 100, 300, 200));
+    ASSERT_TRUE(other.saveMemo(loaded));
+    EXPECT_EQ(other.readBack(loaded).header.colour, 6u);
+
+    // Hidden while iconified, the body still in the file: the save reads it and writes both.
+    TestHost third(home.path());
+    third.store.loadShownFolder(third);
+    ASSERT_EQ(third.windows.size(), 1u);
+    MemoWindow& again = *third.windows.front();
+    again.setIconified(true);
+    ASSERT_TRUE(third.saveMemo(again));
+    TestHost fourth(home.path());
+    fourth.store.loadShownFolder(fourth);
+    MemoWindow& icon = *fourth.windows.front();
+    ASSERT_TRUE(icon.memo().bodyDeferred);
+    icon.hideMemo();
+    ASSERT_TRUE(fourth.saveMemo(icon));
+    EXPECT_FALSE(icon.isModified());
+    const dm::memo::Memo onDisk = fourth.readBack(icon);
+    EXPECT_EQ(onDisk.state.hidden, 1);
+    QTextDocument reread;
+    dm::richtext::loadMemoBody(reread, onDisk.body);
+    EXPECT_EQ(reread.toPlainText(), QStringLiteral("아이콘 속 본문"));
+}
+
+TEST_F(MemoWindowTest, AMemoFillsItsEditorWhenFirstShownAndNotBefore) {
+    MemoWindow& w = host.newMemo();
+    w.setText(QStringLiteral("첫째 줄\n둘째 줄\n셋째 줄"));
+    QTextCursor c = w.editor()->textCursor();
+    c.setPosition(2);
+    c.setPosition(4, QTextCursor::KeepAnchor);
+    w.editor()->setTextCursor(c);
+    w.hideMemo();
+    ASSERT_TRUE(host.saveMemo(w));
+    const auto written = std::filesystem::last_write_time(w.path());
+
+    // Loaded as at start-up, hidden: the editor holds nothing yet, and the memo manager's line
+    // comes from the bytes.
+    TestHost other(home.path());
+    other.store.loadShownFolder(other);
+    ASSERT_EQ(other.windows.size(), 1u);
+    MemoWindow& loaded = *other.windows.front();
+    auto* raw = loaded.findChild<QTextEdit*>();
+    ASSERT_TRUE(raw);
+    const QString summary = loaded.summary();
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("첫째 줄"))) << summary.toStdString();
+    EXPECT_TRUE(raw->document()->isEmpty());
+    ASSERT_TRUE(other.saveMemo(loaded)); // at the end of the program: nothing to write
+    EXPECT_EQ(std::filesystem::last_write_time(w.path()), written);
+
+    // Shown: the body, the selection, clean and nothing to undo.
+    loaded.showMemo();
+    EXPECT_EQ(raw->toPlainText(), QStringLiteral("첫째 줄\n둘째 줄\n셋째 줄"));
+    EXPECT_EQ(raw->textCursor().selectionStart(), 2);
+    EXPECT_EQ(raw->textCursor().selectionEnd(), 4);
+    EXPECT_FALSE(raw->document()->isUndoAvailable());
+    EXPECT_EQ(loaded.summary(), summary);
+    EXPECT_FALSE(raw->document()->isModified());
+}
+
+TEST_F(MemoWindowTest, WhatIsDoneWithAMemoNeverShownKeepsItsBody) {
+    MemoWindow& w = host.newMemo();
+    const QString text = QStringLiteral("숨은 메모\n둘째 줄");
+    w.setText(text);
+    w.hideMemo();
+    ASSERT_TRUE(host.saveMemo(w));
+    const std::filesystem::path file = w.path();
+    const std::string body = host.readBack(w).body;
+    ASSERT_FALSE(body.empty());
+    std::string original;
+    ASSERT_TRUE(dm::readWholeFile(file, original));
+    auto bodyText = [](const std::string& bytes) {
+        QTextDocument doc;
+        dm::richtext::loadMemoBody(doc, bytes);
+        return doc.toPlainText();
+    };
+
+    struct Use {
+        const char* name;
+        std::function<void(MemoWindow&, TestHost&)> run;
+    };
+    const Use uses[] = {
+        {"sent: the transfer takes the body as read",
+         [&](MemoWindow& m, TestHost&) {
+             m.prepareWrite();
+             EXPECT_EQ(m.memo().body, body);
+         }},
+        {"a circular's receipt changes the records; the save keeps the body",
+         [&](MemoWindow& m, TestHost& h) {
+             m.memo().header.colour = 7;
+             m.recordsChanged();
+             ASSERT_TRUE(h.saveMemo(m));
+             EXPECT_EQ(h.readBack(m).header.colour, 7u);
+             EXPECT_EQ(h.readBack(m).body, body);
+         }},
+        {"recipients chosen, then shown: still to be saved",
+         [&](MemoWindow& m, TestHost& h) {
+             m.memo().parties = {{"127.0.0.9", "lee", "lee", ""}};
+             m.setModified(true);
+             m.showMemo();
+             EXPECT_EQ(m.text(), text);
+             ASSERT_TRUE(m.isModified());
+             ASSERT_TRUE(h.saveMemo(m));
+             EXPECT_EQ(h.readBack(m).parties.size(), 1u);
+             EXPECT_EQ(bodyText(h.readBack(m).body), text);
+         }},
+        {"typed into through the editor: the body is there first",
+         [&](MemoWindow& m, TestHost& h) {
+             QTextCursor end = m.editor()->textCursor();
+             end.movePosition(QTextCursor::End);
+             end.insertText(QStringLiteral("!"));
+             ASSERT_TRUE(h.saveMemo(m));
+             EXPECT_EQ(bodyText(h.readBack(m).body), text + QStringLiteral("!"));
+         }},
+        {"exported and printed",
+         [&](MemoWindow& m, TestHost&) {
+             const std::filesystem::path out = home / "out.txt";
+             ASSERT_TRUE(m.exportFile(out));
+             std::string exported;
+             ASSERT_TRUE(dm::readWholeFile(out, exported));
+             EXPECT_EQ(bodyText(exported), text);
+             EXPECT_TRUE(m.printDocument()->toPlainText().endsWith(text));
+         }},
+        {"discarded into the recycle bin",
+         [&](MemoWindow& m, TestHost& h) {
+             dm::memo::RecycleBin bin(h.store);
+             ASSERT_EQ(bin.discard(h, m, true), dm::memo::DiscardResult::Discarded);
+             const std::filesystem::path binDir = h.store.folderPath(dm::memo::kRecycleBinName);
+             const std::vector<std::string> kept = dm::listMatchingFiles(binDir, "DR*.DRD");
+             ASSERT_EQ(kept.size(), 1u);
+             dm::memo::Memo copy;
+             ASSERT_TRUE(dm::memo::readMemoFile(binDir / kept[0], BodyKind::Text, {}, false, copy).ok());
+             EXPECT_EQ(copy.body, body);
+         }},
+    };
+    for (const Use& use : uses) {
+        SCOPED_TRACE(use.name);
+        ASSERT_TRUE(dm::writeFileAtomically(file, original)); // each use starts from the same file
+        TestHost other(home.path());
+        other.store.loadShownFolder(other);
+        ASSERT_EQ(other.windows.size(), 1u);
+        ASSERT_FALSE(other.windows.front()->isVisible());
+        use.run(*other.windows.front(), other);
+    }
 }
 
 TEST_F(MemoWindowTest, BodiesFromOtherWritersLoadAsTextAndSurviveSaves) {
