@@ -17,10 +17,11 @@ void RichDocument::appendText(std::u16string_view text, const CharFormat& format
         runs.back().text += text;
         return;
     }
-    Run run;
+    // A paragraph holds a handful of runs: room for them at once, each made in place.
+    if (runs.empty()) runs.reserve(4);
+    Run& run = runs.emplace_back();
     run.text = text;
     run.format = format;
-    runs.push_back(std::move(run));
 }
 
 std::u16string RichDocument::plainText() const {

@@ -260,6 +260,7 @@ private:
     ParaFormat m_para;
     std::string m_bytes; // text bytes of the current run, decoded on flush
     std::u16string m_chars; // the decoded run (kept for its buffer)
+    size_t m_runsPerParagraph = 4; // the runs of the last paragraph, at least 4
     int m_skip = 0;      // "\uc" fallback units still to skip
     char16_t m_highSurrogate = 0;
     int m_footnotes = 0; // "\chftn" marks so far
@@ -713,6 +714,25 @@ void Reader::selectFont(int font) {
 
 void Reader::flushBytes() {
     if (m_bytes.empty()) return;
+    if (top().dest == Dest::Text && !top().hidden && !m_highSurrogate) {
+        // Body text is decoded straight into the paragraph's last run, or a new one when the
+        // format changed: no copy in between. Control characters other than tab are no text.
+        std::vector<Run>& runs = m_doc.paragraphs.back().runs;
+        if (runs.empty() || runs.back().picture || !(runs.back().format == top().chr)) {
+            // Paragraphs of a document tend to be alike: room for as many runs as the last one had.
+            if (runs.empty()) runs.reserve(m_runsPerParagraph);
+            runs.emplace_back().format = top().chr;
+        }
+        std::u16string& text = runs.back().text;
+        const size_t from = text.size();
+        appendDecoded(m_bytes, codePageOf(top().font), text);
+        m_bytes.clear();
+        text.erase(std::remove_if(text.begin() + std::ptrdiff_t(from), text.end(),
+                                  [](char16_t ch) { return ch < 0x20 && ch != '\t'; }),
+                   text.end());
+        if (text.empty()) runs.pop_back();
+        return;
+    }
     m_chars.clear();
     appendDecoded(m_bytes, codePageOf(top().font), m_chars);
     m_bytes.clear();
@@ -782,6 +802,7 @@ void Reader::appendUnicode(int32_t value) {
 void Reader::endParagraph() {
     flushBytes();
     finishParagraph();
+    m_runsPerParagraph = std::clamp<size_t>(m_doc.paragraphs.back().runs.size(), 4, 64);
     m_doc.paragraphs.emplace_back();
 }
 

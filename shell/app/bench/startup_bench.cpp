@@ -2,10 +2,13 @@
 // Start-up with a full desktop: makes a data folder of 512 memos with 4 KB bodies, starts the
 // program on the offscreen platform in a child process and measures the time until every memo
 // window has been shown and painted, and the resident memory then. The yardstick, in the same
-// run, is a child process of the same executable that reads the same files plainly.
+// run, is a child process of the same executable that reads the same files plainly. A second
+// folder, where half the memos are hidden and a quarter iconified, shows what memos that are not
+// on screen cost.
 //
 //   bench_startup [--runs N]   the measurement (N rounds, medians; default 5)
-//   bench_startup --make ROOT  makes the data folder (ROOT/home) and its settings, then
+//   bench_startup --make ROOT [--mixed]  makes the data folder (ROOT/home) and its settings
+//                              (--mixed: the second folder's hidden and iconified memos), then
 //   bench_startup --program ROOT / --plain ROOT  runs one child by hand, under a profiler say;
 //                              each prints the memo windows shown and its resident memory in KB.
 #include "memo/bench/plainread.h"
@@ -76,7 +79,7 @@ void useOwnSettings(const fs::path& root);
 
 int runProgram(int argc, char** argv, const fs::path& root) {
     useOwnSettings(root);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0); // QT_QPA_PLATFORM=xcb with DISPLAY: under an X server
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("deskmemo"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -119,7 +122,11 @@ void useOwnSettings(const fs::path& root) {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
-void makeDataFolder(const fs::path& root) {
+// Memos shown by the program started on a folder made `mixed`: the other half are hidden, and
+// every other one shown is iconified.
+constexpr long kShownOfMixed = long(dm::memo::kMaxOpenMemos) / 2;
+
+void makeDataFolder(const fs::path& root, bool mixed) {
     useOwnSettings(root);
     dm::memo::MemoStore store(root / "home");
     store.prepare();
@@ -137,6 +144,8 @@ void makeDataFolder(const fs::path& root) {
         h.left = int32_t(i * 37 % (kScreenWidth - h.width));
         h.top = int32_t(i * 23 % (kScreenHeight - h.height));
         memo->memo().body = body;
+        if (mixed && i % 2 == 1) memo->memo().state.hidden = 1;
+        if (mixed && i % 4 == 2) h.iconified = 1;
         store.saveMemo(*memo);
         list.closeMemo(*memo);
     }
@@ -209,20 +218,26 @@ int measure(int runs) {
     char pattern[] = "/tmp/dmstartup.XXXXXX";
     if (!::mkdtemp(pattern)) return 1;
     const fs::path root = pattern;
-    makeDataFolder(root);
+    makeDataFolder(root / "all", false);
+    makeDataFolder(root / "mixed", true);
 
-    std::vector<double> programMs, plainMs, programCpu, plainCpu;
-    std::vector<long> programKb, plainKb;
+    std::vector<double> programMs, plainMs, programCpu, plainCpu, mixedMs, mixedCpu;
+    std::vector<long> programKb, plainKb, mixedKb;
     int result = 0;
     for (int i = 0; i < runs && result == 0; ++i) {
-        const auto program = runChild({"--program", root.string()});
-        const auto plain = runChild({"--plain", root.string()});
-        if (!program || !plain || program->windows != long(dm::memo::kMaxOpenMemos) || plain->windows < 0) {
-            std::fprintf(stderr, "bench_startup: round %d failed (%ld memo windows shown)\n", i + 1,
-                         program ? program->windows : -1);
+        const auto program = runChild({"--program", (root / "all").string()});
+        const auto plain = runChild({"--plain", (root / "all").string()});
+        const auto mixed = runChild({"--program", (root / "mixed").string()});
+        if (!program || !plain || !mixed || program->windows != long(dm::memo::kMaxOpenMemos) || plain->windows < 0 ||
+            mixed->windows != kShownOfMixed) {
+            std::fprintf(stderr, "bench_startup: round %d failed (%ld and %ld memo windows shown)\n", i + 1,
+                         program ? program->windows : -1, mixed ? mixed->windows : -1);
             result = 1;
             break;
         }
+        mixedMs.push_back(mixed->ms);
+        mixedCpu.push_back(mixed->cpuMs);
+        mixedKb.push_back(mixed->residentKb);
         programMs.push_back(program->ms);
         programCpu.push_back(program->cpuMs);
         plainCpu.push_back(plain->cpuMs);
@@ -240,6 +255,8 @@ int measure(int runs) {
     std::printf("%-48s %10s %12s %12s\n", heading.c_str(), "time", "processor", "resident");
     std::printf("%-48s %7.0f ms %9.0f ms %9.1f MB\n", "program start to 512 memo windows painted", pMs, pCpu, pMb);
     std::printf("%-48s %7.0f ms %9.0f ms %9.1f MB\n", "plain read of the same files (same executable)", rMs, rCpu, rMb);
+    std::printf("%-48s %7.0f ms %9.0f ms %9.1f MB\n", "512 memos, 256 hidden, 128 iconified", median(mixedMs),
+                median(mixedCpu), median(mixedKb) / 1024.0);
     std::printf("start-up/plain ratio: %.2f x time, %.2f x processor time, %.2f x memory\n", pMs / rMs, pCpu / rCpu,
                 pMb / rMb);
     return 0;
@@ -251,7 +268,7 @@ int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--program") == 0) return runProgram(argc, argv, argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "--plain") == 0) return runPlainRead(argv[2]);
     if (argc >= 3 && std::strcmp(argv[1], "--make") == 0) {
-        makeDataFolder(argv[2]);
+        makeDataFolder(argv[2], argc >= 4 && std::strcmp(argv[3], "--mixed") == 0);
         return 0;
     }
     int runs = 5;
