@@ -78,20 +78,28 @@ TEST_F(MemoStoreTest, SaveWritesOnlyWhenDirtyAndStampsModified) {
     EXPECT_EQ(memo->fileTime(), fs::last_write_time(path));
 }
 
-TEST_F(MemoStoreTest, ADeferredBodyIsWrittenOnlyWithAChangeAndThenWhole) {
-    OpenMemo* memo = store.createMemo(list, BodyKind::Text);
-    memo->memo().header.iconified = 1;
-    memo->memo().body = "{\\rtf1 kept}";
-    ASSERT_TRUE(store.saveMemo(*memo));
-    const fs::path path = memo->path();
+class DeferredBodyTest : public MemoStoreTest {
+protected:
+    // An iconified memo saved and loaded again, its body left in the file at `path`.
+    OpenMemo& reloadIconified() {
+        OpenMemo* memo = store.createMemo(list, BodyKind::Text);
+        memo->memo().header.iconified = 1;
+        memo->memo().body = "{\\rtf1 kept}";
+        EXPECT_TRUE(store.saveMemo(*memo));
+        path = memo->path();
+        list.closeMemo(*memo);
+        store.loadShownFolder(list);
+        EXPECT_EQ(list.count(), 1u);
+        EXPECT_TRUE(list.memoAt(0).memo().bodyDeferred);
+        return list.memoAt(0);
+    }
+    fs::path path;
+};
+
+TEST_F(DeferredBodyTest, IsWrittenOnlyWithAChangeAndThenWhole) {
+    OpenMemo& loaded = reloadIconified();
     std::string before;
     ASSERT_TRUE(readWholeFile(path, before));
-    list.closeMemo(*memo);
-
-    store.loadShownFolder(list);
-    ASSERT_EQ(list.count(), 1u);
-    OpenMemo& loaded = list.memoAt(0);
-    EXPECT_TRUE(loaded.memo().bodyDeferred);
     // Untouched: nothing is written.
     ASSERT_TRUE(store.saveMemo(loaded));
     std::string after;
@@ -110,16 +118,8 @@ TEST_F(MemoStoreTest, ADeferredBodyIsWrittenOnlyWithAChangeAndThenWhole) {
     EXPECT_EQ(readBack(path).body, "{\\rtf1 kept}");
 }
 
-TEST_F(MemoStoreTest, ADeferredBodyThatNoLongerReadsFailsTheSaveAndKeepsTheRecords) {
-    OpenMemo* memo = store.createMemo(list, BodyKind::Text);
-    memo->memo().header.iconified = 1;
-    memo->memo().body = "{\\rtf1 kept}";
-    ASSERT_TRUE(store.saveMemo(*memo));
-    const fs::path path = memo->path();
-    list.closeMemo(*memo);
-    store.loadShownFolder(list);
-    OpenMemo& loaded = list.memoAt(0);
-    ASSERT_TRUE(loaded.memo().bodyDeferred);
+TEST_F(DeferredBodyTest, ThatNoLongerReadsFailsTheSaveAndKeepsTheRecords) {
+    OpenMemo& loaded = reloadIconified();
     const Memo inMemory = loaded.memo();
     ASSERT_TRUE(writeFileAtomically(path, "not a memo file"));
 
