@@ -89,6 +89,13 @@ void MemoWindow::layoutBody() {
                         std::max(0, height() - kTitleHeight - bottom));
 }
 
+void MemoWindow::setVisible(bool visible) {
+    // The body goes into the editor right before the window shows: the editor, not yet shown,
+    // lays nothing out while the text goes in, and lays it out once when it gets its width.
+    if (visible && !isVisible() && !m_edit->isHidden()) loadBodyIfPending();
+    QWidget::setVisible(visible);
+}
+
 void MemoWindow::resizeEvent(QResizeEvent*) {
     layoutBody();
     noteGeometryChange();
@@ -314,7 +321,7 @@ void MemoWindow::contextMenuEvent(QContextMenuEvent* e) {
 bool MemoWindow::eventFilter(QObject* watched, QEvent* event) {
     // The body is laid out once it is shown (with the window, from its icon, out of secure state),
     // and on its first show the editor scrolls to the caret: the stored line comes after that.
-    // The body goes into the editor here, once the editor has its real width: one layout.
+    // An editor shown later (from the icon, out of secure state) takes the body here.
     if (watched == m_edit && event->type() == QEvent::Show) {
         loadBodyIfPending();
         QMetaObject::invokeMethod(this, &MemoWindow::showFirstLine, Qt::QueuedConnection);

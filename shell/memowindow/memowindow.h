@@ -198,6 +198,8 @@ public:
     void memoRead() override;
     void bodyRead() override;
 
+    void setVisible(bool visible) override;
+
 signals:
     // Keeps the format bar in step: the memo became the active window, or the format at its
     // caret changed (the caret moved, the selection's format changed, the text became read only
