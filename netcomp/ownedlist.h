@@ -3,13 +3,15 @@
 // deletes what it holds when emptied or destroyed.
 #pragma once
 
+#include "netcomp/xmlcomponent_export.h"
+
 #include <cstddef>
 #include <vector>
 
 namespace dm::xml {
 
 template <typename T>
-class OwningList {
+class XMLCOMPONENT_EXPORT OwningList {
 public:
     OwningList() = default;
     ~OwningList() { RemoveAll(); }

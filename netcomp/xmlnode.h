@@ -4,13 +4,14 @@
 #pragma once
 
 #include "netcomp/ownedlist.h"
+#include "netcomp/xmlcomponent_export.h"
 #include "netcomp/xmlparam.h"
 #include "netcomp/xmltext.h"
 
 class CXMLNode;
 class CToken;
 
-class CXMLNodeList : public dm::xml::OwningList<CXMLNode> {
+class XMLCOMPONENT_EXPORT CXMLNodeList : public dm::xml::OwningList<CXMLNode> {
 public:
     CXMLNodeList() = default;
     ~CXMLNodeList();
@@ -18,7 +19,7 @@ public:
     void RemoveAll();
 };
 
-class CXMLNode {
+class XMLCOMPONENT_EXPORT CXMLNode {
 public:
     enum NodeType {
         Element = 0,     // name holds the tag name

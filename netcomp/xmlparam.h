@@ -4,11 +4,12 @@
 #pragma once
 
 #include "netcomp/ownedlist.h"
+#include "netcomp/xmlcomponent_export.h"
 #include "netcomp/xmltext.h"
 
 #include <string>
 
-class CParam {
+class XMLCOMPONENT_EXPORT CParam {
 public:
     enum StartType {
         Default = 0,      // written with double quotes; never produced by parsing
@@ -54,7 +55,7 @@ private:
     friend class CParamList;
 };
 
-class CParamList : public dm::xml::OwningList<CParam> {
+class XMLCOMPONENT_EXPORT CParamList : public dm::xml::OwningList<CParam> {
 public:
     // Appends the attributes found in text (name=value pairs; values bare, '...' or "...").
     // Duplicate names are all kept. A quote inside a name stops the reading; a name not followed

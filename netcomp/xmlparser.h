@@ -4,12 +4,13 @@
 // Lenient by design: malformed input is never rejected; whatever the rules build is the tree.
 #pragma once
 
+#include "netcomp/xmlcomponent_export.h"
 #include "netcomp/xmlnode.h"
 #include "netcomp/xmltokenizer.h"
 
 #include <string>
 
-class CXMLParser {
+class XMLCOMPONENT_EXPORT CXMLParser {
 public:
     CXMLParser() = default;
     CXMLParser(const CXMLParser&) = delete;

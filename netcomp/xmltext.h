@@ -3,6 +3,8 @@
 // untouched). Lengths are ints as in the exported interface; a text never grows past INT_MAX - 1.
 #pragma once
 
+#include "netcomp/xmlcomponent_export.h"
+
 namespace dm::xml {
 
 // The whitespace of the XML component: space, tab, LF, VT, FF and CR. Bytes >= 0x80 never are.
@@ -12,7 +14,7 @@ inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 
 
 } // namespace dm::xml
 
-class CText {
+class XMLCOMPONENT_EXPORT CText {
 public:
     CText() = default;
     CText(const char* s); // NOLINT(google-explicit-constructor): texts convert freely
@@ -92,7 +94,7 @@ private:
 };
 
 // One token of input: a tag, a comment, a script body or a run of text.
-class CToken : public CText {
+class XMLCOMPONENT_EXPORT CToken : public CText {
 public:
     using CText::CText;
     using CText::operator=;

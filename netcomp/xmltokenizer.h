@@ -4,11 +4,12 @@
 #pragma once
 
 #include "netcomp/ownedlist.h"
+#include "netcomp/xmlcomponent_export.h"
 #include "netcomp/xmltext.h"
 
 #include <vector>
 
-class CTokenList : public dm::xml::OwningList<CToken> {
+class XMLCOMPONENT_EXPORT CTokenList : public dm::xml::OwningList<CToken> {
 public:
     enum TokenState {
         Text = 0,         // outside markup

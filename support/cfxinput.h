@@ -4,6 +4,8 @@
 // with the product's texts. Messages go through dm::prompter().
 #pragma once
 
+#include "support/supportlib_export.h"
+
 #include <string>
 
 class QWidget;
@@ -11,9 +13,9 @@ class QWidget;
 // Converts a text typed in the wrong keyboard mode, in place. Texts of 129 or more CP949 bytes
 // are left alone (false, no message); an empty text shows "한영 오타 변환할 내용이 없습니다.";
 // otherwise the missing conversion module is reported. Returns true only when the text changed.
-bool CfxDoHanEngConv(std::string& text, QWidget* window);
+SUPPORTLIB_EXPORT bool CfxDoHanEngConv(std::string& text, QWidget* window);
 
 // True when the handwriting module is loaded: never on this platform.
-bool CfxPenEditAvailable();
+SUPPORTLIB_EXPORT bool CfxPenEditAvailable();
 // Shows or hides the handwriting tablet; false (nothing happens) without the module.
-bool CfxShowRecTablet(QWidget* window, bool show, int flag);
+SUPPORTLIB_EXPORT bool CfxShowRecTablet(QWidget* window, bool show, int flag);

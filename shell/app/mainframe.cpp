@@ -3,14 +3,14 @@
 
 #include "directory/abookui/bookeditordialog.h"
 #include "directory/abookui/persondialog.h"
-#include "directory/abookui/settingsbridge.h"
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 #include "platform/registry.h"
 #include "shell/app/memolistwindow.h"
-#include "shell/app/memowindow.h"
 #include "shell/app/restart.h"
 #include "shell/app/trayicon.h"
+#include "shell/memowindow/placement.h"
+#include "shell/settings/addressbooksettings.h"
 #include "shell/settingsui/settingsdialog.h"
 #include "support/cfxedit.h"
 
@@ -78,13 +78,13 @@ void MainFrame::create() {
 memo::OpenMemo& MainFrame::memoAt(size_t index) { return *m_memos.at(index); }
 
 memo::OpenMemo& MainFrame::createMemo(memo::BodyKind kind) {
-    auto* window = new MemoWindow(kind, *this);
+    auto* window = new memowindow::MemoWindow(kind, *this);
     m_memos.push_back(window);
     return *window;
 }
 
 void MainFrame::showLoadedMemo(memo::OpenMemo& memo, bool) {
-    auto& window = static_cast<MemoWindow&>(memo);
+    auto& window = static_cast<memowindow::MemoWindow&>(memo);
     window.memoRead();
     const memo::MemoHeader& h = memo.memo().header;
     if (h.width == 0 || h.height == 0)
@@ -94,16 +94,16 @@ void MainFrame::showLoadedMemo(memo::OpenMemo& memo, bool) {
 }
 
 void MainFrame::closeMemo(memo::OpenMemo& memo) {
-    auto* window = static_cast<MemoWindow*>(&memo);
+    auto* window = static_cast<memowindow::MemoWindow*>(&memo);
     std::erase(m_memos, window);
     delete window;
     if (m_manager) m_manager->refresh(m_memos);
 }
 
-MemoWindow* MainFrame::newTextMemo(bool atMouse) {
+memowindow::MemoWindow* MainFrame::newTextMemo(bool atMouse) {
     memo::OpenMemo* made = m_memoStore.createMemo(*this, memo::BodyKind::Text);
     if (!made) return nullptr; // the limit of open memos; the store has said so
-    auto* window = static_cast<MemoWindow*>(made);
+    auto* window = static_cast<memowindow::MemoWindow*>(made);
     window->memoRead();
     const memowindow::Rect r =
         memowindow::newMemoRect(m_cascade, atMouse, m_settings.initMemoWidth, m_settings.initMemoHeight);
@@ -131,25 +131,25 @@ void MainFrame::identityCheck() {
 }
 
 std::filesystem::path MainFrame::addressBookFolder() const {
-    return abook::currentBookFolder(abookui::bookFolders(m_settings, m_context.dataRoot));
+    return abook::currentBookFolder(settings::bookFolders(m_settings, m_context.dataRoot));
 }
 
 abookui::EditorContext MainFrame::addressBookContext() const {
     abookui::EditorContext context;
     // The address this desktop goes by: the numeric one, or the name when so configured.
     const bool byName = !m_settings.addrIsNumber && !m_settings.myAddress.empty();
-    context.own = abookui::ownIdentity(m_settings, byName ? m_settings.myAddress : m_context.ownAddress);
+    context.own = settings::ownIdentity(m_settings, byName ? m_settings.myAddress : m_context.ownAddress);
     if (m_dialogRunner) context.execDialog = m_dialogRunner;
     return context;
 }
 
 void MainFrame::openAddressBook() {
-    if (abook::serverIsCurrent(abookui::bookFolders(m_settings, m_context.dataRoot))) return;
+    if (abook::serverIsCurrent(settings::bookFolders(m_settings, m_context.dataRoot))) return;
     abookui::openBookEditor(addressBookFolder(), addressBookContext());
 }
 
 abookui::PersonDialog* MainFrame::checkOwnEntry(bool silent) {
-    if (m_ownEntryDialog || abook::serverIsCurrent(abookui::bookFolders(m_settings, m_context.dataRoot))) return nullptr;
+    if (m_ownEntryDialog || abook::serverIsCurrent(settings::bookFolders(m_settings, m_context.dataRoot))) return nullptr;
     m_ownEntryDialog = abookui::startOwnEntryCheck(addressBookFolder(), addressBookContext(), silent);
     return m_ownEntryDialog;
 }
@@ -157,21 +157,21 @@ abookui::PersonDialog* MainFrame::checkOwnEntry(bool silent) {
 void MainFrame::tick() {
     if (qt::ModalCounter::count() > 0) return;
     ++m_ticksRun;
-    for (MemoWindow* w : std::vector<MemoWindow*>(m_memos)) w->tick();
+    for (memowindow::MemoWindow* w : std::vector<memowindow::MemoWindow*>(m_memos)) w->tick();
     // The recycle bin's size check joins here with the recycle bin module.
 }
 
 void MainFrame::saveAllMemos() {
-    for (MemoWindow* w : std::vector<MemoWindow*>(m_memos)) m_memoStore.saveMemo(*w);
+    for (memowindow::MemoWindow* w : std::vector<memowindow::MemoWindow*>(m_memos)) m_memoStore.saveMemo(*w);
 }
 
 void MainFrame::showAllMemos() {
-    for (MemoWindow* w : m_memos) w->showMemo();
+    for (memowindow::MemoWindow* w : m_memos) w->showMemo();
 }
 
 void MainFrame::hideAllMemos() {
     if (qt::ModalCounter::count() > 0) return;
-    for (MemoWindow* w : m_memos) w->hideMemo();
+    for (memowindow::MemoWindow* w : m_memos) w->hideMemo();
 }
 
 void MainFrame::setAbsent(bool absent) {
@@ -228,7 +228,7 @@ void MainFrame::openSettings() {
     m_settings = dialog.settings(); // the dialog has saved them
     applySettings();
     // The lock password is scrambled with the ID: a new ID releases memos in secure state.
-    for (MemoWindow* w : m_memos) {
+    for (memowindow::MemoWindow* w : m_memos) {
         if (m_settings.id != oldId) w->idChanged();
         w->update(); // the title strips follow ShowTitle
     }
@@ -324,7 +324,7 @@ void MainFrame::shutdown() {
     m_manager = nullptr;
     delete m_ownEntryDialog; // an unanswered own-entry dialog cancels its edit
     saveAllMemos();
-    for (MemoWindow* w : m_memos) delete w; // closes the window; the memo file stays
+    for (memowindow::MemoWindow* w : m_memos) delete w; // closes the window; the memo file stays
     m_memos.clear();
     m_settings.dataFolderCur = m_memoStore.shownFolder();
     settings::save(m_registry, m_settings);

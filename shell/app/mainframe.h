@@ -9,8 +9,8 @@
 #include "memo/memostore.h"
 #include "memo/openmemo.h"
 #include "shell/app/commands.h"
-#include "shell/app/memowindow.h"
 #include "shell/app/soundevents.h"
+#include "shell/memowindow/memowindow.h"
 #include "shell/settings/settings.h"
 
 #include <QPointer>
@@ -32,7 +32,6 @@ class PersonDialog;
 namespace dm::app {
 
 class MemoListWindow;
-class MemoWindow;
 class TrayIcon;
 
 // What start-up determined before the main frame is created.
@@ -64,7 +63,7 @@ public:
     const settings::Settings& settings() const { return m_settings; }
     TrayIcon& trayIcon() { return *m_tray; }
     memo::MemoStore& memoStore() { return m_memoStore; }
-    const std::vector<MemoWindow*>& memoWindows() const { return m_memos; }
+    const std::vector<memowindow::MemoWindow*>& memoWindows() const { return m_memos; }
     bool networking() const { return m_networking; }
     std::filesystem::path shownFolder() const;
     int ticksRun() const { return m_ticksRun; }
@@ -74,7 +73,7 @@ public:
     // Opens the memo manager (for now the plain list of open memos).
     void openMemoManager();
     MemoListWindow* memoManager() const { return m_manager; }
-    MemoWindow* newTextMemo(bool atMouse);
+    memowindow::MemoWindow* newTextMemo(bool atMouse);
     void runAgain();            // a second start for this data folder
     void externalApi(int code); // 1001 new memo in cascade, 1002 at the mouse, else nothing
     void broadcastFile();       // send the memo the broadcast file describes
@@ -139,7 +138,7 @@ private:
     std::unique_ptr<SoundBackend> m_soundBackend;
     SoundPlayer m_sound;
     TrayIcon* m_tray = nullptr;
-    std::vector<MemoWindow*> m_memos;
+    std::vector<memowindow::MemoWindow*> m_memos;
     MemoListWindow* m_manager = nullptr;
     QTimer m_tick;
     bool m_networking = false;

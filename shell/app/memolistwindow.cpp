@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/app/memolistwindow.h"
 
-#include "shell/app/memowindow.h"
+#include "shell/memowindow/memowindow.h"
 
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -23,10 +23,10 @@ MemoListWindow::MemoListWindow() : QWidget(nullptr, Qt::Window) {
     });
 }
 
-void MemoListWindow::refresh(const std::vector<MemoWindow*>& memos) {
+void MemoListWindow::refresh(const std::vector<memowindow::MemoWindow*>& memos) {
     m_memos = memos;
     m_list->clear();
-    for (MemoWindow* memo : memos) {
+    for (memowindow::MemoWindow* memo : memos) {
         const QString first = memo->text().section(QLatin1Char('\n'), 0, 0).trimmed();
         m_list->addItem(first.isEmpty() ? QStringLiteral("(빈 메모)") : first.left(64));
     }

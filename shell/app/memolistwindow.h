@@ -10,21 +10,23 @@
 
 class QListWidget;
 
-namespace dm::app {
-
+namespace dm::memowindow {
 class MemoWindow;
+}
+
+namespace dm::app {
 
 class MemoListWindow : public QWidget {
     Q_OBJECT
 public:
     MemoListWindow();
     // Lists `memos` (not owned; the list must be refreshed when they change).
-    void refresh(const std::vector<MemoWindow*>& memos);
+    void refresh(const std::vector<memowindow::MemoWindow*>& memos);
     QListWidget* list() const { return m_list; }
 
 private:
     QListWidget* m_list = nullptr;
-    std::vector<MemoWindow*> m_memos;
+    std::vector<memowindow::MemoWindow*> m_memos;
 };
 
 } // namespace dm::app

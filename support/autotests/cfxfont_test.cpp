@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 
 TEST(CfxFont, RegistryFontToQtAndBack) {
     dm::test::qtApp();

@@ -10,9 +10,9 @@
 #include "shell/app/instancelock.h"
 #include "shell/app/mainframe.h"
 #include "shell/app/memolistwindow.h"
-#include "shell/app/memowindow.h"
 #include "shell/app/program.h"
 #include "shell/app/trayicon.h"
+#include "shell/memowindow/memowindow.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/settingsdialog.h"
 #include "platform/fileutil.h"
@@ -397,7 +397,7 @@ TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
     {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        MemoWindow* w = p.frame()->newTextMemo(false);
+        dm::memowindow::MemoWindow* w = p.frame()->newTextMemo(false);
         ASSERT_NE(w, nullptr);
         w->setText(QStringLiteral("회의 자료 준비\n두 번째 줄"));
         EXPECT_TRUE(w->isModified());
@@ -412,7 +412,7 @@ TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
     Program again;
     ASSERT_EQ(start(again), Program::Outcome::Running);
     ASSERT_EQ(again.frame()->memoWindows().size(), 1u);
-    MemoWindow* w = again.frame()->memoWindows()[0];
+    dm::memowindow::MemoWindow* w = again.frame()->memoWindows()[0];
     EXPECT_EQ(w->text(), QStringLiteral("회의 자료 준비\n두 번째 줄"));
     EXPECT_EQ(w->path(), saved);
     EXPECT_FALSE(w->isModified());
@@ -430,7 +430,7 @@ TEST_F(ProgramTest, ReloadAfterSynchronisationPicksUpNewAndVanishedFiles) {
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
     MainFrame& frame = *p.frame();
-    MemoWindow* mine = frame.newTextMemo(false);
+    dm::memowindow::MemoWindow* mine = frame.newTextMemo(false);
     ASSERT_TRUE(frame.memoStore().saveMemo(*mine));
     // Another program writes a memo into the shown folder and deletes ours.
     dm::memo::MemoStore other(home());

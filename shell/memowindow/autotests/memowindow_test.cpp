@@ -9,7 +9,7 @@
 #include "platform/prompter.h"
 #include "shell/settings/datetimeformat.h"
 #include "shell/settings/settings.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 #include "support/cfxencrypt.h"
 #include "support/cfxfont.h"
 #include "testsupport/tempdir.h"

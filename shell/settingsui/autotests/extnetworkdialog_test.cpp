@@ -11,7 +11,7 @@
 #include <QScreen>
 
 #include "platform/prompter.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 
 using namespace dm::settingsui;
 using dm::settings::Settings;
