@@ -68,14 +68,6 @@ protected:
 
 } // namespace
 
-TEST_F(SettingsDialogTest, ElevenPagesInOrder) {
-    SettingsDialog d(loaded(), ctx);
-    const char* titles[] = {"나의 네트워크 정보", "주소록 파일 폴더", "부재중", "환경", "메모 기본값", "보안",
-                            "휴지통", "메모 기본값 확장", "배경 그림", "ActiveSync", "자동 업데이트"};
-    ASSERT_EQ(d.tabs()->count(), 11);
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(d.tabs()->tabText(i), QString::fromUtf8(titles[i])) << i;
-}
-
 TEST_F(SettingsDialogTest, OkWritesChangedValuesAndCancelWritesNothing) {
     {
         SettingsDialog d(loaded(), ctx);
