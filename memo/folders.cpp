@@ -55,8 +55,7 @@ std::optional<std::string> MemoStore::createFolder() {
             name += std::to_string(i);
             name += ')';
         }
-        std::error_code ec;
-        if (fs::create_directory(folderPath(name), ec)) return name;
+        if (makePrivateDirectory(folderPath(name))) return name;
     }
     showError(text::kCannotCreateFolder);
     return std::nullopt;

@@ -3,12 +3,15 @@
 
 #include "memo/messages.h"
 #include "platform/atomicfile.h"
+#include "platform/inputfile.h"
 #include "platform/le.h"
 #include "platform/prompter.h"
 
 #include <cerrno>
-#include <unistd.h>
 #include <cstring>
+#include <optional>
+#include <tuple>
+#include <unistd.h>
 
 namespace dm::memo {
 namespace {
@@ -37,15 +40,29 @@ void readStateV10(le::ByteReader& r, MemoState& s) {
 }
 
 // The state record of version 1.1 (and of ink files): any size from its size word; only the
-// first 60 bytes are kept. A record that is not all there counts as absent.
-void readStateV11(le::ByteReader& r, MemoState& s) {
-    if (r.remaining() < 8 || r.current()[0] != kStateTag) return;
-    int32_t size = le::getI32(r.current() + state_offset::size);
-    if (size < 8 || size_t(size) > r.remaining()) return;
+// first 60 bytes are kept and the rest is skipped. Without the tag the record is absent. A record
+// whose size cannot hold its own tag and size word, or that the end of the file cuts, makes the
+// file bad: taking its bytes as the body would show them as text.
+std::optional<std::string> readStateV11(le::ByteReader& r, MemoState& s) {
+    if (r.remaining() == 0 || r.current()[0] != kStateTag) return std::nullopt;
+    if (r.remaining() < 8) return "state record cut by the end of the file";
+    const int32_t size = le::getI32(r.current() + state_offset::size);
+    if (size < 8) return "state record size " + std::to_string(size) + " is below its own 8 bytes";
+    if (size_t(size) > r.remaining())
+        return "state record of " + std::to_string(size) + " bytes cut by the end of the file";
     decodeState(r.current(), size_t(size), s);
     r.skip(size_t(size));
     s.tag = kStateTag;
     s.size = int32_t(kStateSize);
+    return std::nullopt;
+}
+
+// The body kind and version a magic names; nullopt for a foreign one.
+std::optional<std::pair<BodyKind, FileVersion>> kindOfMagic(std::string_view magic) {
+    if (magic == textMagicV11()) return std::pair{BodyKind::Text, FileVersion::V11};
+    if (magic == textMagicV10()) return std::pair{BodyKind::Text, FileVersion::V10};
+    if (magic == inkMagic()) return std::pair{BodyKind::Ink, FileVersion::V11}; // ink files always carry the full state record
+    return std::nullopt;
 }
 
 } // namespace
@@ -54,18 +71,9 @@ ReadResult parseMemo(std::string_view bytes, const ParseOptions& options, Memo& 
     le::ByteReader r(bytes);
     std::string_view magic = bytes.substr(0, kMagicSize);
     if (magic.size() < kMagicSize) return bad("truncated magic");
-    if (magic == textMagicV11()) {
-        out.bodyKind = BodyKind::Text;
-        out.version = FileVersion::V11;
-    } else if (magic == textMagicV10()) {
-        out.bodyKind = BodyKind::Text;
-        out.version = FileVersion::V10;
-    } else if (magic == inkMagic()) {
-        out.bodyKind = BodyKind::Ink;
-        out.version = FileVersion::V11; // ink files always carry the full state record
-    } else {
-        return bad("not a memo file (foreign magic)");
-    }
+    const auto kind = kindOfMagic(magic);
+    if (!kind) return bad("not a memo file (foreign magic)");
+    std::tie(out.bodyKind, out.version) = *kind;
     if (options.expectedKind && *options.expectedKind != out.bodyKind)
         return bad(out.bodyKind == BodyKind::Ink ? "an ink memo where a text memo was expected"
                                                  : "a text memo where an ink memo was expected");
@@ -89,7 +97,7 @@ ReadResult parseMemo(std::string_view bytes, const ParseOptions& options, Memo& 
     if (out.version == FileVersion::V10) {
         readStateV10(r, out.state);
     } else {
-        readStateV11(r, out.state);
+        if (std::optional<std::string> problem = readStateV11(r, out.state)) return bad(*problem);
         if (!readRecords(r, out.state.partyCount, kPartySize, decodeParty, out.parties))
             return bad("party count " + std::to_string(out.state.partyCount) + " does not fit the file");
     }
@@ -147,13 +155,27 @@ std::string serializeMemo(const Memo& memo) {
     return out;
 }
 
+ReadResult readMemoFileBytes(const std::filesystem::path& path, std::string& bytes) {
+    bytes.clear();
+    InputFile file;
+    ReadFileStatus status = file.open(path);
+    if (status == ReadFileStatus::Ok) status = file.read(kMagicSize, bytes);
+    if (status != ReadFileStatus::Ok) return {ReadStatus::CannotOpen, describe(status)};
+    if (bytes.size() < kMagicSize) return bad("truncated magic");
+    if (!kindOfMagic(bytes)) return bad("not a memo file (foreign magic)");
+    status = file.readRest(bytes, kMaxMemoFileSize);
+    if (status == ReadFileStatus::TooLarge)
+        return {ReadStatus::CannotOpen, "a file of " + std::to_string(file.size()) + " bytes is beyond the " +
+                                            std::to_string(kMaxMemoFileSize >> 20) + " MB of a memo file"};
+    if (status != ReadFileStatus::Ok) return {ReadStatus::CannotOpen, describe(status)};
+    return {};
+}
+
 namespace {
 ReadResult readFileBytes(const std::filesystem::path& path, std::string& bytes) {
-    if (!readWholeFile(path, bytes)) {
-        showError(text::kCannotOpen);
-        return {ReadStatus::CannotOpen, std::string("cannot open: ") + std::strerror(errno)};
-    }
-    return {};
+    ReadResult result = readMemoFileBytes(path, bytes);
+    if (result.status == ReadStatus::CannotOpen) showError(text::kCannotOpen);
+    return result;
 }
 
 ReadResult failBadFile(ReadResult result, BodyKind kind, const MemoSettings& settings, Memo& memo) {
@@ -166,9 +188,10 @@ ReadResult failBadFile(ReadResult result, BodyKind kind, const MemoSettings& set
 ReadResult readMemoFile(const std::filesystem::path& path, BodyKind kind, const MemoSettings& settings,
                         bool allowDeferredBody, Memo& memo) {
     std::string bytes;
-    if (ReadResult opened = readFileBytes(path, bytes); !opened.ok()) return opened;
+    ReadResult result = readFileBytes(path, bytes);
+    if (result.status == ReadStatus::CannotOpen) return result;
     Memo parsed;
-    ReadResult result = parseMemo(bytes, {kind, allowDeferredBody, settings}, parsed);
+    if (result.ok()) result = parseMemo(bytes, {kind, allowDeferredBody, settings}, parsed);
     if (!result.ok()) return failBadFile(std::move(result), kind, settings, memo);
     memo = std::move(parsed);
     return result;
@@ -176,9 +199,10 @@ ReadResult readMemoFile(const std::filesystem::path& path, BodyKind kind, const 
 
 ReadResult readDeferredBody(const std::filesystem::path& path, const MemoSettings& settings, Memo& memo) {
     std::string bytes;
-    if (ReadResult opened = readFileBytes(path, bytes); !opened.ok()) return opened;
+    ReadResult result = readFileBytes(path, bytes);
+    if (result.status == ReadStatus::CannotOpen) return result;
     Memo parsed;
-    ReadResult result = parseMemo(bytes, {memo.bodyKind, false, settings}, parsed);
+    if (result.ok()) result = parseMemo(bytes, {memo.bodyKind, false, settings}, parsed);
     if (!result.ok()) return failBadFile(std::move(result), memo.bodyKind, settings, memo);
     memo.body = std::move(parsed.body);
     memo.bodyDeferred = false;

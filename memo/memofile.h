@@ -15,6 +15,10 @@ namespace dm::memo {
 
 enum class ReadStatus { Ok, CannotOpen, BadFile };
 
+// The largest memo file read: far above any real memo (a body of 16 MB with pictures is real),
+// so that a huge or sparse file cannot exhaust memory at start-up. Larger files are not loaded.
+inline constexpr uint64_t kMaxMemoFileSize = uint64_t(128) << 20;
+
 struct ReadResult {
     ReadStatus status = ReadStatus::Ok;
     std::string problem; // for logs and tools: "truncated header", "recipient count 9 exceeds the file" ...
@@ -31,6 +35,12 @@ struct ParseOptions {
 // are checked against the bytes really there before anything is allocated. On failure `out` is
 // left in an unspecified state.
 ReadResult parseMemo(std::string_view bytes, const ParseOptions& options, Memo& out);
+
+// Reads the bytes of a memo file: regular files only (a FIFO is refused, never waited on), the
+// magic checked before anything else is read, at most kMaxMemoFileSize bytes. CannotOpen for a
+// file that cannot be opened, is not a regular file or is too large; BadFile for a foreign
+// magic. Shows nothing.
+ReadResult readMemoFileBytes(const std::filesystem::path& path, std::string& bytes);
 
 // The file image of `memo`: version 1.1 for text, the ink magic for ink, the sender record only
 // for kinds that have one, and the record counts taken from the lists (not from the header).

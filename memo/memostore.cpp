@@ -71,10 +71,10 @@ MemoStore::MemoStore(fs::path appHome, MemoSettings settings)
     : m_dataRoot(std::move(appHome) / kDataRootName), m_settings(settings) {}
 
 bool MemoStore::prepare() {
-    std::error_code ec;
-    fs::create_directories(m_dataRoot, ec);
-    if (!fs::is_directory(m_dataRoot, ec)) return false;
-    fs::create_directory(folderPath(kRecycleBinName), ec);
+    // Memos are private: folders the store makes are the user's alone (existing ones keep the
+    // permissions their owner gave them, an office share perhaps).
+    if (!createPrivateDirectories(m_dataRoot)) return false;
+    createPrivateDirectories(folderPath(kRecycleBinName));
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/atomicfile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -133,7 +134,8 @@ bool CXMLParser::writeTree(Sink& sink) const {
             Frame& frame = stack.back();
             if (frame.nextChild < frame.node->GetChildCount()) {
                 const CXMLNode* child = frame.node->GetChild(frame.nextChild++);
-                const size_t indent = frame.indent + size_t(m_tabSize);
+                const bool indented = m_indentDepthLimit < 0 || stack.size() <= size_t(m_indentDepthLimit);
+                const size_t indent = frame.indent + (indented ? size_t(m_tabSize) : 0);
                 writeOpening(out, *child, indent);
                 stack.push_back({child, indent, 0});
                 continue;
@@ -143,6 +145,19 @@ bool CXMLParser::writeTree(Sink& sink) const {
         }
     }
     return sink.spill(true);
+}
+
+int CXMLParser::GetDepth() const {
+    int deepest = 0;
+    std::vector<std::pair<const CXMLNode*, int>> pending; // node and its level; no recursion
+    for (const CXMLNode* top : m_nodes) pending.emplace_back(top, 1);
+    while (!pending.empty()) {
+        auto [node, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, level);
+        for (int i = 0; i < node->GetChildCount(); ++i) pending.emplace_back(node->GetChild(i), level + 1);
+    }
+    return deepest;
 }
 
 std::string CXMLParser::toText() const {
@@ -157,7 +172,7 @@ std::string CXMLParser::toText() const {
 
 int CXMLParser::Write(const char* path) const {
     if (GetNodeCount() == 0 || !path) return 0;
-    dm::AtomicFile file(path);
+    dm::AtomicFile file(path, dm::FilePermissions::LikeTarget); // a file the caller names
     if (!file.open()) return 0;
     ChunkedOutput output([&file](std::string_view piece) { return file.write(piece); });
     return writeTree(output) && file.commit() ? 1 : 0;

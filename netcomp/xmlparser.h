@@ -41,6 +41,12 @@ public:
     void Empty() { m_nodes.RemoveAll(); }
     // Indent width of the writer (default 4; negative counts as 0).
     void SetTabSize(int size) { m_tabSize = size < 0 ? 0 : size; }
+    // Nodes nested deeper than `depth` levels are indented as that level is, so that the text of
+    // a deep tree grows with its size rather than its size times its depth. Negative (the
+    // default): every level is indented.
+    void SetIndentDepthLimit(int depth) { m_indentDepthLimit = depth; }
+    // The deepest nesting in the tree: 1 for top-level nodes only, 0 for an empty tree.
+    int GetDepth() const;
 
 private:
     template <typename Sink>
@@ -48,6 +54,7 @@ private:
 
     CXMLNodeList m_nodes;
     int m_tabSize = 4;
+    int m_indentDepthLimit = -1;
 };
 
 namespace dm::xml {

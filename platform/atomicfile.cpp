@@ -2,40 +2,90 @@
 #include "platform/atomicfile.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace dm {
+namespace {
 
-AtomicFile::AtomicFile(std::filesystem::path target) : m_target(std::move(target)) {}
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "a special file";
+}
+
+std::string readLink(const std::filesystem::path& link) {
+    std::string buf(PATH_MAX, '\0');
+    ssize_t n = ::readlink(link.c_str(), buf.data(), buf.size());
+    if (n < 0 || size_t(n) >= buf.size()) return {};
+    buf.resize(size_t(n));
+    return buf;
+}
+
+} // namespace
+
+std::filesystem::path resolveWriteTarget(const std::filesystem::path& path, std::string& error) {
+    std::filesystem::path current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0) return current; // a new file (or a folder problem open() reports)
+        if (S_ISREG(st.st_mode)) return current;
+        if (!S_ISLNK(st.st_mode)) {
+            error = std::string("is ") + kindOf(st.st_mode) + ", not a regular file";
+            return {};
+        }
+        std::filesystem::path next = readLink(current);
+        if (next.empty()) {
+            error = std::string("cannot read the symbolic link: ") + std::strerror(errno);
+            return {};
+        }
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    error = "too many levels of symbolic links";
+    return {};
+}
+
+AtomicFile::AtomicFile(std::filesystem::path target, FilePermissions permissions)
+    : m_target(std::move(target)), m_permissions(permissions) {}
 
 AtomicFile::~AtomicFile() { abandon(); }
 
 bool AtomicFile::open() {
     abandon();
-    m_failed = false;
-    std::filesystem::path dir = m_target.parent_path();
-    std::string pattern = (dir.empty() ? std::filesystem::path(".") : dir) / ("." + m_target.filename().string() + ".XXXXXX");
-    std::string buf = pattern;
-    int fd = mkstemp(buf.data());
-    if (fd < 0) {
-        m_error = std::string("cannot create a temporary file: ") + std::strerror(errno);
-        m_failed = true;
+    m_failed = true;
+    std::string why;
+    m_resolved = resolveWriteTarget(m_target, why);
+    if (m_resolved.empty()) {
+        m_error = why;
         return false;
     }
-    // Keep the target's permissions where it already exists, else the usual 0666 & ~umask.
-    struct stat st;
-    if (::stat(m_target.c_str(), &st) == 0) {
-        fchmod(fd, st.st_mode & 07777);
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
+    std::filesystem::path dir = m_resolved.parent_path();
+    std::string buf = ((dir.empty() ? std::filesystem::path(".") : dir) / ("." + m_resolved.filename().string() + ".XXXXXX")).string();
+    int fd = mkstemp(buf.data()); // 0600
+    if (fd < 0) {
+        m_error = std::string("cannot create a temporary file: ") + std::strerror(errno);
+        return false;
     }
+    mode_t mode = 0600;
+    if (m_permissions == FilePermissions::LikeTarget) {
+        struct stat st;
+        if (::stat(m_resolved.c_str(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        } else {
+            mode_t mask = umask(0);
+            umask(mask);
+            mode = 0666 & ~mask;
+        }
+    }
+    fchmod(fd, mode);
     m_fd = fd;
     m_temp = buf;
+    m_failed = false;
     return true;
 }
 
@@ -74,13 +124,13 @@ bool AtomicFile::commit() {
         return false;
     }
     m_fd = -1;
-    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+    if (::rename(m_temp.c_str(), m_resolved.c_str()) != 0) {
         m_error = std::string("rename failed: ") + std::strerror(errno);
         abandon();
         return false;
     }
     m_temp.clear();
-    syncDirectory(m_target.parent_path());
+    syncDirectory(m_resolved.parent_path());
     return true;
 }
 
@@ -95,30 +145,12 @@ void AtomicFile::abandon() {
     }
 }
 
-bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string* error) {
-    AtomicFile file(target);
+bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string* error,
+                         FilePermissions permissions) {
+    AtomicFile file(target, permissions);
     bool ok = file.open() && file.write(bytes) && file.commit();
     if (!ok && error) *error = file.error();
     return ok;
-}
-
-bool readWholeFile(const std::filesystem::path& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    out.clear();
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, size_t(n));
-    }
-    ::close(fd);
-    return true;
 }
 
 bool syncDirectory(const std::filesystem::path& dir) {

@@ -2,7 +2,13 @@
 // Crash-safe replacement of a whole file: the new content goes to a hidden temporary file in
 // the same folder, is flushed to disk, and is renamed over the target; the folder is flushed
 // too. A crash, power loss or full disk at any moment leaves either the old or the new file.
+//
+// A target that is a symbolic link is written through: the file the link points to is replaced
+// (its temporary file made beside it), and the link stays. A target that exists but is not a
+// regular file (a folder, FIFO, socket or device) is refused; nothing is renamed over it.
 #pragma once
+
+#include "platform/inputfile.h" // readWholeFile, for the many callers that read what they write
 
 #include <filesystem>
 #include <string>
@@ -10,14 +16,21 @@
 
 namespace dm {
 
+// The permissions of the file an AtomicFile leaves behind.
+enum class FilePermissions {
+    OwnerOnly,  // 0600 whatever the umask, also when the old file had others: the program's own files
+    LikeTarget, // those of the file replaced, else 0666 less the umask: files a person names (exports)
+};
+
 class AtomicFile {
 public:
-    explicit AtomicFile(std::filesystem::path target);
+    explicit AtomicFile(std::filesystem::path target, FilePermissions permissions = FilePermissions::OwnerOnly);
     ~AtomicFile(); // abandons the temporary file unless commit() succeeded
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Creates the temporary file. False (with error()) when the folder cannot take it.
+    // Finds the file to replace and creates the temporary file beside it. False (with error())
+    // when the target is not a regular file or the folder cannot take the temporary file.
     bool open();
     // Appends bytes; false on a write error (disk full, I/O error). Further writes keep failing.
     bool write(std::string_view bytes);
@@ -31,17 +44,22 @@ public:
 
 private:
     std::filesystem::path m_target;
+    std::filesystem::path m_resolved; // the target with its symbolic links followed
     std::filesystem::path m_temp;
+    FilePermissions m_permissions;
     int m_fd = -1;
     bool m_failed = false;
     std::string m_error;
 };
 
-// Writes `bytes` as the whole content of `target` through AtomicFile.
-bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string* error = nullptr);
+// The file a write to `path` replaces: `path` with symbolic links followed (a dangling link
+// gives the file it names). Empty with `error` when that is not a regular file or the links
+// loop.
+std::filesystem::path resolveWriteTarget(const std::filesystem::path& path, std::string& error);
 
-// Reads a whole file; false when it cannot be opened or read.
-bool readWholeFile(const std::filesystem::path& path, std::string& out);
+// Writes `bytes` as the whole content of `target` through AtomicFile.
+bool writeFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string* error = nullptr,
+                         FilePermissions permissions = FilePermissions::OwnerOnly);
 
 // fsyncs a folder so that a rename or creation inside it survives a power loss.
 bool syncDirectory(const std::filesystem::path& dir);

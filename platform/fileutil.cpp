@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dm {
@@ -22,7 +23,7 @@ std::optional<std::filesystem::path> createUniqueTempFile(const std::filesystem:
         char hex[8];
         std::snprintf(hex, sizeof hex, "%X", number);
         std::filesystem::path path = dir / (std::string(prefix) + hex + ".TMP");
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             return path;
@@ -76,6 +77,26 @@ std::vector<std::string> listMatchingFiles(const std::filesystem::path& dir, std
                                             [](char x, char y) { return lower(x) < lower(y); });
     });
     return names;
+}
+
+bool makePrivateDirectory(const std::filesystem::path& dir) {
+    if (::mkdir(dir.c_str(), 0700) != 0) return false;
+    ::chmod(dir.c_str(), 0700); // the umask may have taken bits away
+    return true;
+}
+
+bool createPrivateDirectories(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) return true;
+    const std::filesystem::path parent = dir.parent_path();
+    // Walk up iteratively: only the missing tail of the path is made, from the top down.
+    std::vector<std::filesystem::path> missing{dir};
+    for (std::filesystem::path p = parent; !p.empty() && p != p.root_path() && !std::filesystem::exists(p, ec);
+         p = p.parent_path())
+        missing.push_back(p);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        if (!makePrivateDirectory(*it) && errno != EEXIST) return false;
+    return std::filesystem::is_directory(dir, ec);
 }
 
 std::filesystem::path resolveAppHome(const std::vector<std::string>& args) {

@@ -27,6 +27,14 @@ bool endsWithIgnoreCase(std::string_view name, std::string_view suffix);
 // with '.') and folders, sorted ignoring case. An unreadable folder gives an empty list.
 std::vector<std::string> listMatchingFiles(const std::filesystem::path& dir, std::string_view pattern);
 
+// Creates one folder, private to the user (0700 whatever the umask). False when it exists
+// already or cannot be made (errno tells).
+bool makePrivateDirectory(const std::filesystem::path& dir);
+// Creates `dir` and every missing folder above it private to the user (0700 whatever the
+// umask). Folders that exist keep the permissions their owner gave them. False when `dir` is
+// not a folder afterwards.
+bool createPrivateDirectories(const std::filesystem::path& dir);
+
 // The app home (the program folder of the design): `--home DIR` from the arguments, else
 // $DESKMEMO_HOME, else $XDG_DATA_HOME/deskmemo (~/.local/share/deskmemo).
 std::filesystem::path resolveAppHome(const std::vector<std::string>& args);

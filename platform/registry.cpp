@@ -3,10 +3,15 @@
 #include "platform/hex.h"
 
 #include "platform/atomicfile.h"
+#include "platform/fileutil.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -18,12 +23,6 @@ std::string lowered(std::string_view s) {
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return out;
-}
-
-std::string trimmedPath(std::string_view path) {
-    while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
-    while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
-    return std::string(path);
 }
 
 bool sameName(std::string_view a, std::string_view b) { return lowered(a) == lowered(b); }
@@ -105,7 +104,13 @@ std::optional<Value> parseData(std::string_view data) {
 class HiveLock {
 public:
     explicit HiveLock(const std::filesystem::path& lockPath) {
-        m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Never through a planted link, never blocked on a FIFO: only a regular file locks.
+        m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        struct stat st {};
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
         if (m_fd >= 0) ::flock(m_fd, LOCK_EX);
     }
     ~HiveLock() {
@@ -128,9 +133,44 @@ const char* hiveName(Hive hive) {
     return "";
 }
 
-HiveData HiveData::parse(std::string_view text, Hive hive, size_t* skippedLines) {
+namespace {
+
+// The non-empty components of a key path, in order.
+std::vector<std::string_view> splitPath(std::string_view path) {
+    std::vector<std::string_view> parts;
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t slash = path.find('\\', pos);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (slash > pos) parts.push_back(path.substr(pos, slash - pos));
+        pos = slash + 1;
+    }
+    return parts;
+}
+
+size_t characterCount(std::string_view utf8) {
+    size_t n = 0;
+    for (unsigned char c : utf8)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// Why a key path from a file cannot be taken, or empty when it can.
+std::string keyPathProblem(const std::vector<std::string_view>& parts) {
+    if (parts.size() > HiveData::kMaxKeyDepth)
+        return "key nested deeper than " + std::to_string(HiveData::kMaxKeyDepth) + " levels";
+    for (std::string_view part : parts)
+        if (characterCount(part) > HiveData::kMaxKeyNameLength)
+            return "key name longer than " + std::to_string(HiveData::kMaxKeyNameLength) + " characters";
+    return {};
+}
+
+} // namespace
+
+HiveData HiveData::parse(std::string_view text, Hive hive, size_t* skippedLines, std::vector<std::string>* problems) {
     HiveData data;
     size_t skipped = 0;
+    size_t lineNumber = 0;
     std::string prefix = std::string(hiveName(hive));
     Key* current = nullptr;
     std::string pending; // a value line continued with a trailing backslash
@@ -139,6 +179,7 @@ HiveData HiveData::parse(std::string_view text, Hive hive, size_t* skippedLines)
         size_t end = text.find('\n', pos);
         std::string_view raw = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
         pos = end == std::string_view::npos ? text.size() : end + 1;
+        ++lineNumber;
         std::string line = pending + std::string(raw);
         pending.clear();
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
@@ -157,13 +198,19 @@ HiveData HiveData::parse(std::string_view text, Hive hive, size_t* skippedLines)
                 ++skipped;
                 continue;
             }
-            std::string path = line.substr(1, line.size() - 2);
+            std::string_view path = std::string_view(line).substr(1, line.size() - 2);
             if (!sameName(path.substr(0, prefix.size()), prefix) ||
                 (path.size() > prefix.size() && path[prefix.size()] != '\\')) {
                 ++skipped;
                 continue;
             }
-            current = &data.ensureKey(path.substr(prefix.size()));
+            path.remove_prefix(prefix.size());
+            if (std::string why = keyPathProblem(splitPath(path)); !why.empty()) {
+                ++skipped;
+                if (problems) problems->push_back("line " + std::to_string(lineNumber) + ": " + why + " skipped");
+                continue;
+            }
+            current = &data.ensureKey(path);
             continue;
         }
         if (!current) {
@@ -192,7 +239,14 @@ HiveData HiveData::parse(std::string_view text, Hive hive, size_t* skippedLines)
             continue;
         }
         value->name = name;
-        data.setValue(current->path, std::move(*value));
+        std::vector<Value>& values = current->values;
+        auto same = std::find_if(values.begin(), values.end(), [&](const Value& v) { return sameName(v.name, name); });
+        if (same != values.end()) {
+            value->name = same->name;
+            *same = std::move(*value);
+        } else {
+            values.push_back(std::move(*value));
+        }
     }
     if (skippedLines) *skippedLines = skipped;
     return data;
@@ -200,10 +254,10 @@ HiveData HiveData::parse(std::string_view text, Hive hive, size_t* skippedLines)
 
 std::string HiveData::serialize(Hive hive) const {
     std::string out = "REGEDIT4\n";
-    for (const auto& [lower, key] : m_keys) {
+    auto writeKey = [&](const std::string& path, const Key& key) {
         out += "\n[";
         out += hiveName(hive);
-        if (!key.path.empty()) out += "\\" + key.path;
+        out += path;
         out += "]\n";
         for (const Value& v : key.values) {
             out += v.name.empty() ? "@" : quote(v.name);
@@ -228,22 +282,60 @@ std::string HiveData::serialize(Hive hive) const {
             }
             out += '\n';
         }
+    };
+    if (m_rootPresent) writeKey({}, m_nodes[0].key);
+    // Depth first with an explicit stack of child iterators; `path` grows and shrinks with it.
+    struct Frame {
+        std::map<std::string, size_t>::const_iterator next, end;
+        size_t pathLength;
+    };
+    std::string path;
+    std::vector<Frame> stack{{m_nodes[0].children.begin(), m_nodes[0].children.end(), 0}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.end) {
+            path.resize(frame.pathLength);
+            stack.pop_back();
+            continue;
+        }
+        const Node& node = m_nodes[(frame.next++)->second];
+        path.resize(frame.pathLength);
+        path += '\\';
+        path += node.key.name;
+        writeKey(path, node.key);
+        stack.push_back({node.children.begin(), node.children.end(), path.size()});
     }
     return out;
 }
 
-const HiveData::Key* HiveData::findKey(std::string_view path) const {
-    auto it = m_keys.find(lowered(trimmedPath(path)));
-    return it == m_keys.end() ? nullptr : &it->second;
+const HiveData::Node* HiveData::findNode(std::string_view path) const {
+    std::vector<std::string_view> parts = splitPath(path);
+    if (parts.empty()) return m_rootPresent ? &m_nodes[0] : nullptr;
+    size_t at = 0;
+    for (std::string_view part : parts) {
+        auto it = m_nodes[at].children.find(lowered(part));
+        if (it == m_nodes[at].children.end()) return nullptr;
+        at = it->second;
+    }
+    return &m_nodes[at];
 }
 
-HiveData::Key& HiveData::ensureKey(std::string_view rawPath) {
-    std::string path = trimmedPath(rawPath);
-    size_t slash = path.rfind('\\');
-    if (!path.empty() && slash != std::string::npos) ensureKey(path.substr(0, slash));
-    auto [it, inserted] = m_keys.try_emplace(lowered(path));
-    if (inserted) it->second.path = path;
-    return it->second;
+const HiveData::Key* HiveData::findKey(std::string_view path) const {
+    const Node* node = findNode(path);
+    return node ? &node->key : nullptr;
+}
+
+HiveData::Key& HiveData::ensureKey(std::string_view path) {
+    std::vector<std::string_view> parts = splitPath(path);
+    if (parts.empty()) m_rootPresent = true;
+    size_t at = 0;
+    for (std::string_view part : parts) {
+        const size_t fresh = m_nodes.size();
+        const size_t next = m_nodes[at].children.try_emplace(lowered(part), fresh).first->second;
+        if (next == fresh) m_nodes.push_back(Node{Key{std::string(part), {}}, {}}); // may move every node
+        at = next;
+    }
+    return m_nodes[at].key;
 }
 
 const Value* HiveData::findValue(std::string_view path, std::string_view name) const {
@@ -267,9 +359,9 @@ void HiveData::setValue(std::string_view path, Value value) {
 }
 
 bool HiveData::removeValue(std::string_view path, std::string_view name) {
-    auto it = m_keys.find(lowered(trimmedPath(path)));
-    if (it == m_keys.end()) return false;
-    auto& values = it->second.values;
+    const Node* node = findNode(path);
+    if (!node) return false;
+    auto& values = m_nodes[size_t(node - m_nodes.data())].key.values;
     for (auto v = values.begin(); v != values.end(); ++v) {
         if (sameName(v->name, name)) {
             values.erase(v);
@@ -279,30 +371,24 @@ bool HiveData::removeValue(std::string_view path, std::string_view name) {
     return false;
 }
 
-bool HiveData::removeKey(std::string_view rawPath) {
-    std::string path = lowered(trimmedPath(rawPath));
-    if (path.empty()) return false;
-    bool removed = false;
-    for (auto it = m_keys.begin(); it != m_keys.end();) {
-        if (it->first == path || it->first.rfind(path + "\\", 0) == 0) {
-            it = m_keys.erase(it);
-            removed = true;
-        } else {
-            ++it;
-        }
+bool HiveData::removeKey(std::string_view path) {
+    std::vector<std::string_view> parts = splitPath(path);
+    if (parts.empty()) return false;
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        auto it = m_nodes[at].children.find(lowered(parts[i]));
+        if (it == m_nodes[at].children.end()) return false;
+        at = it->second;
     }
-    return removed;
+    // The subtree stays in the vector, out of reach; a hive in memory lives only for one change.
+    return m_nodes[at].children.erase(lowered(parts.back())) > 0;
 }
 
-std::vector<std::string> HiveData::subKeyNames(std::string_view rawPath) const {
-    std::string path = lowered(trimmedPath(rawPath));
-    std::string prefix = path.empty() ? "" : path + "\\";
+std::vector<std::string> HiveData::subKeyNames(std::string_view path) const {
     std::vector<std::string> names;
-    for (const auto& [lower, key] : m_keys) {
-        if (lower.size() <= prefix.size() || lower.compare(0, prefix.size(), prefix) != 0) continue;
-        if (lower.find('\\', prefix.size()) != std::string::npos) continue;
-        names.push_back(key.path.substr(prefix.size()));
-    }
+    const Node* node = splitPath(path).empty() ? &m_nodes[0] : findNode(path);
+    if (!node) return names;
+    for (const auto& [lower, index] : node->children) names.push_back(m_nodes[index].key.name);
     return names;
 }
 
@@ -317,10 +403,40 @@ std::filesystem::path Store::defaultFolder() {
 
 std::filesystem::path Store::hiveFile(Hive hive) const { return m_folder / (std::string(hiveName(hive)) + ".reg"); }
 
-HiveData Store::load(Hive hive) const {
+namespace {
+
+// Says a problem of a hive file on stderr once per process: hives are read on every lookup.
+void reportOnce(const std::string& line) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (said.insert(line).second) std::fprintf(stderr, "registry: %s\n", line.c_str());
+}
+
+// Reads a hive file into `out`. A missing file is an empty hive; false when the file is there
+// but cannot be taken (not a regular file, too large, unreadable): a change must not replace it.
+bool readHive(const std::filesystem::path& file, Hive hive, HiveData& out) {
     std::string text;
-    if (!readWholeFile(hiveFile(hive), text)) return {};
-    return HiveData::parse(text, hive);
+    const ReadFileStatus status = readFile(file, text);
+    if (status != ReadFileStatus::Ok) {
+        out = {};
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) return true;
+        reportOnce(file.string() + ": " + describe(status) + "; left as it is");
+        return false;
+    }
+    std::vector<std::string> problems;
+    out = HiveData::parse(text, hive, nullptr, &problems);
+    for (const std::string& p : problems) reportOnce(file.string() + ": " + p);
+    return true;
+}
+
+} // namespace
+
+HiveData Store::load(Hive hive) const {
+    HiveData data;
+    readHive(hiveFile(hive), hive, data);
+    return data;
 }
 
 std::optional<Value> Store::get(Hive hive, std::string_view key, std::string_view name) const {
@@ -365,11 +481,11 @@ std::vector<Value> Store::values(Hive hive, std::string_view key) const {
 }
 
 bool Store::update(Hive hive, const std::function<void(HiveData&)>& change) {
-    std::error_code ec;
-    std::filesystem::create_directories(m_folder, ec);
+    createPrivateDirectories(m_folder); // it holds passwords
     HiveLock lock(m_folder / ("." + std::string(hiveName(hive)) + ".lock"));
     if (!lock.held()) return false;
-    HiveData data = load(hive);
+    HiveData data;
+    if (!readHive(hiveFile(hive), hive, data)) return false;
     change(data);
     return writeFileAtomically(hiveFile(hive), data.serialize(hive));
 }

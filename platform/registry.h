@@ -32,16 +32,26 @@ struct Value {
     uint32_t dword = 0;
 };
 
-// One hive in memory: keys by path ("Software\Vantrel\VelPad"), each with its values in order.
+// One hive in memory: a tree of keys ("Software\Vantrel\VelPad" is three levels), each with
+// its values in order. Empty path components are ignored ("A\\B" is "A\B").
 class HiveData {
 public:
     struct Key {
-        std::string path; // as first written
+        std::string name; // this key's own name, as first written ("" for the hive's root)
         std::vector<Value> values;
     };
 
-    // Parses REGEDIT4 text. Lines that cannot be understood are skipped and counted.
-    static HiveData parse(std::string_view text, Hive hive, size_t* skippedLines = nullptr);
+    // What Windows allows, and so all a hive of ours can hold: key names of up to 255
+    // characters, keys nested up to 512 levels below the hive's root.
+    static constexpr size_t kMaxKeyNameLength = 255;
+    static constexpr size_t kMaxKeyDepth = 512;
+
+    // Parses REGEDIT4 text. Lines that cannot be understood are skipped and counted; a key
+    // beyond the limits above is skipped with its values, and said in `problems` ("line 7: key
+    // nested deeper than 512 levels"). The rest of the hive loads.
+    static HiveData parse(std::string_view text, Hive hive, size_t* skippedLines = nullptr,
+                          std::vector<std::string>* problems = nullptr);
+    // Every key as "[path]" followed by its values, parents before children, siblings by name.
     std::string serialize(Hive hive) const;
 
     const Key* findKey(std::string_view path) const;
@@ -53,7 +63,15 @@ public:
     std::vector<std::string> subKeyNames(std::string_view path) const;
 
 private:
-    std::map<std::string, Key> m_keys; // by lower-cased path
+    // Nodes live in one vector and refer to each other by index, so that no part of the tree
+    // (building, copying, destroying, writing) recurses however deep a key is nested.
+    struct Node {
+        Key key;
+        std::map<std::string, size_t> children; // by lower-cased name
+    };
+    const Node* findNode(std::string_view path) const;
+    std::vector<Node> m_nodes{Node{}}; // [0] is the hive's root
+    bool m_rootPresent = false;       // "[HKEY_CURRENT_USER]" itself was written or made
 };
 
 const char* hiveName(Hive hive); // "HKEY_CURRENT_USER" ...

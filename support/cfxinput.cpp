@@ -2,21 +2,33 @@
 #include "support/cfxinput.h"
 
 #include "platform/cp949.h"
+#include "platform/haneng/haneng.h"
 #include "platform/prompter.h"
 
 namespace {
-constexpr size_t kMaxConvertible = 128; // bytes; the module's buffer is sized for shorter texts
+
+// Unicode characters, so that a Hangul text counts as long as it looks.
+size_t characterCount(const std::u16string& text) {
+    size_t count = 0;
+    for (char16_t c : text)
+        if (c < 0xDC00 || c > 0xDFFF) ++count; // the second half of a surrogate pair adds nothing
+    return count;
+}
+
 } // namespace
 
 bool CfxDoHanEngConv(std::string& text, QWidget* /*window*/) {
-    if (dm::cp949::fromUtf8(text).size() > kMaxConvertible) return false;
-    if (text.empty()) {
+    const std::u16string wide = dm::cp949::utf8ToUtf16(text);
+    if (characterCount(wide) >= kHanEngMaxChars) return false;
+    const dm::haneng::Conversion converted = dm::haneng::convertAuto(wide);
+    if (converted.direction == dm::haneng::Direction::None) {
         dm::showMessage("한영 오타 변환할 내용이 없습니다.");
         return false;
     }
-    // The conversion module is an outside component that this platform does not provide.
-    dm::showMessage("한/영 오타변환 모듈(ACHan.DLL)이 설치되지 않았습니다.", dm::PromptIcon::Warning);
-    return false;
+    std::string result = dm::cp949::utf16ToUtf8(converted.text);
+    if (result == text) return false;
+    text = std::move(result);
+    return true;
 }
 
 bool CfxPenEditAvailable() { return false; }

@@ -1,18 +1,25 @@
 // SPDX-License-Identifier: MIT
-// Input helpers: the Hangul/English mistype conversion and the handwriting tablet. Both rely on
-// outside modules that are not provided on this platform, so they report themselves unavailable
-// with the product's texts. Messages go through dm::prompter().
+// Input helpers: the Hangul/English mistype conversion (our own converter, platform/haneng) and
+// the handwriting tablet, which relies on an outside module not provided on this platform and so
+// reports itself unavailable. Messages go through dm::prompter().
 #pragma once
 
 #include "support/supportlib_export.h"
 
+#include <cstddef>
 #include <string>
 
 class QWidget;
 
-// Converts a text typed in the wrong keyboard mode, in place. Texts of 129 or more CP949 bytes
-// are left alone (false, no message); an empty text shows "한영 오타 변환할 내용이 없습니다.";
-// otherwise the missing conversion module is reported. Returns true only when the text changed.
+// Texts of this many characters or more are left alone by the mistype conversion.
+inline constexpr size_t kHanEngMaxChars = 129;
+
+// Converts a UTF-8 text typed in the wrong keyboard mode, in place, in the direction the text
+// itself suggests (two-set Korean layout <-> Latin letters). Texts of 129 or more characters
+// (Unicode characters, not bytes) are left alone (false, no message); a text with nothing to
+// convert (empty, or without Latin letters and Hangul) shows "한영 오타 변환할 내용이 없습니다.".
+// Returns true when the text changed. `window` would get its input method switched to the
+// result's mode; input method frameworks keep that state themselves, so it is unused.
 SUPPORTLIB_EXPORT bool CfxDoHanEngConv(std::string& text, QWidget* window);
 
 // True when the handwriting module is loaded: never on this platform.

@@ -42,6 +42,20 @@ bool stillNamed(int fd, const fs::path& path) {
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
+// The working copy is written into and cut to length: in a folder others can write, a symbolic
+// link or a FIFO planted under its name must never lead the edit into another file.
+int openWorkingCopy(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 bool writeAllAt(int fd, std::string_view bytes, off_t offset) {
     while (!bytes.empty()) {
         ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
@@ -77,7 +91,7 @@ std::unique_ptr<EditSession> EditSession::open(const fs::path& folder, EditOpenE
     const fs::path workingCopy = folder / kWorkingCopyName;
     int fd = -1;
     for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
-        int candidate = ::open(workingCopy.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        int candidate = openWorkingCopy(workingCopy);
         if (candidate < 0) return refuse(EditOpenError::CannotOpen);
         LockResult lock = lockExclusively(candidate);
         if (lock != LockResult::Locked) {
@@ -138,7 +152,8 @@ bool EditSession::save(std::string_view bookBytes, std::string* error) {
     bool saved = writeWorkingCopy(bookBytes, error);
     for (int attempt = 0; saved; ++attempt) {
         std::string why;
-        if (writeFileAtomically(m_folder / kBookFileName, bookBytes, &why)) break;
+        // The book is shared: a replaced book keeps the permissions its folder's owners gave it.
+        if (writeFileAtomically(m_folder / kBookFileName, bookBytes, &why, FilePermissions::LikeTarget)) break;
         if (attempt >= m_replaceRetries) {
             if (error) *error = "cannot replace the book: " + why;
             saved = false;

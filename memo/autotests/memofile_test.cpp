@@ -9,6 +9,7 @@
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace dm;
@@ -121,24 +122,40 @@ TEST(MemoFile, StateRecordSizesAndAbsence) {
     EXPECT_EQ(m.state.size, 60);
     EXPECT_EQ(m.body, "BODY");
 
+    // No tag: the record is absent and the body follows the header.
+    Memo absent = parse(head + "{\\rtf1 a}");
+    EXPECT_EQ(absent.state.locked, 0);
+    EXPECT_EQ(absent.state.alpha, 128);
+    EXPECT_EQ(absent.body, "{\\rtf1 a}");
+
+    // A record that cannot be what its size says makes the file bad: its bytes are never a body.
+    const std::string tag = stateBytes(s, 60).substr(0, 4);
+    auto sized = [&](int32_t size) {
+        std::string word(4, '\0');
+        le::putI32(word.data(), size);
+        return tag + word;
+    };
     struct Case {
         const char* name;
         std::string afterHeader;
-        std::string expectedBody;
+        const char* problem;
     } cases[] = {
-        {"absent", "{\\rtf1 a}", "{\\rtf1 a}"},
-        {"size beyond the file", stateBytes(s, 60).substr(0, 4) + std::string("\xFF\xFF\xFF\x7F", 4) + "zz",
-         stateBytes(s, 60).substr(0, 4) + std::string("\xFF\xFF\xFF\x7F", 4) + "zz"},
-        {"negative size", stateBytes(s, 60).substr(0, 4) + std::string("\xF0\xFF\xFF\xFF", 4),
-         stateBytes(s, 60).substr(0, 4) + std::string("\xF0\xFF\xFF\xFF", 4)},
-        {"truncated record", stateBytes(s, 60).substr(0, 30), stateBytes(s, 60).substr(0, 30)},
+        {"size beyond the file", sized(0x7FFFFFFF) + "zz", "state record of 2147483647 bytes cut by the end of the file"},
+        {"negative size", sized(-16) + std::string(62, 'x'), "state record size -16 is below its own 8 bytes"},
+        {"size below its own 8 bytes", sized(4) + std::string(62, 'x'), "state record size 4 is below its own 8 bytes"},
+        {"record cut at 30 bytes", stateBytes(s, 60).substr(0, 30), "state record of 60 bytes cut by the end of the file"},
+        {"tag and padding only", tag, "state record cut by the end of the file"},
     };
     for (const Case& c : cases) {
-        Memo d = parse(head + c.afterHeader);
-        EXPECT_EQ(d.state.locked, 0) << c.name;
-        EXPECT_EQ(d.state.alpha, 128) << c.name;
-        EXPECT_EQ(d.body, c.expectedBody) << c.name;
+        Memo d;
+        ReadResult r = parseMemo(head + c.afterHeader, {}, d);
+        EXPECT_EQ(r.status, ReadStatus::BadFile) << c.name;
+        EXPECT_EQ(r.problem, c.problem) << c.name;
     }
+    // A size of exactly 8 holds the tag and size word only: defaults, and the body right after.
+    Memo minimal = parse(head + sized(8) + "BODY");
+    EXPECT_EQ(minimal.state.locked, 0);
+    EXPECT_EQ(minimal.body, "BODY");
 }
 
 TEST(MemoFile, OpacityIsNormalisedForTheDisplay) {
@@ -268,6 +285,51 @@ TEST(MemoFile, WriteFailureIsShownAndKeepsTheOldFile) {
     std::string content;
     ASSERT_TRUE(readWholeFile(readOnly, content));
     EXPECT_EQ(content, "old");
+}
+
+TEST(MemoFile, FilesAreCheckedBeforeTheyAreReadWhole) {
+    test::TempDir dir;
+    const Memo memo = receivedMemo();
+    struct Case {
+        const char* name;
+        std::string content; // written, then grown to `size` as a sparse file when size > 0
+        uint64_t size;
+        ReadStatus status;
+        const char* problem;
+    } cases[] = {
+        {"a memo", serializeMemo(memo), 0, ReadStatus::Ok, ""},
+        {"4 GB with a memo's magic", serializeMemo(memo), uint64_t(4) << 30, ReadStatus::CannotOpen,
+         "a file of 4294967296 bytes is beyond the 128 MB of a memo file"},
+        {"4 GB of something else", "not a memo at all", uint64_t(4) << 30, ReadStatus::BadFile,
+         "not a memo file (foreign magic)"},
+        {"just over the limit", serializeMemo(memo), kMaxMemoFileSize + 1, ReadStatus::CannotOpen,
+         "a file of 134217729 bytes is beyond the 128 MB of a memo file"},
+        {"short", "DRP", 0, ReadStatus::BadFile, "truncated magic"},
+    };
+    for (const Case& c : cases) {
+        const auto path = dir / "DRP1.DRD";
+        ASSERT_TRUE(writeFileAtomically(path, c.content));
+        if (c.size) std::filesystem::resize_file(path, c.size);
+        std::string bytes;
+        ReadResult r = readMemoFileBytes(path, bytes);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.problem, c.problem) << c.name;
+        EXPECT_LE(bytes.size(), kMagicSize + serializeMemo(memo).size()) << c.name;
+    }
+    // A memo exactly at the limit loads (a body of 16 MB with pictures is a real memo).
+    Memo big = memo;
+    big.body.assign(size_t(kMaxMemoFileSize) - serializeMemo(memo).size() + memo.body.size(), 'x');
+    ASSERT_EQ(serializeMemo(big).size(), kMaxMemoFileSize);
+    ASSERT_TRUE(writeFileAtomically(dir / "DRP2.DRD", serializeMemo(big)));
+    std::string bytes;
+    EXPECT_TRUE(readMemoFileBytes(dir / "DRP2.DRD", bytes).ok());
+    EXPECT_EQ(bytes.size(), kMaxMemoFileSize);
+
+    // A FIFO named like a memo is refused at once instead of waiting for a writer.
+    ASSERT_EQ(::mkfifo((dir / "DRP3.DRD").c_str(), 0600), 0);
+    ReadResult fifo = readMemoFileBytes(dir / "DRP3.DRD", bytes);
+    EXPECT_EQ(fifo.status, ReadStatus::CannotOpen);
+    EXPECT_EQ(fifo.problem, "not a regular file");
 }
 
 TEST(MemoFile, NewMemoTakesTheCallersDefaults) {

@@ -4,6 +4,7 @@
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,4 +51,120 @@ TEST(AtomicFile, AKilledWriterLeavesTheOldFile) {
     std::string content;
     ASSERT_TRUE(readWholeFile(target, content));
     EXPECT_EQ(content, old);
+}
+
+namespace {
+mode_t modeOf(const std::filesystem::path& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+std::string contentOf(const std::filesystem::path& p) {
+    std::string s;
+    return readWholeFile(p, s) ? s : "<unreadable>";
+}
+} // namespace
+
+TEST(AtomicFile, WritesThroughSymbolicLinksBesideTheirTarget) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "elsewhere");
+    const auto real = dir / "elsewhere" / "real.reg";
+    ASSERT_TRUE(writeFileAtomically(real, "old"));
+    std::filesystem::create_symlink("elsewhere/real.reg", dir / "relative");
+    std::filesystem::create_symlink(dir / "relative", dir / "chained");
+    std::filesystem::create_symlink(dir / "elsewhere" / "new.reg", dir / "dangling");
+
+    ASSERT_TRUE(writeFileAtomically(dir / "chained", "through two links"));
+    EXPECT_TRUE(S_ISLNK(modeOf(dir / "chained")));
+    EXPECT_TRUE(S_ISLNK(modeOf(dir / "relative")));
+    EXPECT_EQ(contentOf(real), "through two links");
+    ASSERT_TRUE(writeFileAtomically(dir / "dangling", "made where the link points"));
+    EXPECT_TRUE(S_ISLNK(modeOf(dir / "dangling")));
+    EXPECT_EQ(contentOf(dir / "elsewhere" / "new.reg"), "made where the link points");
+    // No temporary file was left in either folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "elsewhere"), {}), 2);
+
+    std::filesystem::create_symlink("loop", dir / "loop");
+    std::string error;
+    EXPECT_FALSE(writeFileAtomically(dir / "loop", "x", &error));
+    EXPECT_EQ(error, "too many levels of symbolic links");
+}
+
+TEST(AtomicFile, RefusesTargetsThatAreNotRegularFiles) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_symlink(dir / "fifo", dir / "link-to-fifo");
+    struct Case {
+        std::filesystem::path target;
+        const char* error;
+    } cases[] = {
+        {dir / "fifo", "is a FIFO, not a regular file"},
+        {dir / "link-to-fifo", "is a FIFO, not a regular file"},
+        {dir / "folder", "is a folder, not a regular file"},
+        {"/dev/null", "is a device, not a regular file"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(writeFileAtomically(c.target, "x", &error)) << c.target;
+        EXPECT_EQ(error, c.error) << c.target;
+    }
+    EXPECT_TRUE(S_ISFIFO(modeOf(dir / "fifo")));
+    EXPECT_TRUE(S_ISCHR(modeOf("/dev/null")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3); // no temporary files
+}
+
+TEST(AtomicFile, OwnFilesArePrivateWhateverTheUmaskExportsKeepTheirs) {
+    test::TempDir dir;
+    const mode_t oldMask = ::umask(0);
+    const auto own = dir / "HKEY_CURRENT_USER.reg";
+    ASSERT_TRUE(writeFileAtomically(own, "new"));
+    EXPECT_EQ(modeOf(own) & 07777, 0600u);
+    ::chmod(own.c_str(), 0644); // written by an older version
+    ASSERT_TRUE(writeFileAtomically(own, "again"));
+    EXPECT_EQ(modeOf(own) & 07777, 0600u);
+
+    const auto exported = dir / "out.txt";
+    ASSERT_TRUE(writeFileAtomically(exported, "x", nullptr, FilePermissions::LikeTarget));
+    EXPECT_EQ(modeOf(exported) & 07777, 0666u);
+    ::chmod(exported.c_str(), 0640);
+    ASSERT_TRUE(writeFileAtomically(exported, "y", nullptr, FilePermissions::LikeTarget));
+    EXPECT_EQ(modeOf(exported) & 07777, 0640u);
+    ::umask(oldMask);
+}
+
+TEST(InputFile, ReadsOnlyRegularFilesAndNoMoreThanTheLimit) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::string out = "kept";
+    // A FIFO with no writer would block a plain open for ever.
+    EXPECT_EQ(readFile(dir / "fifo", out), ReadFileStatus::NotRegular);
+    EXPECT_EQ(readFile("/dev/zero", out), ReadFileStatus::NotRegular);
+    EXPECT_EQ(readFile(dir.path(), out), ReadFileStatus::NotRegular);
+    EXPECT_EQ(readFile(dir / "missing", out), ReadFileStatus::CannotOpen);
+
+    const auto file = dir / "ten";
+    ASSERT_TRUE(writeFileAtomically(file, "0123456789"));
+    EXPECT_EQ(readFile(file, out, 9), ReadFileStatus::TooLarge);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(readFile(file, out, 10), ReadFileStatus::Ok);
+    EXPECT_EQ(out, "0123456789");
+
+    // A sparse file far beyond the limit is refused before anything is read.
+    const auto sparse = dir / "sparse";
+    ASSERT_TRUE(writeFileAtomically(sparse, "head"));
+    std::filesystem::resize_file(sparse, uint64_t(4) << 30);
+    EXPECT_EQ(readFile(sparse, out), ReadFileStatus::TooLarge);
+
+    // The head first, then the rest within the limit of the whole.
+    InputFile in;
+    ASSERT_EQ(in.open(file), ReadFileStatus::Ok);
+    EXPECT_EQ(in.size(), 10u);
+    std::string head;
+    ASSERT_EQ(in.read(4, head), ReadFileStatus::Ok);
+    EXPECT_EQ(head, "0123");
+    EXPECT_EQ(in.readRest(head, 10), ReadFileStatus::Ok);
+    EXPECT_EQ(head, "0123456789");
+    std::string more;
+    EXPECT_EQ(in.read(5, more), ReadFileStatus::Ok);
+    EXPECT_TRUE(more.empty());
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
+#include <sys/stat.h>
 
 using namespace dm;
 
@@ -51,4 +52,26 @@ TEST(FileUtil, AppHomeFollowsArgumentThenEnvironment) {
     unsetenv("DESKMEMO_HOME");
     setenv("XDG_DATA_HOME", "/tmp/xdg", 1);
     EXPECT_EQ(resolveAppHome({}), "/tmp/xdg/deskmemo");
+}
+
+TEST(FileUtil, PrivateFoldersAreMadeOwnerOnlyAndExistingOnesKeepTheirPermissions) {
+    test::TempDir dir;
+    auto modeOf = [](const std::filesystem::path& p) {
+        struct stat st;
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    std::filesystem::create_directory(dir / "shared");
+    ::chmod((dir / "shared").c_str(), 0775); // an office share, on purpose
+    for (mode_t mask : {mode_t(0), mode_t(0077), mode_t(0700)}) {
+        const mode_t old = ::umask(mask);
+        const auto deep = dir / "shared" / ("home" + std::to_string(mask)) / "DeskTop" / "RECYCLED";
+        EXPECT_TRUE(createPrivateDirectories(deep));
+        ::umask(old);
+        for (auto p = deep; p != dir / "shared"; p = p.parent_path()) EXPECT_EQ(modeOf(p), 0700u) << p << " umask " << mask;
+        EXPECT_EQ(modeOf(dir / "shared"), 0775u);
+        EXPECT_TRUE(createPrivateDirectories(deep)); // already there
+    }
+    std::ofstream(dir / "file") << "x";
+    EXPECT_FALSE(createPrivateDirectories(dir / "file"));
+    EXPECT_FALSE(createPrivateDirectories(dir / "file" / "below"));
 }

@@ -5,6 +5,7 @@
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,4 +100,100 @@ TEST(Registry, ConcurrentWritersFromSeveralProcessesLoseNothing) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(Store(dir.path()).values(HKCU, kKey).size(), size_t(kProcesses * kWrites));
+}
+
+namespace {
+// "[HKEY_CURRENT_USER\k\k\...]" with `depth` levels of `name`.
+std::string keyLine(size_t depth, const std::string& name = "k") {
+    std::string line = "[HKEY_CURRENT_USER";
+    for (size_t i = 0; i < depth; ++i) line += "\\" + name;
+    return line + "]\n";
+}
+std::string hangul(size_t characters) {
+    std::string s;
+    for (size_t i = 0; i < characters; ++i) s += "가";
+    return s;
+}
+} // namespace
+
+TEST(Registry, KeysBeyondWhatWindowsAllowsAreSkippedAndTheRestLoads) {
+    std::string text = "REGEDIT4\n\n" + keyLine(30000) + "\"Deep\"=dword:00000001\n" + // 60 KB, 30,000 levels
+                       keyLine(HiveData::kMaxKeyDepth) + "\"Deepest\"=dword:00000002\n" +
+                       keyLine(HiveData::kMaxKeyDepth + 1, "x") + "\"TooDeep\"=dword:00000003\n" +
+                       keyLine(2, hangul(255)) + "\"LongName\"=\"ok\"\n" + keyLine(1, hangul(256)) +
+                       "\"TooLong\"=\"no\"\n" + "[HKEY_CURRENT_USER\\Software\\\\Vantrel]\n\"Owner\"=\"me\"\n";
+    size_t skipped = 0;
+    std::vector<std::string> problems;
+    HiveData data = HiveData::parse(text, HKCU, &skipped, &problems);
+    EXPECT_EQ(problems, (std::vector<std::string>{"line 3: key nested deeper than 512 levels skipped",
+                                                  "line 7: key nested deeper than 512 levels skipped",
+                                                  "line 11: key name longer than 255 characters skipped"}));
+    EXPECT_EQ(skipped, 6u); // each refused key line and the value line under it
+
+    std::string deepest;
+    for (size_t i = 0; i < HiveData::kMaxKeyDepth; ++i) deepest += "K\\";
+    ASSERT_NE(data.findValue(deepest, "deepest"), nullptr);
+    EXPECT_EQ(data.findValue(deepest, "deepest")->dword, 2u);
+    EXPECT_EQ(data.findValue(hangul(255) + "\\" + hangul(255), "LongName")->data, "ok");
+    EXPECT_EQ(data.findValue("Software\\Vantrel", "Owner")->data, "me"); // an empty component is no level
+    EXPECT_EQ(data.findKey("x"), nullptr);
+    EXPECT_EQ(data.findKey(hangul(256)), nullptr);
+
+    // Written parents first, read back the same; deep keys do not recurse either way.
+    std::string once = data.serialize(HKCU);
+    EXPECT_EQ(HiveData::parse(once, HKCU).serialize(HKCU), once);
+    EXPECT_EQ(once.find("[HKEY_CURRENT_USER\\k]\n"), once.find("\n[HKEY_CURRENT_USER\\") + 1);
+}
+
+TEST(Registry, SerializesTheTreeParentsFirstAndSubKeysByName) {
+    HiveData data;
+    data.setValue("B\\z", {"v", Type::Dword, {}, 1});
+    data.setValue("a", {"", Type::String, "root of a", 0});
+    data.ensureKey("B\\Y");
+    EXPECT_EQ(data.subKeyNames("b"), (std::vector<std::string>{"Y", "z"}));
+    EXPECT_EQ(data.subKeyNames(""), (std::vector<std::string>{"a", "B"}));
+    EXPECT_EQ(data.serialize(HKCU), "REGEDIT4\n\n[HKEY_CURRENT_USER\\a]\n@=\"root of a\"\n\n[HKEY_CURRENT_USER\\B]\n"
+                                    "\n[HKEY_CURRENT_USER\\B\\Y]\n\n[HKEY_CURRENT_USER\\B\\z]\n\"v\"=dword:00000001\n");
+    EXPECT_TRUE(data.removeKey("b\\Z"));
+    EXPECT_FALSE(data.removeKey("b\\Z"));
+    EXPECT_EQ(data.findKey("B\\z"), nullptr);
+    EXPECT_EQ(data.subKeyNames("B"), std::vector<std::string>{"Y"});
+}
+
+TEST(Registry, AHiveFileThatCannotBeTakenIsNeverReplaced) {
+    test::TempDir dir;
+    Store store(dir / "registry");
+    ASSERT_TRUE(store.setDword(HKCU, kKey, "Port", 1));
+    const auto hive = store.hiveFile(HKCU);
+    std::filesystem::remove(hive);
+    ASSERT_EQ(::mkfifo(hive.c_str(), 0600), 0);
+    EXPECT_FALSE(store.setDword(HKCU, kKey, "Port", 2)); // neither blocked nor replaced
+    EXPECT_TRUE(std::filesystem::is_fifo(hive));
+    uint32_t port = 0;
+    EXPECT_EQ(store.getDword(HKCU, kKey, "Port", port), Result::Absent);
+
+    // Written through a link, as a dotfiles folder keeps it.
+    std::filesystem::remove(hive);
+    ASSERT_TRUE(writeFileAtomically(dir / "kept.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Keep]\n\"A\"=dword:00000001\n"));
+    std::filesystem::create_symlink(dir / "kept.reg", hive);
+    EXPECT_TRUE(store.setDword(HKCU, kKey, "Port", 3));
+    EXPECT_TRUE(std::filesystem::is_symlink(hive));
+    EXPECT_EQ(store.getDword(HKCU, "Keep", "A", port), Result::Ok);
+    EXPECT_EQ(store.getDword(HKCU, kKey, "Port", port), Result::Ok);
+    EXPECT_EQ(port, 3u);
+}
+
+TEST(Registry, TheFolderAndTheHiveArePrivateWhateverTheUmask) {
+    test::TempDir dir;
+    const mode_t old = ::umask(0);
+    Store store(dir / "config" / "registry");
+    EXPECT_TRUE(store.setString(HKCU, kKey, "SrvMyPwd", "secret"));
+    ::umask(old);
+    struct stat st;
+    for (const auto& p : {dir / "config", dir / "config" / "registry"}) {
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << p;
+    }
+    ASSERT_EQ(::stat(store.hiveFile(HKCU).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }

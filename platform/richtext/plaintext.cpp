@@ -18,10 +18,10 @@ BodyFormat bodyFormatForPath(std::string_view path) {
     return ext == ".rtf" || ext == ".doc" ? BodyFormat::Rtf : BodyFormat::PlainText;
 }
 
-RichDocument readPlainText(std::string_view cp949) {
+namespace {
+RichDocument readLines(const std::u16string& text) {
     RichDocument doc;
     doc.paragraphs.emplace_back();
-    std::u16string text = cp949::toUtf16(cp949);
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
         bool end = i == text.size();
@@ -37,6 +37,11 @@ RichDocument readPlainText(std::string_view cp949) {
     }
     return doc;
 }
+} // namespace
+
+RichDocument readPlainText(std::string_view cp949) { return readLines(cp949::toUtf16(cp949)); }
+
+RichDocument readPlainTextUtf8(std::string_view utf8) { return readLines(cp949::utf8ToUtf16(utf8)); }
 
 std::string writePlainText(const RichDocument& document) {
     std::u16string text;

@@ -19,6 +19,9 @@ BodyFormat bodyFormatForPath(std::string_view path);
 // with a line end has an empty last paragraph. Bytes CP949 cannot decode become U+FFFD.
 RichDocument readPlainText(std::string_view cp949);
 
+// The same for UTF-8 text (undecodable bytes become U+FFFD).
+RichDocument readPlainTextUtf8(std::string_view utf8);
+
 // Paragraphs (and line breaks inside them) joined by "\r\n", no line end after the last;
 // characters code page 949 cannot hold become '?', pictures are dropped.
 std::string writePlainText(const RichDocument& document);

@@ -21,6 +21,9 @@ struct Rgb {
 
 struct CharFormat {
     std::string fontName; // UTF-8 face name; empty = the document's default face
+    // The face's character set as the RTF it came from named it ("\fcharsetN"): text is written
+    // in its code page. -1 = none named, which we write as 129 (Korean, code page 949).
+    int fontCharset = -1;
     int halfPoints = 0;   // size in half points ("\fs"); 0 = the default size
     bool bold = false;
     bool italic = false;

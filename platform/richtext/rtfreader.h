@@ -2,7 +2,8 @@
 // Reads RTF as the Windows rich edit control writes it (and as other word processors write it)
 // into a RichDocument. Text bytes are decoded by the code page of their font; "\uN" characters
 // with their "\ucN" fallbacks, the font and colour tables, character and paragraph formatting,
-// bullets, tabs and line breaks are understood; everything else is skipped.
+// bullets and list labels, table cells, tabs and line breaks are understood; everything else is
+// skipped.
 #pragma once
 
 #include "platform/richtext/richdocument.h"
@@ -24,7 +25,7 @@ struct RtfReadResult {
 };
 
 // Never allocates more than a small multiple of the input's size and never recurses; groups
-// nested deeper than kMaxGroupDepth share the formatting of the deepest tracked group.
+// nested deeper than kMaxGroupDepth are read in the formatting of the deepest tracked group.
 RtfReadResult readRtf(std::string_view rtf);
 
 constexpr int kMaxGroupDepth = 256;

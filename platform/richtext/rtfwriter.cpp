@@ -2,6 +2,7 @@
 #include "platform/richtext/rtfwriter.h"
 
 #include "platform/cp949.h"
+#include "platform/richtext/codepage.h"
 #include "platform/richtext/rtfreader.h"
 
 #include <algorithm>
@@ -10,6 +11,21 @@ namespace dm::richtext {
 namespace {
 
 constexpr const char* kHex = "0123456789abcdef";
+constexpr int kKoreanCharset = 129;
+
+// A face of the font table with the character set its text is written in.
+struct FontEntry {
+    std::string name; // UTF-8
+    int charset = kKoreanCharset;
+    const CodePageEncoding* encoding = nullptr; // nullptr: ASCII as is, everything else "\uN"
+};
+
+// A face and character set that runs ask for, and the table entry that serves them.
+struct FontUse {
+    std::string name;
+    int charset = -1;
+    int index = 0;
+};
 
 class Writer {
 public:
@@ -18,7 +34,8 @@ public:
 
 private:
     void collectTables();
-    int fontIndex(const CharFormat& c) const;
+    int fontIndex(const CharFormat& c);
+    void fontName(const FontEntry& font);
     int colorIndex(const std::optional<Rgb>& c) const;
     void controlWord(std::string_view word);
     void controlWord(std::string_view word, int param);
@@ -33,7 +50,8 @@ private:
     const RtfWriteOptions& m_options;
     std::string m_out;
     bool m_delimit = false; // a control word was written; text needs a space first
-    std::vector<std::string> m_fonts;
+    std::vector<FontEntry> m_fonts;
+    std::vector<FontUse> m_fontUses;
     int m_symbolFont = -1;
     std::vector<Rgb> m_colors;
 
@@ -51,13 +69,10 @@ std::string Writer::run() {
         m_out += "{";
         controlWord("f", int(i));
         controlWord("fnil");
-        controlWord("fcharset", int(i) == m_symbolFont ? 2 : 129);
+        controlWord("fcharset", m_fonts[i].charset);
         m_delimit = false;
         m_out += ' ';
-        for (char c : cp949::fromUtf8(m_fonts[i])) {
-            if (uint8_t(c) >= 0x80 || c == '\\' || c == '{' || c == '}' || c == ';') hexByte(uint8_t(c));
-            else m_out += c;
-        }
+        fontName(m_fonts[i]);
         m_out += ";}";
     }
     m_out += "}\r\n";
@@ -102,9 +117,6 @@ std::string Writer::run() {
 }
 
 void Writer::collectTables() {
-    auto addFont = [this](const std::string& name) {
-        if (std::find(m_fonts.begin(), m_fonts.end(), name) == m_fonts.end()) m_fonts.push_back(name);
-    };
     auto addColor = [this](const std::optional<Rgb>& c) {
         if (c && std::find(m_colors.begin(), m_colors.end(), *c) == m_colors.end()) m_colors.push_back(*c);
     };
@@ -113,21 +125,65 @@ void Writer::collectTables() {
         bullets = bullets || p.format.bullet;
         for (const Run& run : p.runs) {
             if (run.picture && !m_options.objects) continue;
-            addFont(run.format.fontName.empty() ? m_options.defaultFont : run.format.fontName);
+            fontIndex(run.format);
             addColor(run.format.color);
             addColor(run.format.highlight);
         }
     }
-    if (m_fonts.empty()) m_fonts.push_back(m_options.defaultFont);
+    if (m_fonts.empty()) fontIndex(CharFormat());
     if (bullets) {
-        m_symbolFont = int(m_fonts.size());
-        m_fonts.push_back("Symbol");
+        CharFormat symbol;
+        symbol.fontName = "Symbol";
+        symbol.fontCharset = 2;
+        m_symbolFont = fontIndex(symbol);
     }
 }
 
-int Writer::fontIndex(const CharFormat& c) const {
+// The table entry for a run's face, added on first use. A face keeps the character set it was
+// read with (129 when none), unless its name cannot be written in that set's code page.
+int Writer::fontIndex(const CharFormat& c) {
     const std::string& name = c.fontName.empty() ? m_options.defaultFont : c.fontName;
-    return int(std::find(m_fonts.begin(), m_fonts.end(), name) - m_fonts.begin());
+    for (const FontUse& use : m_fontUses)
+        if (use.charset == c.fontCharset && use.name == name) return use.index;
+    auto encodingOf = [&name](int charset) {
+        int codePage = codePageOfCharset(charset);
+        if (codePage == 0) codePage = 949; // the document's code page
+        if (codePage == kCodePageSymbol && name == "Symbol") codePage = kCodePageSymbolFont;
+        return codePageEncoding(codePage);
+    };
+    FontEntry entry;
+    entry.name = name;
+    entry.charset = c.fontCharset < 0 ? kKoreanCharset : c.fontCharset;
+    entry.encoding = encodingOf(entry.charset);
+    if (entry.charset != kKoreanCharset) {
+        // Names of symbol fonts are text of the document's code page.
+        const CodePageEncoding* names = codePageOfCharset(entry.charset) == kCodePageSymbol ? encodingOf(kKoreanCharset) : entry.encoding;
+        for (char16_t ch : cp949::utf8ToUtf16(name)) {
+            if (names ? !names->codes[ch] : ch >= 0x80) {
+                entry.charset = kKoreanCharset;
+                entry.encoding = encodingOf(kKoreanCharset);
+                break;
+            }
+        }
+    }
+    int index = 0;
+    while (size_t(index) < m_fonts.size() && (m_fonts[size_t(index)].name != entry.name || m_fonts[size_t(index)].charset != entry.charset))
+        ++index;
+    if (size_t(index) == m_fonts.size()) m_fonts.push_back(std::move(entry));
+    m_fontUses.push_back({name, c.fontCharset, index});
+    return index;
+}
+
+// A face name in its own code page; what that cannot hold becomes '?'.
+void Writer::fontName(const FontEntry& font) {
+    const CodePageEncoding* names = font.encoding;
+    if (!names || codePageOfCharset(font.charset) == kCodePageSymbol) names = codePageEncoding(949);
+    for (char16_t ch : cp949::utf8ToUtf16(font.name)) {
+        uint16_t code = names && names->codes[ch] ? names->codes[ch] : uint16_t('?');
+        if (code > 0xFF) hexByte(uint8_t(code >> 8));
+        if (code >= 0x80 || code == '\\' || code == '{' || code == '}' || code == ';') hexByte(uint8_t(code));
+        else m_out += char(code);
+    }
 }
 
 int Writer::colorIndex(const std::optional<Rgb>& c) const {
@@ -159,30 +215,39 @@ void Writer::literal(char c) {
     m_out += c;
 }
 
+// Characters go as "\'hh" bytes of the run's font's code page where it holds them (Korean text
+// in code page 949), as "\uN?" otherwise, the way the Windows rich edit control writes mixed text.
 void Writer::text(std::u16string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        char16_t ch = text[i];
-        if (ch == '\\' || ch == '{' || ch == '}') {
-            m_out += '\\';
-            m_out += char(ch);
-            m_delimit = false;
-        } else if (ch == '\t') {
+    const CodePageEncoding* encoding = m_fonts[size_t(m_cur.font)].encoding;
+    for (char16_t ch : text) {
+        if (ch == '\t') {
             controlWord("tab");
-        } else if (ch == kLineSeparator) {
+            continue;
+        }
+        if (ch == kLineSeparator) {
             controlWord("line");
-        } else if (ch < 0x20 || ch == 0xFFFC) {
-            // control characters and stray object marks have no place in the stream
-        } else if (ch < 0x80) {
-            literal(char(ch));
-        } else if (auto code = (ch >= 0xD800 && ch <= 0xDFFF) ? std::nullopt : cp949::encodeChar(ch)) {
-            if (*code > 0xFF) hexByte(uint8_t(*code >> 8));
-            hexByte(uint8_t(*code));
-        } else {
-            // Beyond code page 949 (surrogate halves included): "\uN" with N signed, and one
-            // fallback character under "\uc1".
+            continue;
+        }
+        if (ch < 0x20) continue; // control characters have no place in the stream
+        uint16_t code = encoding ? encoding->codes[ch] : ch < 0x80 ? ch : 0;
+        if (code == 0) {
+            // "\uN" with N the signed 16-bit unit (surrogate halves one by one) and one fallback
+            // character under "\uc1".
             controlWord("u", int(int16_t(ch)));
             m_out += '?';
             m_delimit = false;
+        } else if (code < 0x80) {
+            char c = char(code);
+            if (c == '\\' || c == '{' || c == '}') {
+                m_out += '\\';
+                m_out += c;
+                m_delimit = false;
+            } else {
+                literal(c);
+            }
+        } else {
+            if (code > 0xFF) hexByte(uint8_t(code >> 8));
+            hexByte(uint8_t(code));
         }
     }
 }

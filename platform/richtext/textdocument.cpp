@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 namespace dm::richtext {
@@ -19,9 +20,22 @@ namespace {
 constexpr double kTwipsPerPixel = 15.0;
 // A bullet's hanging indent ("\fi") has no visual counterpart in a QTextList; it is kept here.
 constexpr int kBulletFirstIndent = QTextFormat::UserProperty + 0x7e1;
+// The character set a face was read with, and the face it belongs to: once the editor gives the
+// text another face, the set no longer applies.
+constexpr int kFontCharset = QTextFormat::UserProperty + 0x7e2;
+constexpr int kFontCharsetFace = QTextFormat::UserProperty + 0x7e3;
 
-double toPixels(int twips) { return twips / kTwipsPerPixel; }
-int toTwips(double pixels) { return int(std::lround(pixels * kTwipsPerPixel)); }
+// Distances and sizes from a body are cut to what a layout can hold (32767 pixels either way),
+// before any arithmetic on them: "\sl-2147483648" is a value a file may carry.
+constexpr int kMaxTwips = 32767 * 15;
+int clampTwips(int twips) { return std::clamp(twips, -kMaxTwips, kMaxTwips); }
+double toPixels(int twips) { return clampTwips(twips) / kTwipsPerPixel; }
+int toTwips(double pixels) {
+    double twips = pixels * kTwipsPerPixel;
+    if (!(twips > -kMaxTwips)) return -kMaxTwips; // NaN included
+    if (!(twips < kMaxTwips)) return kMaxTwips;
+    return int(std::lround(twips));
+}
 
 QString qstr(std::u16string_view s) { return QString(reinterpret_cast<const QChar*>(s.data()), qsizetype(s.size())); }
 
@@ -47,14 +61,15 @@ QTextBlockFormat blockFormatOf(const ParaFormat& p) {
     f.setRightMargin(toPixels(p.rightIndent));
     f.setTopMargin(toPixels(p.spaceBefore));
     f.setBottomMargin(toPixels(p.spaceAfter));
-    if (p.bullet) f.setProperty(kBulletFirstIndent, p.firstIndent);
+    if (p.bullet) f.setProperty(kBulletFirstIndent, clampTwips(p.firstIndent));
     else f.setTextIndent(toPixels(p.firstIndent));
-    if (p.lineMultiple && p.lineSpacing > 0)
-        f.setLineHeight(p.lineSpacing * 100.0 / 240, QTextBlockFormat::ProportionalHeight);
-    else if (p.lineSpacing < 0)
-        f.setLineHeight(toPixels(-p.lineSpacing), QTextBlockFormat::FixedHeight);
-    else if (p.lineSpacing > 0)
-        f.setLineHeight(toPixels(p.lineSpacing), QTextBlockFormat::MinimumHeight);
+    int lineSpacing = clampTwips(p.lineSpacing);
+    if (p.lineMultiple && lineSpacing > 0)
+        f.setLineHeight(std::min(lineSpacing, 240 * 100) * 100.0 / 240, QTextBlockFormat::ProportionalHeight);
+    else if (lineSpacing < 0)
+        f.setLineHeight(toPixels(-lineSpacing), QTextBlockFormat::FixedHeight);
+    else if (lineSpacing > 0)
+        f.setLineHeight(toPixels(lineSpacing), QTextBlockFormat::MinimumHeight);
     return f;
 }
 
@@ -74,14 +89,15 @@ ParaFormat paraFormatOf(const QTextBlock& block, const QTextDocument& doc) {
     p.spaceBefore = toTwips(f.topMargin());
     p.spaceAfter = toTwips(f.bottomMargin());
     if (p.bullet) {
-        p.firstIndent = f.hasProperty(kBulletFirstIndent) ? f.intProperty(kBulletFirstIndent) : -std::min(p.leftIndent, 360);
+        p.firstIndent = f.hasProperty(kBulletFirstIndent) ? clampTwips(f.intProperty(kBulletFirstIndent))
+                                                          : -std::clamp(p.leftIndent, 0, 360);
     } else {
         p.firstIndent = toTwips(f.textIndent());
     }
     switch (f.lineHeightType()) {
     case QTextBlockFormat::ProportionalHeight:
-        if (std::lround(f.lineHeight()) != 100) {
-            p.lineSpacing = int(std::lround(f.lineHeight() * 2.4));
+        if (std::lround(std::clamp(f.lineHeight(), 0.0, 10000.0)) != 100) {
+            p.lineSpacing = int(std::lround(std::clamp(f.lineHeight(), 0.0, 10000.0) * 2.4));
             p.lineMultiple = true;
         }
         break;
@@ -135,7 +151,11 @@ void insertPicture(QTextCursor& cursor, const Run& run) {
 QTextCharFormat toQt(const CharFormat& c) {
     QTextCharFormat f;
     if (!c.fontName.empty()) f.setFontFamilies(QStringList{QString::fromStdString(c.fontName)});
-    if (c.halfPoints > 0) f.setFontPointSize(c.halfPoints / 2.0);
+    if (c.fontCharset >= 0) {
+        f.setProperty(kFontCharset, c.fontCharset);
+        f.setProperty(kFontCharsetFace, QString::fromStdString(c.fontName));
+    }
+    if (c.halfPoints > 0) f.setFontPointSize(std::min(c.halfPoints, 3276) / 2.0);
     f.setFontWeight(c.bold ? QFont::Bold : QFont::Normal);
     f.setFontItalic(c.italic);
     f.setFontUnderline(c.underline);
@@ -149,7 +169,9 @@ CharFormat fromQt(const QTextCharFormat& f) {
     CharFormat c;
     QStringList families = f.fontFamilies().toStringList();
     if (!families.isEmpty()) c.fontName = families.first().toStdString();
-    if (f.hasProperty(QTextFormat::FontPointSize)) c.halfPoints = int(std::lround(f.fontPointSize() * 2));
+    if (f.hasProperty(kFontCharset) && f.stringProperty(kFontCharsetFace).toStdString() == c.fontName)
+        c.fontCharset = f.intProperty(kFontCharset);
+    if (f.hasProperty(QTextFormat::FontPointSize)) c.halfPoints = int(std::lround(std::clamp(f.fontPointSize(), 0.0, 1638.0) * 2));
     c.bold = f.fontWeight() >= QFont::DemiBold;
     c.italic = f.fontItalic();
     c.underline = f.fontUnderline();
@@ -245,6 +267,12 @@ std::string saveRtf(const QTextDocument& document, const RtfWriteOptions& option
     return writeRtf(fromTextDocument(document), options);
 }
 
+MemoBodyFormat loadMemoBody(QTextDocument& document, std::string_view body) {
+    MemoBodyRead read = readMemoBody(body);
+    setTextDocument(document, read.document);
+    return read.format;
+}
+
 void loadPlainText(QTextDocument& document, std::string_view cp949) {
     setTextDocument(document, readPlainText(cp949));
 }
@@ -272,7 +300,7 @@ bool importBodyFile(QTextDocument& document, const std::filesystem::path& path, 
 
 bool exportBodyFile(const QTextDocument& document, const std::filesystem::path& path, std::string* error) {
     std::string bytes = bodyFormatForPath(path.string()) == BodyFormat::Rtf ? saveRtf(document) : savePlainText(document);
-    return writeFileAtomically(path, bytes, error);
+    return writeFileAtomically(path, bytes, error, FilePermissions::LikeTarget); // a file the user named
 }
 
 } // namespace dm::richtext

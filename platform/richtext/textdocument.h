@@ -4,6 +4,7 @@
 // importing or exporting a body file by its extension.
 #pragma once
 
+#include "platform/richtext/memobody.h"
 #include "platform/richtext/plaintext.h"
 #include "platform/richtext/richdocument.h"
 #include "platform/richtext/rtfreader.h"
@@ -34,6 +35,10 @@ void insertRichDocument(QTextCursor& cursor, const RichDocument& rich);
 RtfStatus loadRtf(QTextDocument& document, std::string_view rtf);
 RtfStatus insertRtf(QTextCursor& cursor, std::string_view rtf);
 std::string saveRtf(const QTextDocument& document, const RtfWriteOptions& options = {});
+
+// A memo's body as stored (RTF, or text from other writers; see memobody.h). Replaces the whole
+// content of `document`.
+MemoBodyFormat loadMemoBody(QTextDocument& document, std::string_view body);
 
 // Plain CP949 text in and out ("\r\n" line ends).
 void loadPlainText(QTextDocument& document, std::string_view cp949);

@@ -48,9 +48,31 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
             line.request = Request::Broadcast;
         } else if (a == "--quit") {
             line.request = Request::Quit;
+        } else if (a == "--help" || a == "-h") {
+            line.help = true;
+        } else if (a == "--version") {
+            line.version = true;
         }
     }
     return line;
+}
+
+const char* usageText() {
+    return "usage: deskmemo [OPTION]...\n"
+           "Desktop memos and office messages; one instance runs per data folder.\n"
+           "\n"
+           "  /P PORT           listen for memos on PORT for this run (standard 9710)\n"
+           "  --home DIR        use DIR as the program folder (else $DESKMEMO_HOME)\n"
+           "  --address A       this desktop's own address (several desktops on one machine)\n"
+           "  --new             ask the running instance for a new memo, placed in cascade\n"
+           "  --new-at-mouse    ask the running instance for a new memo at the mouse pointer\n"
+           "  --broadcast       ask the running instance to send the memo the broadcast file describes\n"
+           "  --quit            ask the running instance to end\n"
+           "  --version         print the version and end\n"
+           "  --help            print this help and end\n"
+           "\n"
+           "The requests (--new ... --quit) and --version, --help need no display. Without a\n"
+           "display the program runs with QT_QPA_PLATFORM=offscreen or under xvfb-run.\n";
 }
 
 } // namespace dm::app

@@ -24,6 +24,8 @@ struct CommandLine {
     std::string home;      // --home DIR (also read by dm::resolveAppHome)
     std::string address;   // --address A: this desktop's own address
     Request request = Request::None;
+    bool help = false;    // --help, -h: print the usage and end
+    bool version = false; // --version: print the version and end
 };
 
 // Reads the arguments after the program name. "/P" (either case) is followed by optional
@@ -34,5 +36,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args);
 
 // The port a "/P" switch's text gives (the text after the letter).
 int portFromSwitchText(std::string_view text);
+
+// What --help prints: the switches, one per line.
+const char* usageText();
 
 } // namespace dm::app

@@ -40,8 +40,32 @@ void InstanceService::SendBroadcastFile() {
     QTimer::singleShot(0, &m_frame, &MainFrame::broadcastFile);
 }
 
+namespace {
+
+constexpr const char* kNotSavedError = "org.vantrel.deskmemo.Error.NotSaved";
+
+// Messages go out on the connection's own thread, in order: once the bus has answered a call
+// sent after the reply, the reply has left this process too, and the process may end.
+void flushReplies(QDBusConnection& bus) {
+    bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")),
+             QDBus::Block, 2000);
+}
+
+} // namespace
+
 void InstanceService::Quit() {
-    QTimer::singleShot(0, &m_frame, &MainFrame::exitProgram);
+    setDelayedReply(true);
+    QTimer::singleShot(0, &m_frame, [this, call = message(), bus = connection()]() mutable {
+        m_frame.shutdown();
+        std::string failures;
+        for (const std::string& line : m_frame.exitFailures()) failures += (failures.empty() ? "" : "; ") + line;
+        bus.send(failures.empty() ? call.createReply()
+                                  : call.createErrorReply(QString::fromLatin1(kNotSavedError),
+                                                          QString::fromStdString("not saved at exit: " + failures)));
+        flushReplies(bus);
+        m_frame.exitProgram(MainFrame::ExitCause::Request);
+    });
 }
 
 namespace {
@@ -69,6 +93,10 @@ int forwardRequest(Request request, const std::filesystem::path& dataRoot, std::
     }
     const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
     if (reply.type() == QDBusMessage::ReplyMessage) return 0;
+    if (reply.errorName() == QString::fromLatin1(kNotSavedError)) {
+        error = reply.errorMessage().toStdString();
+        return 1;
+    }
     if (reply.errorName() == QDBusError::errorString(QDBusError::ServiceUnknown) ||
         reply.errorName() == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"))
         error = "no deskmemo is running for " + dataRoot.string();

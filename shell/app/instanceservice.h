@@ -6,6 +6,7 @@
 
 #include "shell/app/commandline.h"
 
+#include <QDBusContext>
 #include <QObject>
 
 #include <filesystem>
@@ -15,7 +16,7 @@ namespace dm::app {
 
 class MainFrame;
 
-class InstanceService : public QObject {
+class InstanceService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.vantrel.deskmemo.Instance")
     Q_PROPERTY(uint TrayIconAdditions READ trayIconAdditions)
@@ -31,14 +32,17 @@ public slots:
     void RunAgain();
     void ExtApi(int code);
     void SendBroadcastFile();
+    // Ends the program; the reply comes after the exit save (which shows nothing), as an error
+    // naming what could not be saved when that happened.
     void Quit();
 
 private:
     MainFrame& m_frame;
 };
 
-// Tells the running instance for `dataRoot` to carry out `request`. Returns 0 when delivered;
-// otherwise 1 with a one-line reason in `error`.
+// Tells the running instance for `dataRoot` to carry out `request`. Returns 0 when delivered (and,
+// for Quit, when the instance ended with everything saved); otherwise 1 with a one-line reason in
+// `error`.
 int forwardRequest(Request request, const std::filesystem::path& dataRoot, std::string& error);
 
 // Asks the running instance for `dataRoot` to re-add its tray icon (a second start). Quiet.

@@ -6,22 +6,26 @@
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 #include "platform/registry.h"
+#include "prodinfo/productinfo.h"
 #include "shell/app/memolistwindow.h"
 #include "shell/app/restart.h"
+#include "shell/app/soundchooser.h"
 #include "shell/app/trayicon.h"
 #include "shell/memowindow/placement.h"
 #include "shell/settings/addressbooksettings.h"
 #include "shell/settingsui/settingsdialog.h"
 #include "support/cfxedit.h"
 
+#include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
-#include <QUrl>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QSysInfo>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace dm::app {
 namespace {
@@ -214,10 +218,7 @@ void MainFrame::openSettings() {
     context.executable = m_context.programPath.string();
     context.autostartArguments = {"--home", m_context.appHome.string()};
     settingsui::SettingsDialog dialog(m_settings, context);
-    // Sounds are chosen in the registry keys of the sound events: open the store's folder.
-    connect(&dialog, &settingsui::SettingsDialog::soundSettingsRequested, this, [this] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(m_registry.folder().string())));
-    });
+    connect(&dialog, &settingsui::SettingsDialog::soundSettingsRequested, this, [this, &dialog] { openSoundChooser(&dialog); });
     int result = QDialog::Rejected;
     {
         qt::ModalScope modal;
@@ -235,6 +236,12 @@ void MainFrame::openSettings() {
     if (dialog.restartRequested() && restartProgram()) return;
     checkOwnEntry(false); // the address-book settings may have changed
 
+}
+
+int MainFrame::openSoundChooser(QWidget* parent) {
+    SoundChooser chooser(m_registry, *m_soundBackend, parent);
+    qt::ModalScope modal;
+    return m_dialogRunner ? m_dialogRunner(chooser) : chooser.exec();
 }
 
 void MainFrame::openMemoManager() {
@@ -257,7 +264,7 @@ void MainFrame::execute(Command command) {
     case Command::ToggleAbsent: setAbsent(!m_settings.sleep); break;
     case Command::SyncStart: runSyncManager("/syncnow", true); break;
     case Command::SyncStop: runSyncManager("/quit", false); break;
-    case Command::About: showMessage("deskmemo for Linux"); break;
+    case Command::About: showMessage(prodinfo::aboutText()); break;
     case Command::Exit: exitProgram(); break;
     case Command::MemoManager: openMemoManager(); break;
     case Command::AddressBook: openAddressBook(); break;
@@ -278,11 +285,31 @@ void MainFrame::execute(Command command) {
 
 bool MainFrame::layeredWindows() const { return memowindow::windowOpacityAvailable(); }
 
+namespace {
+// Sending and forwarding a memo and starting a circular open their recipient dialog; they do not
+// start while another dialog is open.
+bool opensRecipientDialog(memowindow::MemoCommand command) {
+    using memowindow::MemoCommand;
+    return command == MemoCommand::Send || command == MemoCommand::Forward || command == MemoCommand::StartCircular;
+}
+} // namespace
+
 void MainFrame::memoCommand(memowindow::MemoWindow&, memowindow::MemoCommand command) {
     if (m_shutDown) return;
     if (command == memowindow::MemoCommand::NewMemo) newTextMemo(false);
     else if (command == memowindow::MemoCommand::MemoManager) openMemoManager();
-    else notYetAvailable(); // sending, circulars, chat, the memo manager, alarms and discarding join here
+    else if (opensRecipientDialog(command) && qt::refuseFurtherDialog()) return;
+    else notYetAvailable(); // sending, circulars, chat, the memo manager and discarding join here
+}
+
+void MainFrame::alarmSound(bool play) {
+    if (play) m_sound.play(SoundEvent::Alarm);
+    else m_sound.stop();
+}
+
+void MainFrame::openSoundSettings() {
+    // "소리 변경..." of a dialog (the alarm setting): the sound chooser over that dialog.
+    openSoundChooser(QApplication::activeModalWidget());
 }
 
 void MainFrame::runAgain() { m_tray->readd(); }
@@ -302,9 +329,50 @@ void MainFrame::reloadShownFolder() {
     if (!m_shutDown) m_memoStore.reloadShownFolder(*this);
 }
 
-void MainFrame::exitProgram() {
+void MainFrame::exitProgram(ExitCause cause) {
     shutdown();
+    if (cause == ExitCause::User && !m_exitFailures.empty() && !m_exitFailuresShown) {
+        m_exitFailuresShown = true;
+        std::string text = "종료하면서 저장하지 못한 것이 있습니다.\n저장하지 못한 메모는 마지막으로 저장된 내용 그대로 "
+                           "남아 있습니다.\n";
+        for (const std::string& line : m_exitFailures) text += "\n" + line;
+        showError(text);
+    }
     emit finished();
+}
+
+namespace {
+// One line of the exit report: what was not saved (the first line of the memo as the memo list
+// shows it, and its file) and why (the store's message, on one line).
+std::string exitFailureLine(const std::string& what, const std::vector<std::string>& why) {
+    std::string line = what + ": ";
+    for (size_t i = 0; i < why.size(); ++i) line += (i ? " " : "") + why[i];
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return line;
+}
+} // namespace
+
+void MainFrame::saveForExit() {
+    // The store would show each failure in a message box of its own; at the end they are gathered
+    // instead, so that the program ends without waiting for anyone.
+    ScriptedPrompter gathered; // answers with the first button and remembers the texts
+    ScopedPrompter scope(gathered);
+    auto whySince = [&](size_t before) {
+        const std::vector<std::string> texts = gathered.texts();
+        return std::vector<std::string>(texts.begin() + std::ptrdiff_t(std::min(before, texts.size())), texts.end());
+    };
+    for (memowindow::MemoWindow* w : std::vector<memowindow::MemoWindow*>(m_memos)) {
+        const size_t before = gathered.prompts().size();
+        if (m_memoStore.saveMemo(*w)) continue;
+        const QString first = w->summary().section(QLatin1Char('\n'), 0, 0).trimmed().left(30);
+        std::string what = (first.isEmpty() ? std::string("(빈 메모)") : "\"" + first.toStdString() + "\"") + " (" +
+                           (w->path().empty() ? std::string("새 메모") : w->path().filename().string()) + ")";
+        m_exitFailures.push_back(exitFailureLine(what, whySince(before)));
+    }
+    m_settings.dataFolderCur = m_memoStore.shownFolder();
+    const size_t before = gathered.prompts().size();
+    if (!settings::save(m_registry, m_settings)) m_exitFailures.push_back(exitFailureLine("설정", whySince(before)));
+    for (const std::string& line : m_exitFailures) std::fprintf(stderr, "deskmemo: not saved at exit: %s\n", line.c_str());
 }
 
 bool MainFrame::restartProgram() {
@@ -323,11 +391,9 @@ void MainFrame::shutdown() {
     delete m_manager;
     m_manager = nullptr;
     delete m_ownEntryDialog; // an unanswered own-entry dialog cancels its edit
-    saveAllMemos();
+    saveForExit();
     for (memowindow::MemoWindow* w : m_memos) delete w; // closes the window; the memo file stays
     m_memos.clear();
-    m_settings.dataFolderCur = m_memoStore.shownFolder();
-    settings::save(m_registry, m_settings);
     m_tray->remove();
     m_sound.stop();
     CfxSuperClassEditEnd();

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace dm::reg {
@@ -85,14 +86,28 @@ public:
     // The own-entry check of the current book: silent at start-up, with message 5022 after a
     // settings change. Its dialog opens without waiting; returned when one opened.
     abookui::PersonDialog* checkOwnEntry(bool silent);
-    // Tests answer the address-book editor in place of a user.
+    // "소리 변경": the event-sound chooser (over `parent`, the settings dialog); its result.
+    int openSoundChooser(QWidget* parent = nullptr);
+    // Tests answer the address-book editor and the sound chooser in place of a user.
     void setDialogRunner(std::function<int(QDialog&)> run) { m_dialogRunner = std::move(run); }
-    // Ends the program as "종료(X)" does: the shut-down order, then finished().
-    void exitProgram();
+    // Why the program ends: how the exit save reports what it could not write.
+    enum class ExitCause {
+        User,    // "종료(X)": one message box lists the failures before the end
+        Request, // `deskmemo --quit`: the failures go back to the command that asked
+        Signal,  // SIGTERM, SIGINT, SIGHUP: no message box (nobody may be there to answer it)
+        Session, // the desktop session ends: no message box
+    };
+    // Ends the program as "종료(X)" does: the shut-down order, then finished(). Always ends: the
+    // exit save never waits on a message box; failures also go to stderr.
+    void exitProgram(ExitCause cause = ExitCause::User);
+    // What the shut-down could not save, one line each (a memo that could not be saved keeps its
+    // last good file). Empty until the shut-down, and when everything was saved.
+    const std::vector<std::string>& exitFailures() const { return m_exitFailures; }
     // Writes out the restart helper, starts it and ends the program; false when it could not
     // be started (the program then keeps running).
     bool restartProgram();
-    // The shut-down order without ending the event loop (safe to call twice).
+    // The shut-down order without ending the event loop (safe to call twice). Shows nothing:
+    // what could not be saved is gathered in exitFailures().
     void shutdown();
 
     // memo::MemoList
@@ -110,6 +125,8 @@ public:
     bool saveMemo(memowindow::MemoWindow& window) override { return m_memoStore.saveMemo(window); }
     bool loadDeferredBody(memowindow::MemoWindow& window) override { return m_memoStore.loadDeferredBody(window); }
     void memoCommand(memowindow::MemoWindow& window, memowindow::MemoCommand command) override;
+    void alarmSound(bool play) override;
+    void openSoundSettings() override;
 
 public slots:
     // Device synchronisation changed memo files: compare and reload the shown folder.
@@ -120,6 +137,8 @@ signals:
 
 private:
     void saveAllMemos();
+    // Saves every open memo and the settings for the end, gathering failures instead of showing them.
+    void saveForExit();
     void showAllMemos();
     void hideAllMemos();
     void setAbsent(bool absent);
@@ -143,6 +162,8 @@ private:
     QTimer m_tick;
     bool m_networking = false;
     bool m_shutDown = false;
+    std::vector<std::string> m_exitFailures;
+    bool m_exitFailuresShown = false;
     int m_ticksRun = 0;
     memowindow::Cascade m_cascade;
     std::function<int(QDialog&)> m_dialogRunner;

@@ -39,6 +39,25 @@ std::string firstOwnIPv4() {
     return {};
 }
 
+std::optional<Program::Outcome> Program::takeInstanceLock() {
+    const std::filesystem::path file = m_dataRoot / "lockfile";
+    // Ending without a word would leave the user guessing why nothing starts.
+    switch (m_lock.acquire(file)) {
+    case InstanceLock::Result::Acquired: return std::nullopt;
+    case InstanceLock::Result::HeldElsewhere: sendRunAgain(m_dataRoot); return Outcome::AnotherRuns;
+    case InstanceLock::Result::OtherUser:
+        showError("다른 사용자(" + userName(m_lock.otherUser()) + ")가 이 데이터 폴더를 사용하고 있습니다.\n" +
+                  m_dataRoot.string());
+        return Outcome::Failed;
+    case InstanceLock::Result::NotRegular:
+        showError("잠금 파일이 일반 파일이 아니어서 시작할 수 없습니다.\n" + file.string());
+        return Outcome::Failed;
+    case InstanceLock::Result::Failed: break;
+    }
+    showError("데이터 폴더를 사용할 수 없습니다.\n" + m_dataRoot.string());
+    return Outcome::Failed;
+}
+
 Program::Outcome Program::start(const std::vector<std::string>& args, const std::filesystem::path& programPath) {
     return start(args, programPath, Options{});
 }
@@ -53,25 +72,19 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     m_appHome = resolveAppHome(args);
     m_dataRoot = m_appHome / "DeskTop";
 
-    // One instance per data folder: the lock file in the data root, held for the whole run.
-    std::error_code ec;
-    std::filesystem::create_directories(m_dataRoot, ec);
-    switch (m_lock.acquire(m_dataRoot / "lockfile")) {
-    case InstanceLock::Result::Acquired: break;
-    case InstanceLock::Result::HeldElsewhere: sendRunAgain(m_dataRoot); return Outcome::AnotherRuns;
-    case InstanceLock::Result::Failed:
-        // Ending without a word would leave the user guessing why nothing starts.
-        showError("데이터 폴더를 사용할 수 없습니다.\n" + m_dataRoot.string());
-        return Outcome::Failed;
-    }
+    // One instance per data folder: the lock file in the data root, held for the whole run. The
+    // app home and data folders are the user's alone (memos are private); folders that already
+    // exist keep the permissions their owner gave them.
+    createPrivateDirectories(m_dataRoot);
+    if (std::optional<Outcome> refused = takeInstanceLock()) return *refused;
 
     // Dates and times are formatted in Korean (오전/오후); the random generator is seeded.
     QLocale::setDefault(QLocale(QLocale::Korean, QLocale::SouthKorea));
     std::setlocale(LC_TIME, "ko_KR.UTF-8");
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
-    std::filesystem::create_directories(m_dataRoot / "RECYCLED", ec);
-    std::filesystem::create_directories(m_appHome / "AdvImg", ec);
+    createPrivateDirectories(m_dataRoot / "RECYCLED");
+    createPrivateDirectories(m_appHome / "AdvImg");
 
     m_registry = std::make_unique<reg::Store>(reg::Store::defaultFolder());
     settings::Environment environment = settingsui::desktopEnvironment(m_dataRoot.string());
@@ -94,17 +107,20 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     auto* service = new InstanceService(*m_frame);
     m_busPublished = service->publish(m_dataRoot);
 
-    if (options.endEventLoop)
-        QObject::connect(m_frame.get(), &MainFrame::finished, qApp, [] { QCoreApplication::exit(0); });
+    MainFrame* frame = m_frame.get();
+    if (options.endEventLoop) // a memo that could not be saved at the end makes the exit status 1
+        QObject::connect(frame, &MainFrame::finished, qApp,
+                         [frame] { QCoreApplication::exit(frame->exitFailures().empty() ? 0 : 1); });
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // The end of the desktop session ends the program as its exit command does.
-        QObject::connect(gui, &QGuiApplication::commitDataRequest, m_frame.get(), &MainFrame::exitProgram);
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, frame,
+                         [frame] { frame->exitProgram(MainFrame::ExitCause::Session); });
     }
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_frame.get(), &MainFrame::shutdown);
     if (options.handleSignals) {
         m_signals = std::make_unique<TerminationSignals>();
-        QObject::connect(m_signals.get(), &TerminationSignals::terminationRequested, m_frame.get(),
-                         &MainFrame::exitProgram);
+        QObject::connect(m_signals.get(), &TerminationSignals::terminationRequested, frame,
+                         [frame] { frame->exitProgram(MainFrame::ExitCause::Signal); });
     }
     m_frame->create();
     return m_frame->shutDown() ? Outcome::Ended : Outcome::Running;

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ public:
         Running,       // the main frame is up; run the event loop
         AnotherRuns,   // another instance has this data folder: it was told, end quietly (0)
         Ended,         // asked to end while starting (a quit request during the first notice) (0)
-        Failed,        // the data folder cannot be used; the user was told (exit code 1)
+        Failed,        // the data folder cannot be used or another user runs it; the user was told (exit code 1)
     };
 
     Program();
@@ -52,6 +53,9 @@ public:
     bool busPublished() const { return m_busPublished; }
 
 private:
+    // The single-instance lock; the outcome to end with when it cannot be taken (told to the user).
+    std::optional<Outcome> takeInstanceLock();
+
     std::filesystem::path m_appHome;
     std::filesystem::path m_dataRoot;
     InstanceLock m_lock;

@@ -5,8 +5,6 @@
 
 namespace dm::app {
 namespace {
-constexpr SoundEvent kEvents[] = {SoundEvent::NewMemo, SoundEvent::MemoReceived, SoundEvent::MemoDiscarded,
-                                  SoundEvent::Alarm};
 
 const char* eventName(SoundEvent event) {
     switch (event) {
@@ -21,17 +19,27 @@ const char* eventName(SoundEvent event) {
 
 std::string soundEventKey(SoundEvent event) { return std::string(kSoundAppKey) + "\\" + eventName(event); }
 
+std::string soundEventLabel(SoundEvent event) {
+    switch (event) {
+    case SoundEvent::NewMemo: return "새 메모";
+    case SoundEvent::MemoReceived: return "메모 받음";
+    case SoundEvent::MemoDiscarded: return "메모 버리기";
+    case SoundEvent::Alarm: return "알람";
+    }
+    return {};
+}
+
 void registerSoundEvents(reg::Store& store) {
     if (store.keyExists(reg::Hive::CurrentUser, soundEventKey(SoundEvent::Alarm) + "\\.current")) return;
     const bool written = store.update(reg::Hive::CurrentUser, [](reg::HiveData& hive) {
         hive.setValue(kSoundAppKey, {"", reg::Type::String, "rur", 0});
-        for (SoundEvent e : kEvents) hive.ensureKey(soundEventKey(e) + "\\.current");
+        for (SoundEvent e : kSoundEvents) hive.ensureKey(soundEventKey(e) + "\\.current");
     });
     if (!written) {
         showError("RegDB에 정보를 추가할 수 없습니다.");
         return;
     }
-    showMessage("소리는 '제어판-소리'의 'rur'에서 지정하여 주시기 바랍니다.");
+    showMessage(kSoundNotice);
 }
 
 std::string soundFileFor(const reg::Store& store, SoundEvent event) {
@@ -39,6 +47,13 @@ std::string soundFileFor(const reg::Store& store, SoundEvent event) {
     if (store.getString(reg::Hive::CurrentUser, soundEventKey(event) + "\\.current", "", file) != reg::Result::Ok)
         return {};
     return file;
+}
+
+bool setSoundFiles(reg::Store& store, const std::array<std::string, kSoundEvents.size()>& files) {
+    return store.update(reg::Hive::CurrentUser, [&](reg::HiveData& hive) {
+        for (size_t i = 0; i < kSoundEvents.size(); ++i)
+            hive.setValue(soundEventKey(kSoundEvents[i]) + "\\.current", {"", reg::Type::String, files[i], 0});
+    });
 }
 
 void SoundPlayer::play(SoundEvent event) {

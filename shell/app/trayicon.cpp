@@ -2,6 +2,7 @@
 #include "shell/app/trayicon.h"
 
 #include "platform/qt/modalcounter.h"
+#include "prodinfo/productinfo.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -85,8 +86,9 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
 TrayIcon::~TrayIcon() { delete m_menu; }
 
 QString TrayIcon::tooltipFor(int port) {
-    QString text = port == 9710 ? QStringLiteral("%1 입니다. 여기를 클릭하세요.").arg(QStringLiteral("rur"))
-                                : QStringLiteral("%1(포트 %2) 입니다. 여기를 클릭하세요.").arg(QStringLiteral("rur")).arg(port);
+    const QString name = QString::fromUtf8(prodinfo::kDisplayName);
+    QString text = port == 9710 ? QStringLiteral("%1 입니다. 여기를 클릭하세요.").arg(name)
+                                : QStringLiteral("%1(포트 %2) 입니다. 여기를 클릭하세요.").arg(name).arg(port);
     return text.left(127);
 }
 

@@ -36,7 +36,7 @@ public:
     explicit TrayIcon(QObject* parent = nullptr);
     ~TrayIcon() override;
 
-    // "rur 입니다. 여기를 클릭하세요." for the standard port, else with "(포트 N)".
+    // "deskmemo 입니다. 여기를 클릭하세요." for the standard port, else with "(포트 N)".
     static QString tooltipFor(int port);
 
     void setPort(int port);

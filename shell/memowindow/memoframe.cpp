@@ -48,6 +48,35 @@ Qt::CursorShape cursorOf(Zone z) {
 
 constexpr int kMinWidth = 120, kMinHeight = kTitleHeight + kStatusHeight + 10;
 
+// Bold, italic or underline (status buttons 1 to 3, Ctrl+B, Ctrl+I, Ctrl+U) toggled for what is
+// typed next or for the selection.
+void toggleTextStyle(QTextEdit* edit, Zone button) {
+    QTextCharFormat f;
+    const QTextCharFormat cur = edit->currentCharFormat();
+    if (button == Zone::StatusButton1) f.setFontWeight(cur.fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);
+    if (button == Zone::StatusButton2) f.setFontItalic(!cur.fontItalic());
+    if (button == Zone::StatusButton3) f.setFontUnderline(!cur.fontUnderline());
+    edit->mergeCurrentCharFormat(f);
+}
+
+// The status button that Ctrl with `key` stands for (Body: none).
+Zone styleButtonOfKey(int key) {
+    switch (key) {
+    case Qt::Key_B: return Zone::StatusButton1;
+    case Qt::Key_I: return Zone::StatusButton2;
+    case Qt::Key_U: return Zone::StatusButton3;
+    default: return Zone::Body;
+    }
+}
+
+// The tooltip at a point of the frame: the button there, or the whole iconified memo.
+QString frameToolTip(const MemoWindow& w, QPoint pos) {
+    if (w.isIconified()) return qs(iconToolTip(w.titleText().toStdString(), w.summary().toStdString()));
+    // Buttons that are not drawn have no tooltip: without its title the strip is caption.
+    if (!w.titleShown() && pos.y() < kTitleHeight) return {};
+    return qs(zoneToolTip(hitTest(w.frameShape(), pos.x(), pos.y()), w.stacking(), w.memo().header.flags));
+}
+
 } // namespace
 
 // ---- Painting and layout -----------------------------------------------------------------
@@ -226,8 +255,8 @@ void MemoWindow::mouseDoubleClickEvent(QMouseEvent* e) {
 void MemoWindow::clickZone(Zone zone, QPoint globalPos) {
     switch (zone) {
     case Zone::Menu: {
+        // A menu is no dialog: the commands chosen in it see only the dialogs really open.
         std::unique_ptr<QMenu> menu(createContextMenu());
-        qt::ModalScope modal;
         menu->exec(globalPos);
         break;
     }
@@ -243,16 +272,9 @@ void MemoWindow::clickZone(Zone zone, QPoint globalPos) {
     case Zone::Lock: setLocked(!memo().state.locked); break;
     case Zone::Secure: toggleSecure(); break;
     case Zone::ReadOnly: setReadOnly(!(memo().header.flags & memo::kFlagReadOnly)); break;
-    case Zone::StatusButton1: case Zone::StatusButton2: case Zone::StatusButton3: {
-        if (m_edit->isReadOnly() || isSecure()) break;
-        QTextCharFormat f;
-        const QTextCharFormat cur = m_edit->currentCharFormat();
-        if (zone == Zone::StatusButton1) f.setFontWeight(cur.fontWeight() > QFont::Normal ? QFont::Normal : QFont::Bold);
-        if (zone == Zone::StatusButton2) f.setFontItalic(!cur.fontItalic());
-        if (zone == Zone::StatusButton3) f.setFontUnderline(!cur.fontUnderline());
-        m_edit->mergeCurrentCharFormat(f);
+    case Zone::StatusButton1: case Zone::StatusButton2: case Zone::StatusButton3:
+        if (!m_edit->isReadOnly() && !isSecure()) toggleTextStyle(m_edit, zone);
         break;
-    }
     case Zone::StatusButton4: {
         if (m_edit->isReadOnly() || isSecure()) break;
         QColor c;
@@ -270,14 +292,22 @@ void MemoWindow::clickZone(Zone zone, QPoint globalPos) {
 void MemoWindow::contextMenuEvent(QContextMenuEvent* e) {
     if (e->pos().y() >= kTitleHeight && !isIconified()) return;
     std::unique_ptr<QMenu> menu(createContextMenu());
-    qt::ModalScope modal;
     menu->exec(e->globalPos());
 }
 
 bool MemoWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && event->type() == QEvent::ToolTip) {
+        // The widget shows the tooltip of the point asked about (none over the caption).
+        setToolTip(frameToolTip(*this, static_cast<QHelpEvent*>(event)->pos()));
+        return false;
+    }
     if (watched == m_edit && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         const bool ctrl = k->modifiers() == Qt::ControlModifier;
+        if (const Zone style = ctrl ? styleButtonOfKey(k->key()) : Zone::Body; style != Zone::Body) {
+            if (bodyKind() == memo::BodyKind::Text && !m_edit->isReadOnly()) toggleTextStyle(m_edit, style);
+            return true;
+        }
         if (ctrl && k->key() == Qt::Key_D) return insertDateOrTime(false), true;
         if (ctrl && k->key() == Qt::Key_T) return insertDateOrTime(true), true;
         if (ctrl && k->key() == Qt::Key_S) return m_host.memoCommand(*this, MemoCommand::Send), true;

@@ -7,8 +7,10 @@
 #include "platform/cp949.h"
 #include "platform/oledate.h"
 #include "platform/prompter.h"
+#include "platform/qt/colourswatch.h"
 #include "platform/qt/modalcounter.h"
 #include "platform/richtext/editorhelpers.h"
+#include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/passworddialog.h"
 #include "shell/settings/memocolours.h"
 
@@ -21,7 +23,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -30,6 +31,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextList>
+#include <QWidgetAction>
 
 namespace dm::memowindow {
 namespace {
@@ -72,14 +74,6 @@ KindEnabling enablingFor(int kindByte) {
     return e;
 }
 
-QPixmap swatch(const QColor& c) {
-    QPixmap pm(48, 14);
-    pm.fill(c);
-    QPainter p(&pm);
-    p.setPen(Qt::black);
-    p.drawRect(0, 0, pm.width() - 1, pm.height() - 1);
-    return pm;
-}
 
 } // namespace
 
@@ -99,7 +93,7 @@ QMenu* MemoWindow::createContextMenu() {
     addItem(menu, "대화창 열기(&T)...", true, cmd(MemoCommand::OpenChat));
     addItem(menu, "메모 선택창(M)...", true, cmd(MemoCommand::MemoManager));
     addItem(menu, "인쇄(&P)...", !isSecure(), [this] { print(); });
-    addItem(menu, "알람 설정(&A)...", true, cmd(MemoCommand::Alarm));
+    addCheck(menu, "알람 설정(&A)...", m.state.alarmTime != 0.0, [this] { m_alarm->openDialog(); });
     menu->addSeparator();
 
     QMenu* send = menu->addMenu(QStringLiteral("전송(&S)"));
@@ -119,10 +113,8 @@ QMenu* MemoWindow::createContextMenu() {
     QMenu* colours = menu->addMenu(QStringLiteral("바탕 색(&L)"));
     const int depth = m_host.colourDepth();
     for (int i = 0; i < swatchCount(depth); ++i) {
-        QAction* a = colours->addAction(QIcon(swatch(fromColorRef(settings::memoFillColour(uint32_t(i), depth)))), QString());
-        a->setData(i);
-        a->setCheckable(true);
-        a->setChecked(m.header.colour == uint32_t(i));
+        QAction* a = qt::addSwatchAction(colours, fromColorRef(settings::memoFillColour(uint32_t(i), depth)),
+                                         QString::number(i + 1), i, m.header.colour == uint32_t(i));
         connect(a, &QAction::triggered, this, [this, i] { setColourCode(uint32_t(i)); });
     }
     colours->addSeparator();

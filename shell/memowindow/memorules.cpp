@@ -144,6 +144,38 @@ uint32_t memoColour(uint32_t code, int kind, int colourDepth) {
 
 int swatchCount(int colourDepth) { return colourDepth > 8 ? dm::settings::kMemoColourCount : 6; }
 
+// ---- Tooltips -----------------------------------------------------------------------------
+
+std::string zoneToolTip(Zone zone, Stacking stacking, uint32_t flags) {
+    switch (zone) {
+    case Zone::Menu: return "메모 메뉴";
+    case Zone::Close: return "버리기 (Alt+F4)";
+    case Zone::Iconify: return "아이콘 표시";
+    case Zone::Stacking: {
+        const char* now = stacking == Stacking::Top ? "항상 위" : stacking == Stacking::Bottom ? "항상 아래" : "보통";
+        return std::string("항상 위 / 항상 아래 / 보통 (지금: ") + now + ")";
+    }
+    case Zone::Lock: return "잠그기";
+    case Zone::Secure: return "보안 상태";
+    case Zone::ReadOnly: return "읽기 전용";
+    case Zone::SyncMark:
+        if (flags & memo::kFlagSyncAlways) return "무조건 ActiveSync";
+        if (flags & memo::kFlagSyncBySettings) return "설정에 따른 ActiveSync";
+        return {};
+    case Zone::StatusButton1: return "굵게 (Ctrl+B)";
+    case Zone::StatusButton2: return "기울임꼴 (Ctrl+I)";
+    case Zone::StatusButton3: return "밑줄 (Ctrl+U)";
+    case Zone::StatusButton4: return "글자 색";
+    default: return {};
+    }
+}
+
+std::string iconToolTip(const std::string& title, const std::string& summary) {
+    std::string tip = title;
+    if (!summary.empty()) tip += "\n" + summary;
+    return tip + "\n(두 번 누르면 화면 복귀)";
+}
+
 // ---- Texts --------------------------------------------------------------------------------
 
 std::string titleText(const memo::MemoHeader& h, const std::string& sender, bool senderIsSelf) {

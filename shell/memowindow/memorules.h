@@ -5,6 +5,7 @@
 #pragma once
 
 #include "memo/records.h"
+#include "prodinfo/productinfo.h"
 
 #include <cstdint>
 #include <functional>
@@ -74,6 +75,14 @@ Stacking stackingOf(int32_t zOrder);
 // The zOrder that choosing `wanted` gives, or nullopt when that stacking is already set.
 std::optional<int32_t> chooseStacking(int32_t zOrder, Stacking wanted);
 
+// ---- Tooltips -----------------------------------------------------------------------------
+// What a button of the title strip or the status line does ("" for zones that are no button,
+// and for the synchronisation mark while neither choice is set). The stacking button names the
+// stacking in force, since each click moves on to the next.
+std::string zoneToolTip(Zone zone, Stacking stacking, uint32_t flags);
+// An iconified memo: its title, its summary lines and how to bring it back.
+std::string iconToolTip(const std::string& title, const std::string& summary);
+
 // ---- Colours ------------------------------------------------------------------------------
 // Colour kinds of the memo colour table: 0 text, 1 accent, 2 fill, 3 highlight, 4 shade.
 // Kinds 0, 1, 3, 4 take their column, kind 2 the fill of the display depth, other kinds the
@@ -103,7 +112,11 @@ struct PrintHeader {
 PrintHeader printHeader(const memo::MemoHeader& header, const std::string& kindLabelText, double now);
 std::string printJobTitle();
 
-inline constexpr const char* kProductName = "deskmemo";
+inline constexpr const char* kProductName = prodinfo::kDisplayName;
+
+// Whole-window opacity shows only where a compositor draws the windows.
+inline constexpr const char* kNoCompositorText =
+    "투명한 메모는 컴포지터(창을 합성해 그리는 창 관리자)가 실행 중일 때 지원합니다.";
 
 // ---- Device synchronisation choices (flags 0x100 and 0x200 exclude each other) --------------
 uint32_t toggleSyncChoice(uint32_t flags, uint32_t choice);

@@ -9,6 +9,7 @@
 #include "platform/qt/modalcounter.h"
 #include "platform/richtext/editorhelpers.h"
 #include "platform/richtext/textdocument.h"
+#include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/passworddialog.h"
 #include "shell/settings/datetimeformat.h"
 #include "shell/settings/settings.h"
@@ -52,6 +53,7 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
     m_edit->setAcceptRichText(true);
     m_edit->setContextMenuPolicy(Qt::CustomContextMenu);
     m_edit->installEventFilter(this);
+    installEventFilter(this); // the frame's tooltips
     m_edit->setVerticalScrollBarPolicy(host.memoSettings().showScrollBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     connect(m_edit, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         std::unique_ptr<QMenu> menu(createBodyMenu());
@@ -67,9 +69,12 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
     applyTypingDefaults();
     m_edit->document()->setModified(false);
     connect(m_edit->document(), &QTextDocument::contentsChanged, this, [this] {
-        if (!m_loading && m_edit->document()->isModified()) memo().header.changed = 1;
+        if (m_loading) return;
+        m_bodyEdited = true;
+        if (m_edit->document()->isModified()) memo().header.changed = 1;
     });
     m_askPassword = [this] { return askPassword(this); };
+    m_alarm = new MemoAlarm(*this);
     resize(m_host.memoSettings().initMemoWidth, m_host.memoSettings().initMemoHeight);
     applyColour();
 }
@@ -156,7 +161,7 @@ std::optional<QString> summaryWithoutBody(const memo::Memo& m) {
 QString memoSummary(const memo::Memo& m) {
     if (std::optional<QString> s = summaryWithoutBody(m)) return *s;
     QTextDocument doc;
-    if (!m.bodyDeferred) richtext::loadRtf(doc, m.body);
+    if (!m.bodyDeferred) richtext::loadMemoBody(doc, m.body);
     return richtext::summaryLines(doc).join(QLatin1Char('\n'));
 }
 
@@ -184,10 +189,21 @@ void MemoWindow::setStacking(Stacking wanted) {
     update(0, 0, width(), kTitleHeight);
 }
 
+void MemoWindow::keepOnTop(bool on) {
+    m_keepOnTop = on;
+    applyWindowFlags();
+    if (on) {
+        raise();
+        activateWindow();
+    } else if (stacking() == Stacking::Bottom) {
+        lower();
+    }
+}
+
 void MemoWindow::applyWindowFlags() {
     Qt::WindowFlags f = Qt::Tool | Qt::FramelessWindowHint;
-    if (stacking() == Stacking::Top) f |= Qt::WindowStaysOnTopHint;
-    if (stacking() == Stacking::Bottom) f |= Qt::WindowStaysOnBottomHint;
+    if (stacking() == Stacking::Top || m_keepOnTop) f |= Qt::WindowStaysOnTopHint;
+    else if (stacking() == Stacking::Bottom) f |= Qt::WindowStaysOnBottomHint;
     if (windowFlags() == f) return;
     const bool visible = isVisible();
     setWindowFlags(f); // hides the window
@@ -252,7 +268,7 @@ void MemoWindow::setTransparent(bool on) {
     if (on == isOn) return;
     if (!m_host.layeredWindows()) {
         qt::ModalScope modal;
-        showMessage("투명한 메모는 Windows 2000 이상에서 지원합니다.", PromptIcon::Warning);
+        showMessage(kNoCompositorText, PromptIcon::Warning);
         return;
     }
     memo().header.flags ^= memo::kFlagTransparent;
@@ -433,7 +449,9 @@ void MemoWindow::rememberGeometry() {
 void MemoWindow::prepareWrite() {
     rememberGeometry();
     if (bodyKind() != memo::BodyKind::Text || memo().bodyDeferred) return;
-    memo().body = richtext::saveRtf(*m_edit->document());
+    // A body nobody edited is written back as it was read, so that what the editor cannot hold
+    // (text from other writers, RTF it only partly understands) survives moves and state changes.
+    if (m_bodyEdited || memo().body.empty()) memo().body = richtext::saveRtf(*m_edit->document());
     if (isIconified()) return;
     const QTextCursor c = m_edit->textCursor();
     memo().state.selStart = c.selectionStart();
@@ -444,7 +462,8 @@ void MemoWindow::memoRead() {
     m_loading = true;
     const memo::Memo& m = memo();
     if (bodyKind() == memo::BodyKind::Text && !m.bodyDeferred) {
-        richtext::loadRtf(*m_edit->document(), m.body);
+        richtext::loadMemoBody(*m_edit->document(), m.body);
+        m_bodyEdited = false;
         if (richtext::isBodyEmpty(*m_edit->document())) applyTypingDefaults();
         QTextCursor c = m_edit->textCursor();
         richtext::restoreSelection(c, {m.state.selStart, m.state.selEnd});
@@ -468,6 +487,7 @@ void MemoWindow::memoRead() {
     m_edit->setVisible(!isIconified() && !isSecure());
     layoutBody();
     setModified(false);
+    m_alarm->rearm();
     update();
 }
 

@@ -25,11 +25,12 @@ struct Settings;
 
 namespace dm::memowindow {
 
+class MemoAlarm;
 class MemoWindow;
 
 // What the memo window asks of the program it lives in.
 enum class MemoCommand {
-    NewMemo, OpenChat, MemoManager, Alarm, Send, Reply, Forward, StartCircular, PassCircular, CircularStatus,
+    NewMemo, OpenChat, MemoManager, Send, Reply, Forward, StartCircular, PassCircular, CircularStatus,
     AddToAddressBook, ChatWithSender, Discard,
 };
 
@@ -49,6 +50,10 @@ public:
     virtual bool loadDeferredBody(MemoWindow&) { return true; }
     // Commands carried out by other modules (sending, the memo manager, discarding ...).
     virtual void memoCommand(MemoWindow&, MemoCommand) {}
+    // The "알람" sound event, looping until it is stopped.
+    virtual void alarmSound(bool /*play*/) {}
+    // "소리 변경...": where the user chooses sounds.
+    virtual void openSoundSettings() {}
 };
 
 // The line of a memo in the memo manager's list, for memos that are not open: "(보안 상태 메모)",
@@ -85,6 +90,11 @@ public:
     // ---- States ----------------------------------------------------------------------------
     void setStacking(Stacking stacking);
     Stacking stacking() const;
+    // Above every window while a notice about the memo is open; off again puts back the
+    // stacking of `zOrder` (which this never changes).
+    void keepOnTop(bool on);
+    // The memo's alarm (its check, its dialogs).
+    MemoAlarm& alarm() const { return *m_alarm; }
     void setIconified(bool iconified);
     bool isIconified() const { return memo().header.iconified != 0; }
     void showMemo(); // shows the window and clears `hidden`
@@ -166,12 +176,15 @@ private:
 
     MemoHost& m_host;
     QTextEdit* m_edit = nullptr;
+    MemoAlarm* m_alarm = nullptr;
+    bool m_keepOnTop = false;
     SecureGate m_secure;
     SecureGate::PasswordAsker m_askPassword;
     AutoSave m_autoSave;
     bool m_sending = false;
     bool m_active = false;
     bool m_loading = false;
+    bool m_bodyEdited = false; // the text changed since the body was read from the file
     // A drag by hand where the window system cannot move or size the window itself.
     Zone m_dragZone = Zone::Body;
     QPoint m_dragStart;

@@ -72,6 +72,7 @@ BackgroundPage::BackgroundPage(SettingsDialog& dialog) : SettingsPage(dialog, QS
     connect(m_list, &QListWidget::currentRowChanged, this, &BackgroundPage::selectionChanged);
     connect(m_mode, &QComboBox::activated, this, &BackgroundPage::storeSelection);
     connect(m_transparent, &QCheckBox::toggled, this, &BackgroundPage::storeSelection);
+    connect(m_use, &QCheckBox::toggled, this, &BackgroundPage::selectionChanged);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(m_use, 0, 0, 1, 3);
@@ -91,9 +92,13 @@ BackgroundPage::BackgroundPage(SettingsDialog& dialog) : SettingsPage(dialog, QS
 std::filesystem::path BackgroundPage::folder() const { return context().appHome / "AdvImg"; }
 
 void BackgroundPage::selectionChanged() {
+    // With background pictures off, everything below the switch is greyed.
+    const bool use = m_use->isChecked();
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != m_use) w->setEnabled(use);
     QListWidgetItem* item = m_list->currentItem();
-    m_mode->setEnabled(item);
-    m_transparent->setEnabled(item);
+    m_mode->setEnabled(use && item);
+    m_transparent->setEnabled(use && item);
     if (!item) return;
     const QSignalBlocker blockMode(m_mode), blockTransparent(m_transparent);
     m_mode->setCurrentIndex(item->data(kModeRole).toInt());

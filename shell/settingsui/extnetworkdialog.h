@@ -14,7 +14,7 @@ class QLineEdit;
 namespace dm::settingsui {
 
 inline constexpr const char* kNetworkChangedMessage = // message 5110
-    "네트워크 사용이 변경되었습니다. \n\n네트워크 사용에 대한 옵션을 적용하기 위해서는\nzidi를 종료하고 다시 실행해야 합니다.\n\n"
+    "네트워크 사용이 변경되었습니다. \n\n네트워크 사용에 대한 옵션을 적용하기 위해서는\ndeskmemo를 종료하고 다시 실행해야 합니다.\n\n"
     "확인하고 설정대화상자에서 다시 확인 하시면 재시작 합니다.";
 inline constexpr const char* kNoForwardAddressMessage = // message 5112
     "받은 메모에 대한 전달 주소가 없습니다.\n주소 형식은 IP 주소 형식을 따릅니다.\n여러군데를 지정할 경우 ; 로 분리합니다.\n\n"

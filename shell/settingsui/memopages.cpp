@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The pages "환경", "메모 기본값", "보안", "휴지통" and "메모 기본값 확장".
+#include <QButtonGroup>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 
 #include "platform/cp949.h"
 #include "platform/prompter.h"
+#include "platform/qt/colourswatch.h"
 #include "shell/settings/autostart.h"
 #include "shell/settings/datetimeformat.h"
 #include "shell/settings/memocolours.h"
@@ -28,11 +30,8 @@ namespace {
 QColor fromColorRef(uint32_t c) { return QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)); }
 uint32_t toColorRef(const QColor& c) { return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16; }
 
-QIcon swatch(uint32_t colorRef) {
-    QPixmap pixmap(24, 14);
-    pixmap.fill(fromColorRef(colorRef));
-    return QIcon(pixmap);
-}
+constexpr int kCustomSwatch = 100; // the button id of "사용자 정의"
+constexpr int kSwatchColumns = 7;
 
 std::tm now() {
     std::time_t t = std::time(nullptr);
@@ -111,28 +110,16 @@ MemoDefaultsPage::MemoDefaultsPage(SettingsDialog& dialog)
     auto* fontButton = new QPushButton(QString::fromUtf8("글꼴(&F)..."), this);
     connect(fontButton, &QPushButton::clicked, this, &MemoDefaultsPage::chooseFont);
 
-    m_colour = new QComboBox(this);
-    m_colour->setObjectName("DefMemoColorIndex");
-    const int offered = env.colourDepth > 8 ? settings::kMemoColourCount : settings::kPaletteMemoColourCount;
-    for (int i = 0; i < offered; ++i)
-        m_colour->addItem(swatch(settings::memoFillColour(uint32_t(i), env.colourDepth)), QString::number(i + 1), uint(i));
-    if (env.colourDepth > 8)
-        m_colour->addItem(swatch(s().customColour), QString::fromUtf8("사용자 정의"), uint(s().customColour));
-    int current = m_colour->findData(uint(s().defMemoColorIndex));
-    m_colour->setCurrentIndex(current < 0 ? 0 : current);
-    connect(m_colour, &QComboBox::activated, this, [this](int index) {
-        if (m_colour->itemText(index) != QString::fromUtf8("사용자 정의")) return;
-        QColor chosen = QColorDialog::getColor(fromColorRef(m_colour->itemData(index).toUInt()), this);
-        if (!chosen.isValid()) return;
-        uint code = settings::kCustomColourFlag | toColorRef(chosen);
-        m_colour->setItemData(index, code);
-        m_colour->setItemIcon(index, swatch(code));
-    });
+    m_askColour = [this](const QColor& current) { return QColorDialog::getColor(current, this); };
+    m_colours = new QButtonGroup(this);
+    auto* colours = new QWidget(this);
+    colours->setObjectName("DefMemoColorIndex");
+    addColourSwatches(colours);
 
-    m_textColourLabel = new QLabel(this);
-    m_textColourLabel->setObjectName("DefTextColor");
-    m_textColourLabel->setMinimumSize(40, 16);
-    m_textColourLabel->setAutoFillBackground(true);
+    m_textColourSwatch = new qt::ColourSwatch(fromColorRef(m_textColour), QString(), this);
+    m_textColourSwatch->setObjectName("DefTextColor");
+    m_textColourSwatch->setToolTip(QString::fromUtf8("글자 색"));
+    connect(m_textColourSwatch, &QAbstractButton::clicked, this, &MemoDefaultsPage::chooseTextColour);
     auto* textColourButton = new QPushButton(QString::fromUtf8("글자 색..."), this);
     connect(textColourButton, &QPushButton::clicked, this, &MemoDefaultsPage::chooseTextColour);
 
@@ -145,9 +132,9 @@ MemoDefaultsPage::MemoDefaultsPage(SettingsDialog& dialog)
     fontRow->addWidget(m_fontLabel, 1);
     fontRow->addWidget(fontButton);
     form->addRow(QString::fromUtf8("글꼴 :"), fontRow);
-    form->addRow(QString::fromUtf8("바탕 색 :"), m_colour);
+    form->addRow(QString::fromUtf8("바탕 색 :"), colours);
     auto* textRow = new QHBoxLayout;
-    textRow->addWidget(m_textColourLabel, 1);
+    textRow->addWidget(m_textColourSwatch, 1);
     textRow->addWidget(textColourButton);
     form->addRow(QString::fromUtf8("글자 색 :"), textRow);
     form->addRow(QString::fromUtf8("너비 :"), m_width);
@@ -156,13 +143,52 @@ MemoDefaultsPage::MemoDefaultsPage(SettingsDialog& dialog)
     showFont();
 }
 
+// The table's colours as numbered swatches (seven per row; the first seven only on displays of
+// 256 colours or fewer), then the custom colour on true-colour displays.
+void MemoDefaultsPage::addColourSwatches(QWidget* container) {
+    const int depth = context().environment.colourDepth;
+    const int offered = depth > 8 ? settings::kMemoColourCount : settings::kPaletteMemoColourCount;
+    auto* grid = new QGridLayout(container);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(2);
+    for (int i = 0; i < offered; ++i) {
+        auto* swatch = new qt::ColourSwatch(fromColorRef(settings::memoFillColour(uint32_t(i), depth)), QString::number(i + 1),
+                                            container);
+        swatch->setObjectName(QStringLiteral("DefMemoColorIndex_%1").arg(i));
+        swatch->setCheckable(true);
+        swatch->setMinimumWidth(36);
+        m_colours->addButton(swatch, i);
+        grid->addWidget(swatch, i / kSwatchColumns, i % kSwatchColumns);
+    }
+    const uint32_t current = s().defMemoColorIndex;
+    m_customCode = (current & settings::kCustomColourFlag) ? current : s().customColour;
+    if (depth > 8) {
+        m_custom = new qt::ColourSwatch(fromColorRef(m_customCode & 0xFFFFFF), QString::fromUtf8("사용자 정의"), container);
+        m_custom->setObjectName("DefMemoColorIndex_custom");
+        m_custom->setCheckable(true);
+        m_colours->addButton(m_custom, kCustomSwatch);
+        grid->addWidget(m_custom, (offered + kSwatchColumns - 1) / kSwatchColumns, 0, 1, 3);
+        connect(m_custom, &QAbstractButton::clicked, this, &MemoDefaultsPage::chooseCustomColour);
+    }
+    QAbstractButton* checked = (current & settings::kCustomColourFlag) ? static_cast<QAbstractButton*>(m_custom)
+                                                                      : m_colours->button(int(current));
+    if (!checked) checked = m_colours->button(0);
+    checked->setChecked(true);
+}
+
+void MemoDefaultsPage::chooseCustomColour() {
+    const QColor chosen = m_askColour(fromColorRef(m_customCode & 0xFFFFFF));
+    if (!chosen.isValid()) return;
+    m_customCode = settings::kCustomColourFlag | toColorRef(chosen);
+    m_custom->setColour(chosen);
+    m_custom->setChecked(true);
+}
+
 void MemoDefaultsPage::showFont() {
     QFont font = CfxLogFontToQFont(m_font);
     m_fontLabel->setFont(font);
     m_fontLabel->setText(QString("%1, %2").arg(font.family()).arg(std::abs(m_font.height)));
-    QPalette palette = m_textColourLabel->palette();
-    palette.setColor(QPalette::Window, fromColorRef(m_textColour));
-    m_textColourLabel->setPalette(palette);
+    m_textColourSwatch->setColour(fromColorRef(m_textColour));
 }
 
 void MemoDefaultsPage::chooseFont() {
@@ -174,7 +200,7 @@ void MemoDefaultsPage::chooseFont() {
 }
 
 void MemoDefaultsPage::chooseTextColour() {
-    QColor chosen = QColorDialog::getColor(fromColorRef(m_textColour), this);
+    QColor chosen = m_askColour(fromColorRef(m_textColour));
     if (!chosen.isValid()) return;
     m_textColour = toColorRef(chosen);
     showFont();
@@ -184,7 +210,8 @@ bool MemoDefaultsPage::commit() {
     s().font = m_font;
     s().font.charSet = 129;
     s().defTextColor = m_textColour;
-    s().defMemoColorIndex = m_colour->currentData().toUInt();
+    const int chosen = m_colours->checkedId();
+    s().defMemoColorIndex = chosen == kCustomSwatch ? m_customCode : uint32_t(std::max(chosen, 0));
     if (s().defMemoColorIndex & settings::kCustomColourFlag) s().customColour = s().defMemoColorIndex;
     s().initMemoWidth = m_width->value();
     s().initMemoHeight = m_height->value();
@@ -201,8 +228,17 @@ SecurityPage::SecurityPage(SettingsDialog& dialog) : SettingsPage(dialog, QStrin
     for (QLineEdit* e : {m_old, m_new, m_confirm}) e->setEchoMode(QLineEdit::Password);
     // While a password is stored the old-password box starts with a placeholder of fixed length,
     // so that the box shows something without telling the password's length.
-    m_old->setEnabled(!s().passKey.empty());
     if (!s().passKey.empty()) m_old->setText(QString::fromLatin1(kOldPasswordPlaceholder));
+    // The password boxes are for use only while the feature is on (the old one only with a
+    // password stored).
+    const auto enablePasswords = [this] {
+        const bool on = m_useKey->isChecked();
+        m_old->setEnabled(on && !s().passKey.empty());
+        m_new->setEnabled(on);
+        m_confirm->setEnabled(on);
+    };
+    connect(m_useKey, &QCheckBox::toggled, this, enablePasswords);
+    enablePasswords();
     auto* form = new QFormLayout(this);
     form->addRow(m_useKey);
     form->addRow(m_useKeyRec);
@@ -259,6 +295,8 @@ bool RecyclePage::commit() {
 MemoDefaultsExtPage::MemoDefaultsExtPage(SettingsDialog& dialog) : SettingsPage(dialog, QString::fromUtf8("메모 기본값 확장")) {
     m_makeTransparent = makeCheck("새 메모를 투명하게 만듭니다.", "MakeTransparent", s().makeTransparent, this);
     m_transparency = makeSpin(s().transparency, 10, 245, "Transparency", this);
+    m_transparency->setEnabled(m_makeTransparent->isChecked());
+    connect(m_makeTransparent, &QCheckBox::toggled, m_transparency, &QWidget::setEnabled);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QString::fromUtf8("투명도 :"), this));
     row->addWidget(m_transparency);

@@ -2,16 +2,34 @@
 #include "shell/settingsui/settingsdialog.h"
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QListWidget>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "shell/settingsui/settingspages.h"
 
 namespace dm::settingsui {
+namespace {
+
+// The list is as wide as its longest title and as tall as all of them: no page hides.
+void fitPageListToTitles(QListWidget* list) {
+    list->setObjectName(QStringLiteral("Pages"));
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSpacing(2);
+    int height = 2 * list->frameWidth() + 2 * list->spacing();
+    for (int i = 0; i < list->count(); ++i) height += list->sizeHintForRow(i) + 2 * list->spacing();
+    list->setFixedWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + 16);
+    list->setMinimumHeight(height);
+}
+
+} // namespace
 
 SettingsDialog::SettingsDialog(const settings::Settings& current, SettingsContext context, QWidget* parent)
-    : QDialog(parent), m_settings(current), m_context(std::move(context)), m_tabs(new QTabWidget(this)) {
+    : QDialog(parent), m_settings(current), m_context(std::move(context)), m_pageList(new QListWidget(this)),
+      m_stack(new QStackedWidget(this)) {
     setWindowTitle(QString::fromUtf8("설정"));
     m_pages = {
         new MyNetworkPage(*this),    new AddressBookPage(*this), new AbsencePage(*this),
@@ -19,22 +37,40 @@ SettingsDialog::SettingsDialog(const settings::Settings& current, SettingsContex
         new RecyclePage(*this),      new MemoDefaultsExtPage(*this), new BackgroundPage(*this),
         new ActiveSyncPage(*this),   new UpdatePage(*this),
     };
-    for (SettingsPage* page : m_pages) m_tabs->addTab(page, page->title());
+    for (SettingsPage* page : m_pages) {
+        m_pageList->addItem(page->title());
+        m_stack->addWidget(page);
+    }
+    fitPageListToTitles(m_pageList);
+    connect(m_pageList, &QListWidget::currentRowChanged, m_stack, &QStackedWidget::setCurrentIndex);
+    m_pageList->setCurrentRow(0);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QString::fromUtf8("확인"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("취소"));
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
+    auto* pages = new QHBoxLayout;
+    pages->addWidget(m_pageList);
+    pages->addWidget(m_stack, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_tabs);
+    layout->addLayout(pages, 1);
     layout->addWidget(buttons);
 }
+
+QWidget* SettingsDialog::currentPage() const { return m_stack->currentWidget(); }
+
+QString SettingsDialog::currentPageTitle() const {
+    const QListWidgetItem* item = m_pageList->currentItem();
+    return item ? item->text() : QString();
+}
+
+void SettingsDialog::showPage(QWidget* page) { m_pageList->setCurrentRow(m_stack->indexOf(page)); }
 
 void SettingsDialog::accept() {
     for (SettingsPage* page : m_pages) {
         if (!page->commit()) {
-            m_tabs->setCurrentWidget(page);
+            showPage(page);
             return;
         }
     }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The settings dialog: a property sheet of eleven pages over a working copy of the settings.
+// The settings dialog: eleven pages over a working copy of the settings, their titles listed
+// beside them so that every page is one click away.
 // OK lets every page check and take its controls, then saves the settings and the stores some
 // pages keep elsewhere (start-up entry, lock password, device sync filters, update interval,
 // background list). Every control carries the registry value name as its object name.
@@ -14,7 +15,8 @@
 #include "platform/registry.h"
 #include "shell/settings/settings.h"
 
-class QTabWidget;
+class QListWidget;
+class QStackedWidget;
 
 namespace dm::settingsui {
 
@@ -44,7 +46,12 @@ public:
     bool restartRequested() const { return m_restart; }
     void requestRestart() { m_restart = true; }
 
-    QTabWidget* tabs() const { return m_tabs; }
+    // The list of page titles and the pages it switches between, in the same order.
+    QListWidget* pageList() const { return m_pageList; }
+    QStackedWidget* pageStack() const { return m_stack; }
+    QWidget* currentPage() const;
+    QString currentPageTitle() const;
+    void showPage(QWidget* page);
     void accept() override;
 
 signals:
@@ -53,7 +60,8 @@ signals:
 private:
     settings::Settings m_settings;
     SettingsContext m_context;
-    QTabWidget* m_tabs;
+    QListWidget* m_pageList;
+    QStackedWidget* m_stack;
     std::vector<SettingsPage*> m_pages;
     bool m_restart = false;
 };

@@ -9,6 +9,9 @@
 #include "shell/settings/backgroundlist.h"
 #include "shell/settingsui/settingsdialog.h"
 
+#include <functional>
+
+class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -16,6 +19,10 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QSpinBox;
+
+namespace dm::qt {
+class ColourSwatch;
+}
 
 namespace dm::settingsui {
 
@@ -84,23 +91,30 @@ private:
     bool m_autostartWas = false;
 };
 
-// "메모 기본값"
+// "메모 기본값": the memo colour is picked from swatches (the table's colours, and a custom one).
 class MemoDefaultsPage : public SettingsPage {
 public:
     explicit MemoDefaultsPage(SettingsDialog& dialog);
     bool commit() override;
     void chooseFont();
     void chooseTextColour();
+    void chooseCustomColour(); // the "사용자 정의" swatch
+    // Tests answer the colour dialog in place of a user (an invalid colour: cancelled).
+    void setColourAsker(std::function<QColor(const QColor& current)> ask) { m_askColour = std::move(ask); }
 
 private:
     void showFont();
+    void addColourSwatches(QWidget* container);
     CfxLogFont m_font;
     uint32_t m_textColour = 0;
+    uint32_t m_customCode = 0; // the custom swatch's colour code (flag plus COLORREF)
     QLabel* m_fontLabel;
-    QComboBox* m_colour;
-    QLabel* m_textColourLabel;
+    QButtonGroup* m_colours;
+    qt::ColourSwatch* m_custom = nullptr;
+    qt::ColourSwatch* m_textColourSwatch;
     QSpinBox *m_width, *m_height;
     QCheckBox* m_scrollBar;
+    std::function<QColor(const QColor&)> m_askColour;
 };
 
 // "보안"

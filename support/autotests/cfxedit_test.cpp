@@ -12,13 +12,13 @@
 #include "testsupport/qtapp.h"
 
 namespace {
-void pressF4(QWidget* w) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+void pressF4(QWidget* w, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_F4, modifiers);
     QApplication::sendEvent(w, &press);
 }
 } // namespace
 
-TEST(CfxEdit, F4InATextFieldRunsTheConversionOnlyWhileInstalled) {
+TEST(CfxEdit, F4ConvertsTheFieldOrItsSelectionOnlyWhileInstalled) {
     dm::test::qtApp();
     dm::ScriptedPrompter scripted;
     dm::ScopedPrompter scope(scripted);
@@ -30,19 +30,38 @@ TEST(CfxEdit, F4InATextFieldRunsTheConversionOnlyWhileInstalled) {
     layout->addWidget(rich);
 
     pressF4(line);
-    EXPECT_TRUE(scripted.texts().empty());
+    EXPECT_EQ(line->text(), "dkssud");
 
     ASSERT_TRUE(CfxSuperClassEdit(nullptr, &window));
     pressF4(line);
-    pressF4(rich); // empty editor: nothing to convert
-    EXPECT_EQ(scripted.texts(), (std::vector<std::string>{"한/영 오타변환 모듈(ACHan.DLL)이 설치되지 않았습니다.",
-                                                          "한영 오타 변환할 내용이 없습니다."}));
+    EXPECT_EQ(line->text(), QString::fromUtf8("안녕"));
+    line->undo(); // the conversion is one step
     EXPECT_EQ(line->text(), "dkssud");
 
+    rich->setPlainText(QString::fromUtf8("회의 rkwk"));
+    QTextCursor cursor = rich->textCursor();
+    cursor.setPosition(3);
+    cursor.setPosition(7, QTextCursor::KeepAnchor);
+    rich->setTextCursor(cursor);
+    pressF4(rich); // only the selection
+    EXPECT_EQ(rich->toPlainText(), QString::fromUtf8("회의 가자"));
+    rich->undo();
+    EXPECT_EQ(rich->toPlainText(), QString::fromUtf8("회의 rkwk"));
+
+    pressF4(rich, Qt::AltModifier); // Alt+F4 is not the conversion key
+    rich->setReadOnly(true);
+    pressF4(rich);
+    EXPECT_EQ(rich->toPlainText(), QString::fromUtf8("회의 rkwk"));
+
+    rich->setReadOnly(false);
+    rich->clear();
+    pressF4(rich); // empty editor: nothing to convert
+    EXPECT_EQ(scripted.texts(), std::vector<std::string>{"한영 오타 변환할 내용이 없습니다."});
+
     CfxSuperClassEditEnd();
-    scripted.clear();
+    line->setText("dkssud");
     pressF4(line);
-    EXPECT_TRUE(scripted.texts().empty());
+    EXPECT_EQ(line->text(), "dkssud");
 }
 
 TEST(CfxEdit, SiblingWindowsShareATopLevelWindow) {

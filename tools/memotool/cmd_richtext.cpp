@@ -7,6 +7,7 @@
 #include "memo/memostore.h"
 #include "platform/atomicfile.h"
 #include "platform/cp949.h"
+#include "platform/richtext/memobody.h"
 #include "platform/richtext/plaintext.h"
 #include "platform/richtext/rtfreader.h"
 #include "platform/richtext/rtfwriter.h"
@@ -33,10 +34,9 @@ int text(const std::vector<std::string>& args) {
     Memo m;
     int exitCode = 0;
     if (!loadTextMemo(args[0], m, exitCode)) return exitCode;
-    RtfReadResult body = readRtf(m.body);
-    if (body.status == RtfStatus::NotRtf && !m.body.empty())
-        return memotool::fail(args[0] + ": the body is not rich text");
-    if (body.status == RtfStatus::Damaged) std::cerr << "memotool: " << args[0] << ": damaged rich text, read what was there\n";
+    MemoBodyRead body = readMemoBody(m.body);
+    if (body.rtfStatus == RtfStatus::Damaged)
+        std::cerr << "memotool: " << args[0] << ": damaged rich text, read what was there\n";
     std::u16string plain = body.document.plainText();
     for (char16_t& c : plain)
         if (c == kLineSeparator) c = u'\n';
@@ -49,21 +49,26 @@ int exportBody(const std::vector<std::string>& args) {
     Memo m;
     int exitCode = 0;
     if (!loadTextMemo(args[0], m, exitCode)) return exitCode;
-    RtfReadResult body = readRtf(m.body);
+    MemoBodyRead body = readMemoBody(m.body);
     std::string out;
     if (bodyFormatForPath(args[1]) == BodyFormat::PlainText)
         out = writePlainText(body.document);
-    else // the body as it is stored; a memo without one gets an empty document
-        out = body.status == RtfStatus::NotRtf ? writeRtf(body.document) : m.body;
+    else if (body.format == MemoBodyFormat::Rtf) // the rich text as it is stored, from its "{\rtf"
+        out = m.body.substr(m.body.find("{\\rtf"));
+    else // text from another writer, or no body at all
+        out = writeRtf(body.document);
+    // OUT is the user's file: written through a link, never over a device or FIFO.
     std::string error;
-    if (!dm::writeFileAtomically(args[1], out, &error)) return memotool::fail(args[1] + ": " + error);
+    if (!dm::writeFileAtomically(args[1], out, &error, dm::FilePermissions::LikeTarget))
+        return memotool::fail(args[1] + ": " + error);
     return 0;
 }
 
 int importBody(const std::vector<std::string>& args) {
     if (args.size() != 2) return memotool::fail("usage: memotool import FILE IN");
     std::string in;
-    if (!dm::readWholeFile(args[1], in)) return memotool::fail(args[1] + ": cannot read the file");
+    if (dm::ReadFileStatus read = dm::readFile(args[1], in); read != dm::ReadFileStatus::Ok)
+        return memotool::fail(args[1] + ": " + dm::describe(read));
     RichDocument doc;
     if (bodyFormatForPath(args[1]) == BodyFormat::Rtf) {
         RtfReadResult r = readRtf(in);

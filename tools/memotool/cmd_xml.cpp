@@ -5,6 +5,8 @@
 
 #include "netcomp/xml.h"
 
+#include <iostream>
+
 namespace {
 
 int runXml(const std::vector<std::string>& args) {
@@ -12,6 +14,13 @@ int runXml(const std::vector<std::string>& args) {
     CXMLParser parser;
     const auto result = dm::xml::readFile(parser, args[0].c_str());
     if (result == dm::xml::ReadResult::CannotRead) return memotool::fail("cannot read " + args[0]);
+    // Each level indents its nodes by four more spaces, so a deep tree would print its size times
+    // its depth (20,000 levels: 1.6 GB); below kIndentedLevels the indentation stays as it is.
+    constexpr int kIndentedLevels = 32;
+    parser.SetIndentDepthLimit(kIndentedLevels);
+    if (const int depth = parser.GetDepth(); depth > kIndentedLevels)
+        std::cerr << "memotool: " << args[0] << ": nested " << depth << " levels deep; levels below "
+                  << kIndentedLevels << " are printed without further indentation\n";
     parser.WriteConsoleA();
     return result == dm::xml::ReadResult::Parsed ? 0 : 2;
 }

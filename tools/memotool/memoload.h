@@ -5,7 +5,6 @@
 #include "command.h"
 
 #include "memo/memofile.h"
-#include "platform/atomicfile.h"
 
 #include <string>
 
@@ -14,11 +13,12 @@ namespace memotool {
 // Reads and parses a memo file of either kind; on failure prints why and sets `exitCode`.
 inline bool loadMemo(const std::string& path, dm::memo::Memo& memo, int& exitCode) {
     std::string bytes;
-    if (!dm::readWholeFile(path, bytes)) {
-        exitCode = fail(path + ": cannot read the file");
+    dm::memo::ReadResult r = dm::memo::readMemoFileBytes(path, bytes);
+    if (r.status == dm::memo::ReadStatus::CannotOpen) {
+        exitCode = fail(path + ": " + r.problem);
         return false;
     }
-    dm::memo::ReadResult r = dm::memo::parseMemo(bytes, {}, memo);
+    if (r.ok()) r = dm::memo::parseMemo(bytes, {}, memo);
     if (!r.ok()) {
         exitCode = fail(path + ": bad memo file: " + r.problem);
         return false;

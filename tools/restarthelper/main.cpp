@@ -2,6 +2,8 @@
 // The restart helper: `ZaVez.EXE LOCKFILE PROGRAM [ARGS...]`. It shows a small notice, tries
 // every 300 ms to take the lock on LOCKFILE, and as soon as the old instance has let go of it
 // starts PROGRAM with ARGS and ends.
+#include "prodinfo/productinfo.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -19,7 +21,7 @@ namespace {
 
 // True when nobody holds the lock (a missing file counts as free).
 bool lockIsFree(const QByteArray& file) {
-    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return errno == ENOENT;
     const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
     QStringList args;
     for (int i = 3; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
 
-    QLabel notice(QStringLiteral("roz를 실행합니다..."));
+    QLabel notice(QString::fromUtf8(dm::prodinfo::kDisplayName) + QStringLiteral("를 실행합니다..."));
     notice.setWindowFlag(Qt::WindowStaysOnTopHint);
     notice.setMargin(16);
     notice.show();

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +145,23 @@ TEST(EditSession, AFolderThatCannotHoldTheWorkingCopyRefusesEditing) {
     dm::test::TempDir dir;
     EditOpenError why = EditOpenError::None;
     EXPECT_FALSE(EditSession::open(dir / "missing", &why));
+    EXPECT_EQ(why, EditOpenError::CannotOpen);
+}
+
+TEST(EditSession, ALinkOrFifoPlantedAsTheWorkingCopyIsNeverWrittenThrough) {
+    dm::test::TempDir dir;
+    ASSERT_TRUE(dm::writeFileAtomically(dir / kBookFileName, kSavedBook));
+    ASSERT_TRUE(dm::writeFileAtomically(dir / "victim", "precious"));
+    fs::create_symlink(dir / "victim", dir / kWorkingCopyName);
+    EditOpenError why = EditOpenError::None;
+    EXPECT_FALSE(EditSession::open(dir.path(), &why));
+    EXPECT_EQ(why, EditOpenError::CannotOpen);
+    EXPECT_EQ(fileContent(dir / "victim"), "precious");
+    EXPECT_TRUE(fs::is_symlink(dir / kWorkingCopyName));
+
+    fs::remove(dir / kWorkingCopyName);
+    ASSERT_EQ(::mkfifo((dir / kWorkingCopyName).c_str(), 0600), 0);
+    EXPECT_FALSE(EditSession::open(dir.path(), &why)); // refused, not blocked
     EXPECT_EQ(why, EditOpenError::CannotOpen);
 }
 

@@ -174,3 +174,137 @@ TEST(Interop, PicturesFromTheOtherProgram) {
         EXPECT_EQ(pic.data, png) << name;
     }
 }
+
+namespace {
+
+// The words of a text: what is left when line breaks, tabs and list bullets are only spacing
+// (the other program shows table cells as lines, we show them separated by tabs).
+std::vector<std::string> wordsOf(std::u16string text) {
+    std::vector<std::string> words;
+    std::u16string word;
+    text += u' ';
+    for (char16_t c : text) {
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == kLineSeparator || c == u'\uFEFF' || c == u'\u2022') {
+            if (!word.empty()) words.push_back(dm::cp949::utf16ToUtf8(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+std::vector<std::string> lineTexts(const RichDocument& doc) {
+    std::vector<std::string> lines;
+    for (const Line& line : linesOfOurs(doc)) lines.push_back(line.text);
+    return lines;
+}
+
+RtfReadResult readFixture(const std::string& name) {
+    RtfReadResult r = readRtf(fixture(name));
+    EXPECT_EQ(r.status, RtfStatus::Ok) << name;
+    return r;
+}
+
+} // namespace
+
+// Each of these documents shows one way other programs write RTF that once lost or garbled text.
+TEST(OtherWriters, TextMatchesWhatTheOtherProgramReads) {
+    for (const char* name : {"star_inside_group", "footnotes", "code_pages", "utf8_document", "mac_japanese",
+                             "deep_nesting", "mixed_charsets"}) {
+        auto r = readFixture(std::string(name) + ".rtf");
+        expectSameLines(linesOfOurs(r.document), linesOfOtherProgram(std::string(name) + ".lo.txt"), name);
+    }
+}
+
+TEST(OtherWriters, StarInsideAGroupDoesNotHideIt) {
+    // "{\fldrslt \*\cs13 link}": the star marks nothing there, so the hyperlink's text stays.
+    auto r = readFixture("star_inside_group.rtf");
+    EXPECT_EQ(lineTexts(r.document), (std::vector<std::string>{"자세한 내용은 회의 페이지를 보세요.", "굵게 그리고 기울임"}));
+    const auto* bold = runWithText(r.document, "굵게");
+    ASSERT_TRUE(bold);
+    EXPECT_TRUE(bold->format.bold);
+    EXPECT_TRUE(runWithText(r.document, "회의 페이지")->format.underline);
+}
+
+TEST(OtherWriters, DestinationsAfterWhitespaceOrATextStar) {
+    // "{ \fonttbl", "{*\themedata", "{ \*\datastore", "{<tab>\info": tables and data, not text.
+    auto r = readFixture("destination_after_space.rtf");
+    EXPECT_EQ(lineTexts(r.document), (std::vector<std::string>{"앞 빨강 뒤"}));
+    const auto* red = runWithText(r.document, "빨강");
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->format.color, (Rgb{255, 0, 0}));
+    EXPECT_EQ(red->format.fontName, "굴림");
+}
+
+TEST(OtherWriters, LineBreakBetweenBraceAndRtf) {
+    auto r = readFixture("line_break_before_rtf.rtf");
+    EXPECT_EQ(lineTexts(r.document), (std::vector<std::string>{"줄바꿈 뒤의 문서"}));
+}
+
+TEST(OtherWriters, NumberedListsKeepTheirLabels) {
+    // Labels from "\pntext" (also before "\ls"), from "\listtext" ("a)", "가." in code page 949)
+    // and, where no label group is written, from the list table (가나다 numbering, a bullet level).
+    auto r = readFixture("numbered_lists.rtf");
+    EXPECT_EQ(lineTexts(r.document),
+              (std::vector<std::string>{"번호 목록:", "1.\t첫째", "2.\t둘째", "3.\t셋째", "a)\t세부 사항", "가.\t가 항목",
+                                        "나.\t나 항목", "다.\t다 항목", "글머리", "또 글머리", "끝"}));
+    std::vector<bool> bullets;
+    for (const Paragraph& p : r.document.paragraphs) bullets.push_back(p.format.bullet);
+    EXPECT_EQ(bullets, (std::vector<bool>{false, false, false, false, false, false, false, false, true, true, false}));
+}
+
+TEST(OtherWriters, NestedTableCellsStaySeparate) {
+    // "\nestcell" separates like "\cell", "\nestrow" ends a row, "\nonesttables" is not shown as well.
+    auto r = readFixture("nested_tables.rtf");
+    EXPECT_EQ(lineTexts(r.document), (std::vector<std::string>{"표 앞", "바깥 1\t바깥 2\t", "안쪽 표 위", "안 A\t안 B\t",
+                                                               "안 C\t안 D\t", "안쪽 표 아래\t바깥 4\t", "표 뒤"}));
+    EXPECT_EQ(wordsOf(r.document.plainText()), wordsOf(dm::cp949::utf8ToUtf16(fixture("nested_tables.lo.txt"))));
+}
+
+TEST(OtherWriters, UprShowsItsUnicodeText) {
+    auto r = readFixture("upr_unicode.rtf");
+    EXPECT_EQ(lineTexts(r.document), (std::vector<std::string>{"한글 text and 한"}));
+    EXPECT_TRUE(runWithText(r.document, "한")->format.bold == false);
+    EXPECT_TRUE(r.document.paragraphs[0].runs.back().format.bold); // the second "\ud" is bold
+}
+
+TEST(OtherWriters, DeepNestingKeepsTextAndFormatting) {
+    // An HTML mail turned RTF nests 3,000 groups deep: text below the tracked depth is kept, the
+    // deeper groups continuing the deepest tracked group's formatting, which is restored when
+    // they have all closed.
+    auto r = readFixture("deep_nesting.rtf");
+    const auto* bold = runWithText(r.document, "굵게");
+    const auto* end = runWithText(r.document, "끝");
+    ASSERT_TRUE(bold && end);
+    EXPECT_TRUE(bold->format.bold);
+    EXPECT_FALSE(end->format.bold);
+    EXPECT_EQ(lineTexts(r.document), (std::vector<std::string>{"시작 얕은 깊은 아주 깊은 굵게 바닥 올라옴 끝"}));
+}
+
+TEST(OtherWriters, LibreOfficeDocumentKeepsAllItsText) {
+    // A hyperlink, numbered lists (1. a) 가.) and a table nested in a table, saved by LibreOffice.
+    auto r = readFixture("lo_document.rtf");
+    std::vector<std::string> ours = wordsOf(r.document.plainText());
+    EXPECT_EQ(ours, wordsOf(dm::cp949::utf8ToUtf16(fixture("lo_document.lo.txt"))));
+    std::vector<std::string> lines = lineTexts(r.document);
+    for (const char* line : {"1.\t첫째 안건", "a)\t세부 사항", "b)\t다른 사항", "3.\t셋째 안건", "가.\t가 항목", "안 A\t안 B\t"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    // and it stays so in a memo body
+    EXPECT_EQ(wordsOf(readRtf(writeRtf(r.document)).document.plainText()), ours);
+}
+
+TEST(OtherWriters, WriterKeepsEachFontsCharacterSet) {
+    // Arial CE, Times New Roman Greek, Arial Cyr keep their sets, so a reader that trusts a face's
+    // name or set decodes them; characters outside a face's code page go as "\uN?".
+    auto r = readFixture("mixed_charsets.rtf");
+    std::string ours = writeRtf(r.document);
+    ASSERT_EQ(ours, fixture("ours_mixed_charsets.rtf")) << "the writer changed: make the fixture again";
+    expectSameLines(linesOfOurs(r.document), linesOfOtherProgram("ours_mixed_charsets.lo.txt"), "ours_mixed_charsets");
+    for (const char* part : {"{\\f1\\fnil\\fcharset238 Arial CE;}", "\\f1\\'a3\\'f3d\\'9f, \\'b3\\par",   // Łódź, ł
+                             "{\\f2\\fnil\\fcharset161 Times New Roman Greek;}", "\\f2\\'e1\\'e2\\'e3 \\'d9", // αβγ Ω
+                             "mixed \\u322? and \\u-10916?",                                           // ł, 한 in Arial
+                             "\\f0\\fs20\\'c7\\'d1\\'b1\\'db "})                                        // Korean stays CP949
+        EXPECT_NE(ours.find(part), std::string::npos) << part;
+    EXPECT_EQ(readRtf(ours).document.plainText(), r.document.plainText());
+}

@@ -65,6 +65,19 @@ TEST(RtfReader, TextDecoding) {
         {"a\\v hidden\\tab\\v0 b{\\v c}d\\v e\\plain f", "abdf"}, // hidden text is not content
         {"a{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}}", "alink"},
         {"\\ldblquote x\\rdblquote \\~\\emdash", "\xE2\x80\x9Cx\xE2\x80\x9D\xC2\xA0\xE2\x80\x94"},
+        // "\*" marks a destination only right after "{" (whitespace or a text "*" may come between)
+        {"a{\\*\\cs13 x}b", "ab"},
+        {"a{\\* \\cs13 x}b", "ab"},
+        {"a{*\\unknown x}b", "ab"},
+        {"a{\\b \\*\\cs13 x}b", "axb"},
+        {"a{\\b x\\*\\cs13 y}b", "axyb"},
+        {"a{*}b{\\*}c", "a*bc"},
+        {"a{ }b{ \\b x}c", "a b xc"},
+        {"a{ * x}b", "a * xb"},
+        {"a{ \\info{\\title t}}b", "ab"},
+        {"a\\chftn b\\chftn{\\footnote\\chftn  note}", "a1b2"},
+        {"{\\upr{x}{\\*\\ud{\\u54620 }}}{\\upr{y}}z", "한z"},
+        {"a\\nestcell b\\nestcell{\\*\\nesttableprops\\nestrow}{\\nonesttables\\par}c", "a\tb\t\nc"},
     };
     for (const auto& c : cases) {
         auto r = readRtf(richEdit(c.body));
@@ -81,6 +94,93 @@ TEST(RtfReader, CodePageFromFontOrDocument) {
     // \fcharset2 in the Symbol face: its letters are Greek; in other symbol faces, U+F0xx.
     r = readRtf("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset2 Symbol;}{\\f1\\fcharset2 Wingdings;}}\\f0 ab\\'b7\\f1 (\\'e8}");
     EXPECT_EQ(utf8(r.document), "αβ•\uF028\uF0E8");
+}
+
+TEST(RtfReader, CodePagesOfTheDocument) {
+    struct Case {
+        const char* rtf;
+        const char* text;
+    } cases[] = {
+        {"{\\rtf1\\ansi\\ansicpg28592 \\'b3}", "ł"},                          // ISO 8859-2
+        {"{\\rtf1\\ansi\\ansicpg20866 \\'c1}", "а"},                          // KOI8-R
+        {"{\\rtf1\\ansi\\ansicpg50220 \\'1b$B0!\\'1b(B}", "亜"},              // stateful: escapes are ASCII
+        {"{\\rtf1\\ansi\\ansicpg65001 \\'ed\\'95\\'9c\\'ed\\'95 x}", "한\xEF\xBF\xBD x"}, // UTF-8, one cut short
+        {"{\\rtf1\\ansi\\ansicpg1258 Vi\\'ea\\'f2t}", "Vi\xE1\xBB\x87t"},   // tone joined, last letter kept
+        {"{\\rtf1\\ansi\\ansicpg12345 caf\\'e9}", "café"},                    // unknown: read as 1252
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset79 X;}}\\f0\\'c7\\'d1}", "한"},    // Mac Korean
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset77 X;}}\\f0\\'8e}", "é"},           // Mac Roman
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8(readRtf(c.rtf).document), c.text) << c.rtf;
+    // The face keeps the set it was named with, also when only "\cpg" names it.
+    auto r = readRtf("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset238 A;}{\\f1\\cpg1251 B;}{\\f2 C;}}\\f0 a\\f1 b\\f2 c}");
+    const auto& runs = r.document.paragraphs.at(0).runs;
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].format.fontCharset, 238);
+    EXPECT_EQ(runs[1].format.fontCharset, 204);
+    EXPECT_EQ(runs[2].format.fontCharset, -1);
+}
+
+namespace {
+
+// A document with one list of the given levels ("\levelnfcN\levelstartatN..." each) and a
+// paragraph per entry of `items` ("\ilvlN" and its text).
+std::string listDocument(const std::vector<std::string>& levels, const std::vector<std::string>& items) {
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg949{\\fonttbl{\\f0\\fcharset129 X;}}{\\*\\listtable{\\list";
+    for (const std::string& level : levels) rtf += "{\\listlevel" + level + "}";
+    rtf += "\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}\\f0 ";
+    for (const std::string& item : items) rtf += "\\pard\\ls1" + item + "\\par ";
+    return rtf + "}";
+}
+
+std::vector<std::string> paragraphTexts(const RichDocument& doc) {
+    std::vector<std::string> out;
+    for (const auto& p : doc.paragraphs) out.push_back((p.format.bullet ? "* " : "") + dm::cp949::utf16ToUtf8(p.text()));
+    return out;
+}
+
+} // namespace
+
+TEST(RtfReader, ListTableNumbers) {
+    struct Case {
+        std::string level;
+        std::vector<std::string> labels; // of three paragraphs
+    } cases[] = {
+        {"\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}", {"1.\t", "2.\t", "3.\t"}},
+        {"\\levelnfc1\\levelstartat3{\\leveltext\\'02\\'00.;}", {"III.\t", "IV.\t", "V.\t"}},
+        {"\\levelnfc2\\levelstartat8{\\leveltext\\'03(\\'00);}", {"(viii)\t", "(ix)\t", "(x)\t"}},
+        {"\\levelnfc3\\levelstartat25{\\leveltext\\'02\\'00.;}", {"Y.\t", "Z.\t", "AA.\t"}},
+        {"\\levelnfc4\\levelfollow1{\\leveltext\\'02\\'00);}", {"a) ", "b) ", "c) "}},
+        {"\\levelnfc24\\levelstartat13\\levelfollow2{\\leveltext\\'02\\'00.;}", {"파.", "하.", "가."}},
+        {"\\levelnfc25{\\leveltext\\'01\\'00;}", {"ㄱ\t", "ㄴ\t", "ㄷ\t"}},
+        {"\\levelnfc18\\levelstartat19{\\leveltext\\'01\\'00;}", {"⑲\t", "⑳\t", "21\t"}},
+        {"\\levelnfc22\\levelstartat9{\\leveltext\\'02\\'00.;}", {"09.\t", "10.\t", "11.\t"}},
+        {"\\levelnfc0{\\leveltext\\'03\\'b0\\'a1 \\'00;}", {"가 1\t", "가 2\t", "가 3\t"}}, // CP949 in the shape; the length counts characters
+        {"\\levelnfc23{\\leveltext\\'01\\u8226 ?;}", {"* ", "* ", "* "}},
+        {"\\levelnfc255{\\leveltext\\'00;}", {"", "", ""}},
+        {"{\\leveltext\\'04\\'00\\'19\\u-10179?.;}", {"1\uFFFD.\t", "2\uFFFD.\t", "3\uFFFD.\t"}}, // text like any other
+    };
+    for (const auto& c : cases) {
+        auto r = readRtf(listDocument({c.level}, {"x", "x", "x"}));
+        ASSERT_EQ(r.document.paragraphs.size(), 3u) << c.level;
+        for (size_t i = 0; i < 3; ++i) {
+            std::string want = c.labels[i] == "* " ? "* x" : c.labels[i] + "x";
+            EXPECT_EQ(paragraphTexts(r.document)[i], want) << c.level;
+        }
+    }
+    // Deeper levels count again under each new upper item and may show the upper numbers.
+    auto r = readRtf(listDocument({"{\\leveltext\\'02\\'00.;}", "\\levelnfc4{\\leveltext\\'04\\'00.\\'01.;}"},
+                                  {"\\ilvl0 a", "\\ilvl1 b", "\\ilvl1 c", "\\ilvl0 d", "\\ilvl1 e", "\\ilvl7 f"}));
+    EXPECT_EQ(paragraphTexts(r.document),
+              (std::vector<std::string>{"1.\ta", "1.a.\tb", "1.b.\tc", "2.\td", "2.a.\te", "2.b.\tf"}));
+    // A label group wins over the table; "\ls" of a list no table describes is a bullet list.
+    r = readRtf(listDocument({"\\levelnfc23"}, {"{\\listtext 7.\\tab}x", "{\\listtext o\\tab}y"}));
+    EXPECT_EQ(paragraphTexts(r.document), (std::vector<std::string>{"7.\tx", "* y"}));
+    EXPECT_EQ(paragraphTexts(readRtf("{\\rtf1 \\pard\\ls3 x\\par}").document), (std::vector<std::string>{"* x"}));
+    // A hostile shape (a long text, placeholders of every level) gives a short label.
+    std::string shape = "{\\leveltext\\'ff" + std::string(300, 'w');
+    for (int i = 0; i < 40; ++i) shape += "\\'00\\'08";
+    r = readRtf(listDocument({"\\levelnfc3\\levelstartat2000000000" + shape + ";}"}, {"x", "x"}));
+    for (const auto& p : r.document.paragraphs) EXPECT_LE(p.text().size(), 66u);
 }
 
 TEST(RtfReader, CharacterFormatting) {
@@ -147,6 +247,8 @@ TEST(RtfReader, TrailingParagraphMark) {
         {"{\\rtf1 \\par}", 1},  {"{\\rtf1 a\\par\\par}", 2}, {"{\\rtf1 }", 1},
     };
     for (const auto& c : cases) EXPECT_EQ(readRtf(c.rtf).document.paragraphs.size(), c.paragraphs) << c.rtf;
+    // Whitespace between "{" and "\rtf" is allowed.
+    EXPECT_EQ(utf8(readRtf("{\r\n \t\\rtf1 a}").document), "a");
 }
 
 TEST(RtfReader, PngPictureIsKept) {
@@ -165,8 +267,24 @@ TEST(RtfReader, PngPictureIsKept) {
     EXPECT_EQ(utf8(r.document), "a\xEF\xBF\xBC" "b\xEF\xBF\xBC");
 }
 
+TEST(RtfReader, DeepNesting) {
+    // Far beyond the tracked depth the text is still read; the input itself is sound.
+    std::string deep = "{\\rtf1 a" + std::string(100000, '{') + "\\b deep" + std::string(100000, '}') + "b}";
+    auto r = readRtf(deep);
+    EXPECT_EQ(r.status, RtfStatus::Ok);
+    EXPECT_EQ(utf8(r.document), "adeepb");
+    EXPECT_FALSE(r.document.paragraphs[0].runs.back().format.bold);
+    // Destinations deep down are still destinations.
+    std::string skipped = "{\\rtf1 a" + std::string(1000, '{') + "{\\*\\htmltag <p>}{\\fonttbl{\\f9 F;}}x" +
+                          std::string(1000, '}') + "\\f9 b}";
+    r = readRtf(skipped);
+    EXPECT_EQ(utf8(r.document), "axb");
+    EXPECT_EQ(r.document.paragraphs[0].runs.back().format.fontName, "F");
+    EXPECT_EQ(readRtf("{\\rtf1 a" + std::string(1000, '{') + "b").status, RtfStatus::Damaged);
+}
+
 TEST(RtfReader, NotRtf) {
-    for (const char* input : {"", "hello", " {\\rtf1 x}", "{\\rt"}) {
+    for (const char* input : {"", "hello", " {\\rtf1 x}", "{\\rt", "{ x\\rtf1}", "{\n"}) {
         auto r = readRtf(input);
         EXPECT_EQ(r.status, RtfStatus::NotRtf) << input;
         EXPECT_EQ(r.document.paragraphs.size(), 1u);
@@ -175,7 +293,6 @@ TEST(RtfReader, NotRtf) {
 }
 
 TEST(RtfReader, DamagedInputKeepsTheRest) {
-    std::string deep = "{\\rtf1 a" + std::string(100000, '{') + "lost" + std::string(100000, '}') + "b}";
     std::string fonts = "{\\rtf1{\\fonttbl";
     for (int i = 0; i < 1000; ++i) fonts += "{\\f" + std::to_string(i) + "\\fcharset129 F" + std::to_string(i) + ";}";
     fonts += "}\\f999 ok}";
@@ -190,7 +307,6 @@ TEST(RtfReader, DamagedInputKeepsTheRest) {
         {"{\\rtf1 a\\bin99999999 xyz}", "a"},          // \bin longer than the input
         {"{\\rtf1 a\\" + std::string(40, 'x') + " b}", "ab"}, // over-long control word
         {"{\\rtf1 a\\u", "a"},
-        {deep, "ab"},                                  // nesting far beyond the tracked depth
     };
     for (const auto& c : cases) {
         auto r = readRtf(c.rtf);

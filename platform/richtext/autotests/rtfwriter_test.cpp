@@ -46,6 +46,7 @@ TEST(RtfWriter, TextEncoding) {
         {"{a}\\b", "\\{a\\}\\\\b"},
         {"a\tb\xE2\x80\xA8" "c", "a\\tab b\\line c"},
         {" lead", " lead"},                             // after the delimiter space
+        {"a\xEF\xBF\xBC" "b", "a\\u-4?b"},                // a stray object mark is a character like any other
     };
     for (const auto& c : cases) {
         std::string rtf = writeRtf(textDocument({c.text}));
@@ -118,6 +119,7 @@ TEST(RtfWriter, FormattingSurvivesOurReader) {
             EXPECT_EQ(got.runs[k].text, want.runs[k].text);
             CharFormat expected = want.runs[k].format;
             if (expected.fontName.empty()) expected.fontName = "굴림";
+            if (expected.fontCharset < 0) expected.fontCharset = 129; // our faces are written Korean
             EXPECT_EQ(got.runs[k].format, expected) << "paragraph " << i << " run " << k;
         }
     }
@@ -157,4 +159,56 @@ TEST(RtfWriter, BodyForTheHandheld) {
     EXPECT_TRUE(back.paragraphs.at(0).runs.at(0).format.bold);
     EXPECT_EQ(rtfWithoutObjects(""), "");
     EXPECT_EQ(rtfWithoutObjects("plain"), "");
+}
+
+TEST(RtfWriter, FacesKeepTheirCharacterSets) {
+    RichDocument doc;
+    doc.paragraphs.emplace_back();
+    auto add = [&doc](const char* text, const char* face, int charset) {
+        CharFormat f;
+        f.fontName = face;
+        f.fontCharset = charset;
+        doc.appendText(dm::cp949::utf8ToUtf16(text), f);
+    };
+    add("ł한", "Arial", 0);          // neither is in code page 1252
+    add("ł한", "Arial", -1);         // a face without a set is Korean
+    add("한", "돋움", 0);            // a name code page 1252 cannot hold: the face is written Korean
+    add("a\uF0E8\u03B1", "Wingdings", 2); // a symbol set holds only its own U+F0xx
+    add("a\u03B1\u2022", "Symbol", 2);    // the Symbol face holds Greek and signs
+    std::string rtf = writeRtf(doc);
+    for (const char* part : {"{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset129 Arial;}"
+                             "{\\f2\\fnil\\fcharset129 \\'b5\\'b8\\'bf\\'f2;}{\\f3\\fnil\\fcharset2 Wingdings;}"
+                             "{\\f4\\fnil\\fcharset2 Symbol;}}",
+                             "\\f0\\fs20\\u322?\\u-10916?\\f1\\'a9\\'a9\\'c7\\'d1\\f2\\'c7\\'d1",
+                             "\\f3\\u97?\\'e8\\u945?\\f4\\u97?a\\'b7"})
+        EXPECT_NE(rtf.find(part), std::string::npos) << part << "\n" << rtf;
+    auto back = readRtf(rtf).document;
+    EXPECT_EQ(back.plainText(), doc.plainText());
+    ASSERT_EQ(back.paragraphs.at(0).runs.size(), 5u);
+    std::vector<int> charsets;
+    for (const auto& run : back.paragraphs[0].runs) charsets.push_back(run.format.fontCharset);
+    EXPECT_EQ(charsets, (std::vector<int>{0, 129, 129, 2, 2}));
+}
+
+TEST(RtfWriter, CharactersOfEachSetReadBack) {
+    // What a face's set holds goes as bytes, the rest as "\uN"; all of it reads back the same,
+    // marks next to the letters they could join included.
+    std::u16string sample;
+    for (char32_t c = 0x20; c < 0x10000; c += c < 0x3000 ? 1 : 29)
+        if (c < 0xD800 || c > 0xDFFF) sample += char16_t(c);
+    sample += u"A\u0301e\u0323\u05D0\u05B7\uF041a\uFFFC";
+    for (int charset : {0, 1, 2, 84, 128, 129, 163, 177, 238}) {
+        RichDocument doc;
+        CharFormat f;
+        f.fontName = charset == 2 ? "Symbol" : "Face";
+        f.fontCharset = charset;
+        doc.paragraphs.emplace_back();
+        doc.appendText(sample, f);
+        std::string rtf = writeRtf(doc);
+        EXPECT_NE(rtf.find("\\fcharset" + std::to_string(charset) + " " + f.fontName + ";"), std::string::npos) << charset;
+        auto back = readRtf(rtf).document;
+        ASSERT_EQ(back.paragraphs.at(0).runs.size(), 1u) << charset;
+        EXPECT_EQ(back.paragraphs[0].runs[0].format.fontCharset, charset);
+        EXPECT_TRUE(back.paragraphs[0].runs[0].text == sample) << "charset " << charset;
+    }
 }

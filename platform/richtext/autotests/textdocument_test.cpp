@@ -172,3 +172,48 @@ TEST_F(TextDocumentTest, ImportAndExportByExtension) {
     EXPECT_FALSE(importBodyFile(in, dir / "missing.txt", &error));
     EXPECT_FALSE(exportBodyFile(doc, dir / "no" / "such" / "dir.txt", &error));
 }
+
+TEST_F(TextDocumentTest, ExtremeDistancesAreCutBeforeUse) {
+    // Parameters at the ends of the 32-bit range load (the sanitizer build aborted on the
+    // negation of \sl-2147483648) and are cut to what a layout holds.
+    const char* body = "{\\rtf1\\ansi\\ansicpg949 \\pard\\sl-2147483648\\slmult0\\li2147483647\\ri-2147483648\\fi-2147483648"
+                       "\\sb2147483647\\sa-2147483648\\fs2147483647 a\\par"
+                       "\\pard\\sl2147483647\\slmult1\\li-2147483648 b\\par"
+                       "\\pard{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt}\\fi-2147483648\\li2147483647 c"
+                       "{\\pict\\pngblip\\picwgoal2147483647\\pichgoal2147483647 89504e47}\\par}";
+    QTextDocument doc;
+    ASSERT_EQ(loadRtf(doc, body), RtfStatus::Ok);
+    QTextBlockFormat first = doc.begin().blockFormat();
+    EXPECT_EQ(first.lineHeightType(), QTextBlockFormat::FixedHeight);
+    EXPECT_EQ(first.lineHeight(), 32767.0);
+    EXPECT_EQ(first.leftMargin(), 32767.0);
+    EXPECT_EQ(first.textIndent(), -32767.0);
+    EXPECT_EQ(doc.begin().next().blockFormat().lineHeight(), 10000.0); // percent
+    RichDocument back = readRtf(saveRtf(doc)).document;
+    ASSERT_EQ(back.paragraphs.size(), 3u);
+    EXPECT_EQ(back.paragraphs[0].format.lineSpacing, -491505);
+    EXPECT_EQ(back.paragraphs[0].format.rightIndent, -491505);
+    EXPECT_EQ(back.paragraphs[1].format.leftIndent, -491505);
+    EXPECT_EQ(back.paragraphs[2].format.firstIndent, -491505);
+    ASSERT_TRUE(back.paragraphs[2].runs.back().picture);
+    EXPECT_EQ(back.paragraphs[2].runs.back().picture->widthTwips, 491505);
+    EXPECT_EQ(utf8(doc.toPlainText()), "a\nb\nc\uFFFC");
+}
+
+TEST_F(TextDocumentTest, CharacterSetTravelsWithItsFace) {
+    const char* body = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset238 Arial CE;}}\\f0 \\'b3\\'f3d\\'9f}";
+    QTextDocument doc;
+    loadRtf(doc, body);
+    std::string rtf = saveRtf(doc);
+    EXPECT_NE(rtf.find("{\\f0\\fnil\\fcharset238 Arial CE;}"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\'b3\\'f3d\\'9f"), std::string::npos) << rtf;
+    // Once the text has another face, the set no longer applies: the face is written Korean.
+    QTextCursor c(&doc);
+    c.select(QTextCursor::Document);
+    QTextCharFormat gulim;
+    gulim.setFontFamilies(QStringList{QStringLiteral("굴림")});
+    c.mergeCharFormat(gulim);
+    rtf = saveRtf(doc);
+    EXPECT_NE(rtf.find("{\\f0\\fnil\\fcharset129 \\'b1\\'bc\\'b8\\'b2;}"), std::string::npos) << rtf;
+    EXPECT_EQ(readRtf(rtf).document.plainText(), u"łódź");
+}

@@ -51,6 +51,10 @@ TEST(CommandLine, HomeAddressAndRequests) {
     EXPECT_EQ(parseCommandLine({"--new"}).request, Request::NewMemo);
     EXPECT_EQ(parseCommandLine({"--broadcast"}).request, Request::Broadcast);
     EXPECT_EQ(parseCommandLine({"--unknown", "x"}).request, Request::None);
+    EXPECT_TRUE(parseCommandLine({"--home", "/h", "--version"}).version);
+    EXPECT_TRUE(parseCommandLine({"-h"}).help);
+    EXPECT_TRUE(parseCommandLine({"--help", "--quit"}).help);
+    EXPECT_FALSE(parseCommandLine({"--home", "--help"}).help); // the folder's name, not the switch
     // A switch that lacks its value is ignored.
     line = parseCommandLine({"--address"});
     EXPECT_TRUE(line.address.empty());

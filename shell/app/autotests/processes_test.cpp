@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 using dm::test::spinUntil;
@@ -74,12 +75,34 @@ protected:
         p.start(QStringLiteral(DESKMEMO_EXE), QStringList{QStringLiteral("--home"), QString::fromStdString(home().string())} + args);
         ASSERT_TRUE(p.waitForStarted(10000));
     }
+    // An instance that cannot write a single byte to any file, as on a full disk.
+    void startOnAFullDisk(QProcess& p) {
+        p.setProcessEnvironment(m_env);
+        p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\""),
+                                            QStringLiteral(DESKMEMO_EXE), QStringLiteral("--home"),
+                                            QString::fromStdString(home().string())});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        ASSERT_TRUE(spinUntil([&] { return instanceOnBus(); }, 60000)) << p.readAllStandardError().toStdString();
+    }
     // Runs a short-lived deskmemo to its end; returns its exit code.
     int runToEnd(QStringList args, QString* err = nullptr) {
         QProcess p;
         launch(p, args);
         EXPECT_TRUE(p.waitForFinished(60000));
         if (err) *err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    // The environment of a machine without any display.
+    void forgetTheDisplay() {
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) m_env.remove(QString::fromLatin1(name));
+    }
+    // Runs deskmemo to its end; its exit code, standard output and standard error.
+    int runCapturing(QStringList args, QString* out, QString* err) {
+        QProcess p;
+        launch(p, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+        *err = QString::fromUtf8(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
     bool instanceOnBus() {
@@ -130,6 +153,33 @@ TEST_F(ProcessTest, RequestWithoutARunningInstanceFails) {
     }
 }
 
+TEST_F(ProcessTest, WithoutADisplayOnlyTheStartNeedsOneAndSaysSoInOneLine) {
+    forgetTheDisplay();
+    QString out, err;
+    EXPECT_EQ(runCapturing({QStringLiteral("--version")}, &out, &err), 0) << err.toStdString();
+    EXPECT_EQ(out, QStringLiteral("deskmemo " DM_PROJECT_VERSION "\n"));
+    EXPECT_EQ(runCapturing({QStringLiteral("--help")}, &out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(out.startsWith(QStringLiteral("usage: deskmemo"))) << out.toStdString();
+    for (const char* option : {"/P", "--home", "--new", "--quit", "--version", "offscreen"})
+        EXPECT_TRUE(out.contains(QString::fromLatin1(option))) << option;
+    // A request reaches the bus without a display: here nobody runs, and it says that.
+    EXPECT_EQ(runCapturing({QStringLiteral("--quit")}, &out, &err), 1);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("deskmemo: no deskmemo is running for "))) << err.toStdString();
+
+    // Starting the program: one line with the way to run headless, exit code 1, nothing held.
+    EXPECT_EQ(runCapturing({}, &out, &err), 1);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("deskmemo: no display"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("QT_QPA_PLATFORM=offscreen")));
+    EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+    EXPECT_FALSE(dm::app::InstanceLock::isHeld(dataRoot() / "lockfile"));
+
+    // A display that does not answer ends the same way instead of Qt's abort.
+    m_env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(40000 + ::getpid() % 20000));
+    EXPECT_EQ(runCapturing({}, &out, &err), 1);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("deskmemo: no display"))) << err.toStdString();
+    EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+}
+
 TEST_F(ProcessTest, TerminationSignalEndsLikeTheExitCommand) {
     dm::reg::Store(m_dir / "registry").setDword(dm::reg::Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", 1);
     QProcess first;
@@ -144,6 +194,33 @@ TEST_F(ProcessTest, TerminationSignalEndsLikeTheExitCommand) {
     uint32_t sleep = 0;
     dm::reg::Store(m_dir / "registry").getDword(dm::reg::Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", sleep);
     EXPECT_EQ(sleep, 1u);
+}
+
+TEST_F(ProcessTest, QuitAndSignalsEndWithoutDialogsAndReportWhatWasNotSaved) {
+    // --quit: the answer waits for the exit save and names what could not be written.
+    QProcess first;
+    startOnAFullDisk(first);
+    QString err;
+    EXPECT_EQ(runToEnd({QStringLiteral("--new")}, &err), 0) << err.toStdString();
+    EXPECT_EQ(runToEnd({QStringLiteral("--quit")}, &err), 1);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("deskmemo: not saved at exit: (빈 메모) (DRP"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("; 설정: RegDB에 정보를 추가할 수 없습니다."))) << err.toStdString();
+    EXPECT_EQ(err.count(QLatin1Char('\n')), 1) << err.toStdString();
+    ASSERT_TRUE(first.waitForFinished(30000)) << "the instance waits on a dialog";
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 1);
+    EXPECT_TRUE(first.readAllStandardError().contains("deskmemo: not saved at exit: (빈 메모) (DRP"));
+
+    // A termination signal ends it the same way, without a dialog nobody could answer.
+    QProcess second;
+    startOnAFullDisk(second);
+    EXPECT_EQ(runToEnd({QStringLiteral("--new")}, &err), 0) << err.toStdString();
+    ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+    ASSERT_TRUE(second.waitForFinished(30000)) << "the instance waits on a dialog";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.readAllStandardError().contains("deskmemo: not saved at exit: 설정:"));
+    EXPECT_TRUE(dm::listMatchingFiles(dataRoot(), "DR*").empty());
 }
 
 TEST(RestartHelper, CarriedInTheProgramAndWaitsForTheLock) {

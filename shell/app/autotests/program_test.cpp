@@ -4,6 +4,7 @@
 #include "directory/abookui/persondialog.h"
 #include "directory/addressbook/bookfolder.h"
 #include "platform/cp949.h"
+#include "platform/oledate.h"
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 #include "shell/app/autotests/apptestsupport.h"
@@ -12,10 +13,13 @@
 #include "shell/app/memolistwindow.h"
 #include "shell/app/program.h"
 #include "shell/app/trayicon.h"
+#include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/memowindow.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/settingsdialog.h"
+#include "memo/memofile.h"
 #include "platform/fileutil.h"
+#include "platform/richtext/textdocument.h"
 #include "testsupport/tempdir.h"
 
 #include <QAbstractButton>
@@ -23,10 +27,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSysInfo>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 using namespace dm::app;
@@ -56,14 +69,15 @@ protected:
         r.setString(Hive::CurrentUser, dm::settings::kKeyPath, "Owner", "홍길동");
         r.setString(Hive::CurrentUser, dm::settings::kKeyPath, "ID", "gildong");
     }
-    Program::Outcome start(Program& p, std::vector<std::string> extra = {}) {
+    Program::Outcome start(Program& p, std::vector<std::string> extra = {},
+                           std::unique_ptr<SoundBackend> sound = std::make_unique<SilentBackend>()) {
         std::vector<std::string> args{"--home", home().string()};
         args.insert(args.end(), extra.begin(), extra.end());
         Program::Options o;
         o.installPrompter = false;
         o.handleSignals = false;
         o.endEventLoop = false;
-        o.sound = std::make_unique<SilentBackend>();
+        o.sound = std::move(sound);
         return p.start(args, "/usr/bin/deskmemo", std::move(o));
     }
 
@@ -83,7 +97,7 @@ TEST_F(ProgramTest, StartUpMakesFoldersTakesTheLockAndShowsTheIcon) {
     EXPECT_EQ(p.frame()->trayIcon().additions(), 1);
     EXPECT_TRUE(p.frame()->isHidden());
     // First start: the sound events are registered and the user is told where to choose sounds.
-    EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"소리는 '제어판-소리'의 'rur'에서 지정하여 주시기 바랍니다."});
+    EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{kSoundNotice});
 
     Program second;
     EXPECT_EQ(start(second), Program::Outcome::AnotherRuns);
@@ -122,18 +136,80 @@ TEST_F(ProgramTest, UnusableDataFolderIsReported) {
     EXPECT_EQ(m_prompter.prompts()[0].icon, dm::PromptIcon::Stop);
 }
 
+TEST_F(ProgramTest, FoldersAndFilesArePrivateWhateverTheUmask) {
+    setIdentity();
+    auto modeOf = [](const std::filesystem::path& p) {
+        struct stat st;
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    const mode_t old = ::umask(0);
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        p.frame()->newTextMemo(false)->setText(QStringLiteral("개인 메모"));
+        p.frame()->execute(Command::Exit);
+    }
+    ::umask(old);
+    for (const char* d : {"", "DeskTop", "DeskTop/RECYCLED", "AdvImg"}) EXPECT_EQ(modeOf(home() / d), 0700u) << d;
+    EXPECT_EQ(modeOf(home() / "DeskTop/lockfile"), 0600u);
+    const auto memos = dm::listMatchingFiles(home() / "DeskTop", "DRP*.DRD");
+    ASSERT_EQ(memos.size(), 1u);
+    EXPECT_EQ(modeOf(home() / "DeskTop" / memos[0]), 0600u);
+    EXPECT_EQ(modeOf(m_dir / "registry"), 0700u);
+    EXPECT_EQ(modeOf(m_dir / "registry/HKEY_CURRENT_USER.reg"), 0600u);
+
+    // A data folder shared on purpose keeps its permissions; the memos written into it do not.
+    ::chmod((home() / "DeskTop").c_str(), 0775);
+    ::chmod((home() / "DeskTop" / memos[0]).c_str(), 0644);
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        ASSERT_EQ(p.frame()->memoWindows().size(), 1u);
+        p.frame()->memoWindows()[0]->setText(QStringLiteral("고친 메모"));
+        p.frame()->execute(Command::Exit);
+    }
+    EXPECT_EQ(modeOf(home() / "DeskTop"), 0775u);
+    EXPECT_EQ(modeOf(home() / "DeskTop" / memos[0]), 0600u);
+}
+
+TEST_F(ProgramTest, ALockFileThatIsALinkOrHeldByAnotherUserIsReported) {
+    std::filesystem::create_directories(home() / "DeskTop");
+    std::ofstream(m_dir / "victim") << "keep";
+    std::filesystem::create_symlink(m_dir / "victim", home() / "DeskTop/lockfile");
+    {
+        Program p;
+        EXPECT_EQ(start(p), Program::Outcome::Failed);
+    }
+    EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"잠금 파일이 일반 파일이 아니어서 시작할 수 없습니다.\n" +
+                                                            (home() / "DeskTop/lockfile").string()});
+    EXPECT_EQ(std::filesystem::file_size(m_dir / "victim"), 4u);
+    std::filesystem::remove(home() / "DeskTop/lockfile");
+
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as another user here";
+    dm::test::OtherUsersLock other(home() / "DeskTop/lockfile");
+    ASSERT_TRUE(other.held());
+    m_prompter.clear();
+    {
+        Program p;
+        EXPECT_EQ(start(p), Program::Outcome::Failed);
+    }
+    EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"다른 사용자(" + dm::app::userName(dm::test::OtherUsersLock::kUser) +
+                                                            ")가 이 데이터 폴더를 사용하고 있습니다.\n" +
+                                                            (home() / "DeskTop").string()});
+}
+
 TEST_F(ProgramTest, PortTooltips) {
     struct Case {
         std::vector<std::string> args;
         uint32_t userPort, userPortNum;
         const char* tooltip;
     } cases[] = {
-        {{"/P", "9800"}, 0, 0, "rur(포트 9800) 입니다. 여기를 클릭하세요."},
-        {{"/P", "0"}, 0, 0, "rur 입니다. 여기를 클릭하세요."},
-        {{}, 1, 9900, "rur(포트 9900) 입니다. 여기를 클릭하세요."},
-        {{}, 1, 0, "rur 입니다. 여기를 클릭하세요."},
-        {{}, 0, 9900, "rur 입니다. 여기를 클릭하세요."},
-        {{"/p9800"}, 1, 9900, "rur(포트 9800) 입니다. 여기를 클릭하세요."},
+        {{"/P", "9800"}, 0, 0, "deskmemo(포트 9800) 입니다. 여기를 클릭하세요."},
+        {{"/P", "0"}, 0, 0, "deskmemo 입니다. 여기를 클릭하세요."},
+        {{}, 1, 9900, "deskmemo(포트 9900) 입니다. 여기를 클릭하세요."},
+        {{}, 1, 0, "deskmemo 입니다. 여기를 클릭하세요."},
+        {{}, 0, 9900, "deskmemo 입니다. 여기를 클릭하세요."},
+        {{"/p9800"}, 1, 9900, "deskmemo(포트 9800) 입니다. 여기를 클릭하세요."},
     };
     setIdentity();
     for (const Case& c : cases) {
@@ -389,6 +465,88 @@ TEST_F(ProgramTest, ExitOrderSavesSettingsRemovesIconAndEnds) {
     EXPECT_TRUE(frame.memoWindows().empty());
 }
 
+namespace {
+// Makes every file write of this process beyond `bytes` fail (as a full disk does) while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        struct rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    struct rlimit m_old {};
+};
+
+std::string bodyTextOf(const std::filesystem::path& file) {
+    dm::memo::Memo m;
+    if (!dm::memo::readMemoFile(file, dm::memo::BodyKind::Text, {}, false, m).ok()) return "<unreadable>";
+    QTextDocument doc;
+    dm::richtext::loadMemoBody(doc, m.body);
+    return doc.toPlainText().toStdString();
+}
+} // namespace
+
+TEST_F(ProgramTest, ExitSaveFailuresMakeOneMessageAndMemosKeepTheirLastGoodFile) {
+    setIdentity();
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MainFrame& frame = *p.frame();
+    dm::memowindow::MemoWindow* saved = frame.newTextMemo(false);
+    saved->setText(QStringLiteral("저장된 내용"));
+    ASSERT_TRUE(frame.memoStore().saveMemo(*saved));
+    const std::filesystem::path file = saved->path();
+    saved->setText(QStringLiteral("저장하지 못할 내용"));
+    frame.newTextMemo(false)->setText(QStringLiteral("새로 쓴 메모"));
+    m_prompter.clear();
+    bool finished = false;
+    QObject::connect(&frame, &MainFrame::finished, [&] { finished = true; });
+    {
+        FileSizeLimit full(64); // the disk is full
+        frame.execute(Command::Exit);
+    }
+    EXPECT_TRUE(finished);
+    ASSERT_EQ(frame.exitFailures().size(), 3u);
+    EXPECT_EQ(frame.exitFailures()[0], "\"저장하지 못할 내용\" (" + file.filename().string() +
+                                           "): 파일을 저장할 수 없습니다. 쓰기중에 오류가 났거나 디스크 용량이 부족합니다.");
+    EXPECT_EQ(frame.exitFailures()[1].rfind("\"새로 쓴 메모\" (DRP", 0), 0u) << frame.exitFailures()[1];
+    EXPECT_EQ(frame.exitFailures()[2], "설정: RegDB에 정보를 추가할 수 없습니다.");
+    // One message for all of them, after the saves.
+    ASSERT_EQ(m_prompter.prompts().size(), 1u);
+    EXPECT_EQ(m_prompter.prompts()[0].icon, dm::PromptIcon::Stop);
+    EXPECT_NE(m_prompter.texts()[0].find(frame.exitFailures()[0]), std::string::npos);
+    EXPECT_NE(m_prompter.texts()[0].find(frame.exitFailures()[2]), std::string::npos);
+    // The memo keeps its last good file, and nothing half-written lies about.
+    EXPECT_EQ(bodyTextOf(file), "저장된 내용");
+    EXPECT_EQ(dm::listMatchingFiles(home() / "DeskTop", "*").size(), 2u); // the memo and the lock file
+    size_t hidden = 0;
+    for (const auto& e : std::filesystem::directory_iterator(home() / "DeskTop"))
+        hidden += e.path().filename().string().front() == '.';
+    EXPECT_EQ(hidden, 0u);
+}
+
+TEST_F(ProgramTest, EndingFromASignalOrTheSessionShowsNothing) {
+    setIdentity();
+    for (MainFrame::ExitCause cause : {MainFrame::ExitCause::Signal, MainFrame::ExitCause::Session}) {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        p.frame()->newTextMemo(false)->setText(QStringLiteral("못 남길 메모"));
+        m_prompter.clear();
+        {
+            FileSizeLimit full(64);
+            p.frame()->exitProgram(cause);
+        }
+        EXPECT_TRUE(p.frame()->shutDown());
+        EXPECT_EQ(p.frame()->exitFailures().size(), 2u); // the memo and the settings
+        EXPECT_TRUE(m_prompter.prompts().empty());
+    }
+    EXPECT_TRUE(dm::listMatchingFiles(home() / "DeskTop", "DRP*").empty());
+}
+
 TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
     setIdentity();
     registry().setString(Hive::CurrentUser, dm::settings::kKeyPath, "DataFolderCur", "업무");
@@ -466,7 +624,19 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
         for (const std::string& t : m_prompter.texts()) EXPECT_NE(t.rfind("설정한 폴더의 주소록에는", 0), 0u) << "silent at start-up";
         EXPECT_EQ(dialog->nameEdit()->text(), QStringLiteral("홍길동"));
         EXPECT_EQ(dialog->addressEdit()->text(), QStringLiteral("127.0.0.5"));
+        // While it is open it counts as a dialog: sending a memo would open another and is refused.
+        dm::memowindow::MemoWindow* memo = p.frame()->newTextMemo(false);
+        ASSERT_NE(memo, nullptr);
+        m_prompter.clear();
+        for (auto c : {dm::memowindow::MemoCommand::Send, dm::memowindow::MemoCommand::Forward,
+                       dm::memowindow::MemoCommand::StartCircular})
+            p.frame()->memoCommand(*memo, c);
+        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>(3, "대화상자가 이미 있습니다.\n작업을 취소합니다."));
+        EXPECT_EQ(m_prompter.prompts()[0].icon, dm::PromptIcon::Stop);
         dialog->accept();
+        m_prompter.clear();
+        p.frame()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
+        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"아직 사용할 수 없는 기능입니다."});
         auto book = dm::abook::readBook(home() / "DeskTop", dm::abook::RecordSet::Book);
         ASSERT_TRUE(book);
         ASSERT_EQ(book->records.size(), 1u);
@@ -539,6 +709,65 @@ TEST_F(ProgramTest, SettingsDialogFromTheMenuIsModalAndItsResultApplies) {
     EXPECT_EQ(registry().getDword(Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", stored), dm::reg::Result::Ok);
     EXPECT_EQ(stored, 1u);
     EXPECT_EQ(frame.trayIcon().currentIconIndex(), 1); // the absent icon
+}
+
+TEST_F(ProgramTest, SoundButtonOfTheSettingsOpensTheProgramsSoundChooser) {
+    setIdentity();
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MainFrame& frame = *p.frame();
+    QString opened;
+    frame.setDialogRunner([&opened](QDialog& d) {
+        opened = d.windowTitle();
+        return int(QDialog::Rejected);
+    });
+    int modal = 0;
+    answerSettingsDialog([](dm::settingsui::SettingsDialog& d) {
+        for (auto* b : d.findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("소리 변경...")) b->click();
+    }, &modal);
+    frame.execute(Command::Settings);
+    EXPECT_EQ(opened, QStringLiteral("소리 변경"));
+    opened.clear();
+    frame.openSoundSettings(); // "소리 변경..." of the alarm setting
+    EXPECT_EQ(opened, QStringLiteral("소리 변경"));
+}
+
+TEST_F(ProgramTest, AlarmKeptInAMemoFilePlaysTheAlarmSoundUntilItsNoticeCloses) {
+    struct RecordingBackend : SoundBackend {
+        explicit RecordingBackend(std::vector<std::string>& calls) : calls(calls) {}
+        void play(const std::string& file, bool loop) override { calls.push_back("play " + file + (loop ? " loop" : "")); }
+        void stop() override { calls.push_back("stop"); }
+        std::vector<std::string>& calls;
+    };
+    setIdentity();
+    registry().setString(Hive::CurrentUser, soundEventKey(SoundEvent::Alarm) + "\\.current", "", "/snd/alarm.wav");
+    const double alarmAt = dm::ole::now() + 1.0; // tomorrow
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        dm::memowindow::MemoWindow* w = p.frame()->newTextMemo(false);
+        ASSERT_NE(w, nullptr);
+        w->memo().state.alarmTime = alarmAt;
+        w->memo().state.alarmLead = 2; // "10분 전"
+        w->setText(QStringLiteral("회의"));
+        p.frame()->execute(Command::Exit);
+    }
+    std::vector<std::string> calls;
+    Program again;
+    ASSERT_EQ(start(again, {}, std::make_unique<RecordingBackend>(calls)), Program::Outcome::Running);
+    ASSERT_EQ(again.frame()->memoWindows().size(), 1u);
+    dm::memowindow::MemoWindow* w = again.frame()->memoWindows()[0];
+    EXPECT_TRUE(w->alarm().isChecking());
+    w->alarm().setClock([&] { return alarmAt - 5.0 / 1440; });
+    calls.clear();
+    w->alarm().check();
+    ASSERT_NE(w->alarm().notice(), nullptr);
+    EXPECT_EQ(w->alarm().notice()->text(), QStringLiteral("약속 시간 5분 전입니다..."));
+    EXPECT_EQ(calls, (std::vector<std::string>{"stop", "play /snd/alarm.wav loop"}));
+    w->alarm().notice()->accept();
+    EXPECT_EQ(calls.back(), "stop");
+    again.frame()->execute(Command::Exit);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
+#include "shell/app/soundchooser.h"
 #include "shell/app/soundevents.h"
+#include "shell/app/autotests/apptestsupport.h"
 #include "platform/prompter.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
+
+#include <QTreeWidget>
 
 #include <unistd.h>
 
@@ -23,8 +27,8 @@ TEST(SoundEvents, RegisteredOnceWithTheUserNotice) {
     dm::ScriptedPrompter prompter;
     dm::ScopedPrompter scope(prompter);
     registerSoundEvents(store);
-    ASSERT_EQ(prompter.texts(), std::vector<std::string>{"소리는 '제어판-소리'의 'rur'에서 지정하여 주시기 바랍니다."});
-    std::string appName;
+    ASSERT_EQ(prompter.texts(), std::vector<std::string>{"소리는 '설정 - 환경 - 소리 변경...'에서 지정하여 주시기 바랍니다."});
+    std::string appName; // the name Windows desktops register stays in the store
     EXPECT_EQ(store.getString(Hive::CurrentUser, kSoundAppKey, "", appName), dm::reg::Result::Ok);
     EXPECT_EQ(appName, "rur");
     for (const char* e : {"새메모", "메모받음", "메모버리기", "알람"})
@@ -59,6 +63,42 @@ TEST(SoundEvents, PlayerStopsFirstPlaysOnlyWhenOnAndLoopsTheAlarm) {
     player.play(SoundEvent::Alarm);        // sounds off: still stops a playing sound
     EXPECT_EQ(backend.calls, (std::vector<std::string>{"stop", "play /snd/alarm.wav loop", "stop", "play /snd/new.wav",
                                                        "stop", "stop"}));
+}
+
+TEST(SoundChooser, PicksHearsAndStoresAFilePerEvent) {
+    dm::test::qtApp();
+    dm::test::TempDir dir;
+    dm::reg::Store store(dir.path());
+    store.setString(Hive::CurrentUser, soundEventKey(SoundEvent::NewMemo) + "\\.current", "", "/snd/new.wav");
+    RecordingBackend backend;
+    {
+        SoundChooser chooser(store, backend);
+        ASSERT_EQ(chooser.events()->topLevelItemCount(), 4);
+        EXPECT_EQ(chooser.events()->topLevelItem(3)->text(0), QStringLiteral("알람"));
+        EXPECT_EQ(chooser.fileOf(SoundEvent::NewMemo), QStringLiteral("/snd/new.wav"));
+        chooser.events()->setCurrentItem(chooser.events()->topLevelItem(3));
+        chooser.setFileAsker([](const QString&) { return QStringLiteral("/snd/alarm.wav"); });
+        chooser.browse();
+        EXPECT_EQ(chooser.fileOf(SoundEvent::Alarm), QStringLiteral("/snd/alarm.wav"));
+        chooser.playSelected(); // the alarm heard once, not looped
+        chooser.setFileOf(SoundEvent::NewMemo, QString());
+        chooser.reject();       // nothing stored, the sound stopped
+        EXPECT_EQ(soundFileFor(store, SoundEvent::Alarm), "");
+        EXPECT_EQ(soundFileFor(store, SoundEvent::NewMemo), "/snd/new.wav");
+        EXPECT_EQ(backend.calls, (std::vector<std::string>{"stop", "play /snd/alarm.wav", "stop"}));
+    }
+    SoundChooser chooser(store, backend);
+    chooser.setFileOf(SoundEvent::Alarm, QStringLiteral("/snd/alarm.wav"));
+    chooser.setFileOf(SoundEvent::NewMemo, QString());
+    chooser.accept();
+    EXPECT_EQ(chooser.result(), QDialog::Accepted);
+    EXPECT_EQ(soundFileFor(store, SoundEvent::Alarm), "/snd/alarm.wav");
+    EXPECT_EQ(soundFileFor(store, SoundEvent::NewMemo), "");
+    // The player plays what was chosen.
+    backend.calls.clear();
+    SoundPlayer player(store, backend);
+    player.play(SoundEvent::Alarm);
+    EXPECT_EQ(backend.calls, (std::vector<std::string>{"stop", "play /snd/alarm.wav loop"}));
 }
 
 } // namespace

@@ -2,11 +2,15 @@
 #include "shell/memowindow/memowindow.h"
 #include "shell/memowindow/passworddialog.h"
 #include "shell/memowindow/placement.h"
+#include "shell/memowindow/autotests/testhost.h"
 
 #include "memo/memofile.h"
 #include "memo/memostore.h"
+#include "platform/atomicfile.h"
+#include "platform/richtext/textdocument.h"
 #include "platform/cp949.h"
 #include "platform/prompter.h"
+#include "platform/qt/colourswatch.h"
 #include "shell/settings/datetimeformat.h"
 #include "shell/settings/settings.h"
 #include "testsupport/qtapp.h"
@@ -27,8 +31,10 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QWidgetAction>
 
 #include <deque>
 
@@ -36,60 +42,6 @@ using namespace dm::memowindow;
 using dm::memo::BodyKind;
 
 namespace {
-
-// The program's side of a memo window: a memo store in a temporary home.
-class TestHost : public MemoHost, public dm::memo::MemoList {
-public:
-    explicit TestHost(const std::filesystem::path& home) : store(home) {
-        store.prepare();
-        values.id = "kim";
-    }
-    ~TestHost() override {
-        for (MemoWindow* w : windows) delete w;
-    }
-
-    dm::settings::Settings& memoSettings() override { return values; }
-    bool layeredWindows() const override { return layered; }
-    bool saveMemo(MemoWindow& w) override {
-        ++saves;
-        return failSaves ? false : store.saveMemo(w);
-    }
-    void memoCommand(MemoWindow&, MemoCommand c) override { commands.push_back(c); }
-    bool loadDeferredBody(MemoWindow& w) override { return store.loadDeferredBody(w); }
-
-    size_t count() const override { return windows.size(); }
-    dm::memo::OpenMemo& memoAt(size_t i) override { return *windows.at(i); }
-    dm::memo::OpenMemo& createMemo(BodyKind kind) override {
-        windows.push_back(new MemoWindow(kind, *this));
-        return *windows.back();
-    }
-    void showLoadedMemo(dm::memo::OpenMemo&, bool) override {}
-    void closeMemo(dm::memo::OpenMemo& m) override {
-        std::erase(windows, static_cast<MemoWindow*>(&m));
-        delete &m;
-    }
-
-    MemoWindow& newMemo() {
-        auto* w = static_cast<MemoWindow*>(store.createMemo(*this, BodyKind::Text));
-        w->memoRead();
-        w->placeAt({100, 100, 300, 200});
-        w->show();
-        return *w;
-    }
-    dm::memo::Memo readBack(const MemoWindow& w) {
-        dm::memo::Memo m;
-        EXPECT_TRUE(dm::memo::readMemoFile(w.path(), BodyKind::Text, {}, false, m).ok());
-        return m;
-    }
-
-    dm::memo::MemoStore store;
-    dm::settings::Settings values;
-    std::vector<MemoWindow*> windows;
-    std::vector<MemoCommand> commands;
-    bool layered = true;
-    bool failSaves = false;
-    int saves = 0;
-};
 
 class MemoWindowTest : public ::testing::Test {
 protected:
@@ -170,7 +122,7 @@ TEST_F(MemoWindowTest, TransparencyWithoutLayeredWindowsChangesNothing) {
     w.setTransparent(true);
     EXPECT_EQ(w.memo().header.flags, flags);
     EXPECT_FALSE(w.isModified());
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"투명한 메모는 Windows 2000 이상에서 지원합니다."});
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{kNoCompositorText});
 }
 
 TEST_F(MemoWindowTest, AutoSaveSixTicksAfterTheStampingTick) {
@@ -326,6 +278,35 @@ TEST_F(MemoWindowTest, MenuEnablingByKindLockAndTransparency) {
     EXPECT_EQ(w.fillColour(), QColor(0xec, 0xd5, 0x9d));
 }
 
+TEST_F(MemoWindowTest, ColourMenuShowsLabelledBarsAndTheCurrentOne) {
+    MemoWindow& w = host.newMemo();
+    w.setColourCode(4);
+    std::unique_ptr<QMenu> menu(w.createContextMenu());
+    QMenu* colours = findAction(menu.get(), QStringLiteral("바탕 색(&L)"))->menu();
+    std::vector<dm::qt::ColourSwatch*> bars;
+    for (QAction* a : colours->actions())
+        if (auto* wa = qobject_cast<QWidgetAction*>(a)) bars.push_back(qobject_cast<dm::qt::ColourSwatch*>(wa->defaultWidget()));
+    ASSERT_EQ(bars.size(), 13u);
+    for (size_t i = 0; i < bars.size(); ++i) {
+        ASSERT_NE(bars[i], nullptr);
+        EXPECT_EQ(bars[i]->text(), QString::number(i + 1));
+        EXPECT_EQ(bars[i]->isChecked(), i == 4) << i;
+        // A bar a person can see: wider than tall, several text lines high.
+        EXPECT_GT(bars[i]->sizeHint().width(), 2 * bars[i]->sizeHint().height());
+        EXPECT_GE(bars[i]->sizeHint().height(), 16);
+    }
+    EXPECT_EQ(bars[0]->colour(), QColor(0xff, 0xff, 0x99)); // index 0: COLORREF 99ffff
+    bars[7]->click(); // clicking the bar chooses it
+    EXPECT_EQ(w.memo().header.colour, 7u);
+
+    host.depth = 8; // a 256-colour display offers the first six
+    std::unique_ptr<QMenu> few(w.createContextMenu());
+    int count = 0;
+    for (QAction* a : findAction(few.get(), QStringLiteral("바탕 색(&L)"))->menu()->actions())
+        count += qobject_cast<QWidgetAction*>(a) != nullptr;
+    EXPECT_EQ(count, 6);
+}
+
 TEST_F(MemoWindowTest, CaptionMovesAndCornerSizes) {
     MemoWindow& w = host.newMemo();
     ASSERT_TRUE(host.saveMemo(w));
@@ -448,6 +429,54 @@ TEST_F(MemoWindowTest, RestoringAnIconifiedMemoReadsItsDeferredBody) {
     EXPECT_EQ(loaded.geometry(), QRect(100, 100, 300, 200));
 }
 
+TEST_F(MemoWindowTest, BodiesFromOtherWritersLoadAsTextAndSurviveSaves) {
+    const std::string hangul = dm::cp949::fromUtf8("안녕하세요\r\n둘째 줄");
+    struct Case {
+        const char* name;
+        std::string body;
+        QString text;
+    } cases[] = {
+        {"line break before the rtf", "\r\n{\\rtf1\\ansi hello}", QStringLiteral("hello")},
+        {"byte-order mark before the rtf", "\xEF\xBB\xBF{\\rtf1\\ansi hello}", QStringLiteral("hello")},
+        {"cp949 text", hangul, QStringLiteral("안녕하세요\n둘째 줄")},
+        {"cp949 text with a line break first", "\r\n" + hangul, QStringLiteral("\n안녕하세요\n둘째 줄")},
+        {"utf-8 text after a mark", "\xEF\xBB\xBF한글 메모", QStringLiteral("한글 메모")},
+        {"bytes no code page holds", std::string("ok \x80\xFF\x81", 6), QStringLiteral("ok \uFFFD\uFFFD\uFFFD")},
+    };
+    for (const Case& c : cases) {
+        dm::memo::Memo stored = dm::memo::newMemo(BodyKind::Text, {});
+        stored.header.width = 300;
+        stored.header.height = 200;
+        stored.body = c.body;
+        const std::filesystem::path path = host.store.dataRoot() / "DRP1.DRD";
+        ASSERT_TRUE(dm::writeFileAtomically(path, dm::memo::serializeMemo(stored)));
+
+        TestHost other(home.path());
+        other.store.loadShownFolder(other);
+        ASSERT_EQ(other.windows.size(), 1u) << c.name;
+        MemoWindow& w = *other.windows.front();
+        EXPECT_EQ(w.text(), c.text) << c.name;
+
+        // Moving it or changing its colour writes the body back exactly as it was read.
+        w.setColourCode(5);
+        ASSERT_TRUE(w.isModified());
+        ASSERT_TRUE(other.saveMemo(w)) << c.name;
+        EXPECT_EQ(other.readBack(w).body, c.body) << c.name;
+        EXPECT_EQ(other.readBack(w).header.colour, 5u) << c.name;
+
+        // Once edited, the memo is saved as rich text with the whole text.
+        QTextCursor cursor = w.editor()->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("!"));
+        ASSERT_TRUE(other.saveMemo(w)) << c.name;
+        const std::string saved = other.readBack(w).body;
+        EXPECT_EQ(saved.rfind("{\\rtf1", 0), 0u) << c.name;
+        QTextDocument reread;
+        dm::richtext::loadMemoBody(reread, saved);
+        EXPECT_EQ(reread.toPlainText(), c.text + QStringLiteral("!")) << c.name;
+    }
+}
+
 TEST_F(MemoWindowTest, BodyFilesOutAndIn) {
     MemoWindow& w = host.newMemo();
     w.setText(QStringLiteral("첫 줄\n둘째 줄"));
@@ -517,6 +546,81 @@ TEST_F(MemoWindowTest, BodyMenuFollowsReadOnlyAndF4GoesToTheConverter) {
     QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
     QApplication::sendEvent(w.editor(), &f4);
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"한영 오타 변환할 내용이 없습니다."});
+
+    // Typed in the wrong mode: F4 converts the body as one undo step and marks the memo changed.
+    w.setText(QStringLiteral("dkssudgktpdy"));
+    w.setModified(false);
+    w.memo().header.changed = 0;
+    QApplication::sendEvent(w.editor(), &f4);
+    EXPECT_EQ(w.text(), QStringLiteral("안녕하세요"));
+    EXPECT_TRUE(w.isModified());
+    EXPECT_EQ(w.memo().header.changed, 1);
+    w.editor()->undo();
+    EXPECT_EQ(w.text(), QStringLiteral("dkssudgktpdy"));
+}
+
+TEST_F(MemoWindowTest, CtrlBIUToggleTheStyleOfTheSelection) {
+    MemoWindow& w = host.newMemo();
+    w.setText(QStringLiteral("회의 자료"));
+    QTextCursor c = w.editor()->textCursor();
+    c.select(QTextCursor::Document);
+    w.editor()->setTextCursor(c);
+    const auto press = [&](Qt::Key key) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::ControlModifier);
+        QApplication::sendEvent(w.editor(), &e);
+    };
+    press(Qt::Key_B);
+    press(Qt::Key_I);
+    press(Qt::Key_U);
+    QTextCharFormat f = w.editor()->currentCharFormat();
+    EXPECT_EQ(f.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(f.fontItalic());
+    EXPECT_TRUE(f.fontUnderline());
+    EXPECT_EQ(w.text(), QStringLiteral("회의 자료")); // no letters typed
+    press(Qt::Key_B);
+    EXPECT_EQ(w.editor()->currentCharFormat().fontWeight(), QFont::Normal);
+    // Saved and read back, the styles are in the body.
+    ASSERT_TRUE(host.saveMemo(w));
+    EXPECT_NE(host.readBack(w).body.find("\\i"), std::string::npos);
+    EXPECT_NE(host.readBack(w).body.find("\\ul"), std::string::npos);
+
+    w.setReadOnly(true); // a read-only body keeps its styles
+    press(Qt::Key_B);
+    EXPECT_EQ(w.editor()->currentCharFormat().fontWeight(), QFont::Normal);
+}
+
+TEST_F(MemoWindowTest, TitleStripButtonsAndTheIconHaveTooltips) {
+    host.values.showTitle = true;
+    MemoWindow& w = host.newMemo();
+    w.setText(QStringLiteral("점심 약속"));
+    w.toggleSyncChoice(dm::memo::kFlagSyncAlways);
+    const auto tipAt = [&](QPoint p) {
+        QHelpEvent e(QEvent::ToolTip, p, w.mapToGlobal(p));
+        QApplication::sendEvent(&w, &e);
+        return w.toolTip();
+    };
+    const struct {
+        int inset;
+        const char* tip;
+    } buttons[] = {
+        {kIconClose, "버리기 (Alt+F4)"}, {kIconIconify, "아이콘 표시"},
+        {kIconStacking, "항상 위 / 항상 아래 / 보통 (지금: 보통)"}, {kIconLock, "잠그기"},
+        {kIconSecure, "보안 상태"}, {kIconReadOnly, "읽기 전용"}, {kIconSync, "무조건 ActiveSync"},
+    };
+    for (const auto& b : buttons) EXPECT_EQ(tipAt({w.width() - b.inset + 8, 10}), QString::fromUtf8(b.tip)) << b.tip;
+    EXPECT_EQ(tipAt({10, 10}), QStringLiteral("메모 메뉴"));
+    EXPECT_EQ(tipAt({60, 10}), QString()); // the caption
+    w.setStacking(Stacking::Top);
+    EXPECT_EQ(tipAt({w.width() - kIconStacking + 8, 10}), QStringLiteral("항상 위 / 항상 아래 / 보통 (지금: 항상 위)"));
+    w.setStatusLineShown(true);
+    EXPECT_EQ(tipAt({10, w.height() - 10}), QStringLiteral("굵게 (Ctrl+B)"));
+    EXPECT_EQ(tipAt({64, w.height() - 10}), QStringLiteral("글자 색"));
+
+    w.setIconified(true);
+    const QString icon = tipAt({10, 10});
+    EXPECT_TRUE(icon.startsWith(w.titleText())) << icon.toStdString();
+    EXPECT_TRUE(icon.contains(QStringLiteral("점심 약속")));
+    EXPECT_TRUE(icon.endsWith(QStringLiteral("(두 번 누르면 화면 복귀)")));
 }
 
 TEST_F(MemoWindowTest, SummaryOfAMemoThatIsNotOpen) {

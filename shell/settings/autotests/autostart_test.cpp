@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "platform/atomicfile.h"
 #include "platform/prompter.h"
@@ -40,6 +41,25 @@ TEST_F(AutostartTest, FailureIsReported) {
     dm::ScriptedPrompter scripted;
     dm::ScopedPrompter scope(scripted);
     EXPECT_FALSE(setAutostart(true, "/usr/bin/deskmemo"));
+    EXPECT_EQ(scripted.texts(), std::vector<std::string>{kAutostartFailed});
+}
+
+TEST_F(AutostartTest, AnEntryKeptElsewhereIsWrittenThroughItsLinkAndASpecialFileIsLeftAlone) {
+    std::filesystem::create_directories(dir / "autostart");
+    std::filesystem::create_directories(dir / "dotfiles");
+    std::filesystem::create_symlink(dir / "dotfiles/deskmemo.desktop", autostartEntryPath());
+    ASSERT_TRUE(setAutostart(true, "/usr/bin/deskmemo"));
+    EXPECT_TRUE(std::filesystem::is_symlink(autostartEntryPath()));
+    std::string text;
+    ASSERT_TRUE(dm::readWholeFile(dir / "dotfiles/deskmemo.desktop", text));
+    EXPECT_NE(text.find("\nExec=/usr/bin/deskmemo\n"), std::string::npos);
+
+    std::filesystem::remove(autostartEntryPath());
+    ASSERT_EQ(::mkfifo(autostartEntryPath().c_str(), 0600), 0);
+    dm::ScriptedPrompter scripted;
+    dm::ScopedPrompter scope(scripted);
+    EXPECT_FALSE(setAutostart(true, "/usr/bin/deskmemo"));
+    EXPECT_TRUE(std::filesystem::is_fifo(autostartEntryPath()));
     EXPECT_EQ(scripted.texts(), std::vector<std::string>{kAutostartFailed});
 }
 

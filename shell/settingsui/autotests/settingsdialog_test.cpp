@@ -13,12 +13,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTabWidget>
+#include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTimer>
 
 #include <cstdlib>
 
 #include "platform/prompter.h"
+#include "platform/qt/colourswatch.h"
 #include "shell/settings/autostart.h"
 #include "shell/settings/backgroundlist.h"
 #include "shell/settingsui/extnetworkdialog.h"
@@ -68,6 +70,83 @@ protected:
 
 } // namespace
 
+TEST_F(SettingsDialogTest, ElevenPagesInOrderAllTitlesInSightAtOnce) {
+    SettingsDialog d(loaded(), ctx);
+    d.show();
+    const char* titles[] = {"나의 네트워크 정보", "주소록 파일 폴더", "부재중", "환경", "메모 기본값", "보안",
+                            "휴지통", "메모 기본값 확장", "배경 그림", "ActiveSync", "자동 업데이트"};
+    QListWidget* list = d.pageList();
+    ASSERT_EQ(list->count(), 11);
+    ASSERT_EQ(d.pageStack()->count(), 11);
+    const QRect visible = list->viewport()->rect();
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(list->item(i)->text(), QString::fromUtf8(titles[i])) << i;
+        // Every title fits whole in the list, without scrolling.
+        EXPECT_TRUE(visible.contains(list->visualItemRect(list->item(i)))) << titles[i];
+    }
+    // Choosing a title shows its page.
+    list->setCurrentRow(7);
+    EXPECT_EQ(d.currentPageTitle(), QString::fromUtf8("메모 기본값 확장"));
+    EXPECT_TRUE(d.currentPage()->isAncestorOf(control<QSpinBox>(d, "Transparency")));
+    EXPECT_TRUE(control<QSpinBox>(d, "Transparency")->isVisible());
+}
+
+TEST_F(SettingsDialogTest, ControlsOfAnOptionThatIsOffAreGreyed) {
+    SettingsDialog d(loaded(), ctx); // defaults: no password feature, no transparency, no pictures
+    auto* useKey = control<QCheckBox>(d, "UseKey");
+    for (const char* name : {"OldPassword", "NewPassword", "ConfirmPassword"})
+        EXPECT_FALSE(control<QLineEdit>(d, name)->isEnabled()) << name;
+    useKey->setChecked(true);
+    EXPECT_TRUE(control<QLineEdit>(d, "NewPassword")->isEnabled());
+    EXPECT_TRUE(control<QLineEdit>(d, "ConfirmPassword")->isEnabled());
+    EXPECT_FALSE(control<QLineEdit>(d, "OldPassword")->isEnabled()); // nothing stored to confirm
+
+    auto* transparency = control<QSpinBox>(d, "Transparency");
+    EXPECT_FALSE(transparency->isEnabled());
+    control<QCheckBox>(d, "MakeTransparent")->setChecked(true);
+    EXPECT_TRUE(transparency->isEnabled());
+
+    EXPECT_FALSE(control<QListWidget>(d, "Pictures")->isEnabled());
+    control<QCheckBox>(d, "UseBackground")->setChecked(true);
+    EXPECT_TRUE(control<QListWidget>(d, "Pictures")->isEnabled());
+
+    settings::Settings withPassword = loaded();
+    withPassword.useKey = true;
+    CfxEncrypt("kimcs", "secret", withPassword.passKey);
+    SettingsDialog again(withPassword, ctx);
+    EXPECT_TRUE(control<QLineEdit>(again, "OldPassword")->isEnabled());
+    control<QCheckBox>(again, "UseKey")->setChecked(false);
+    EXPECT_FALSE(control<QLineEdit>(again, "OldPassword")->isEnabled());
+}
+
+TEST_F(SettingsDialogTest, MemoColourIsPickedFromSwatches) {
+    SettingsDialog d(loaded(), ctx);
+    auto* page = dynamic_cast<MemoDefaultsPage*>(d.pageStack()->widget(4));
+    ASSERT_NE(page, nullptr);
+    auto* first = control<dm::qt::ColourSwatch>(d, "DefMemoColorIndex_0");
+    EXPECT_TRUE(first->isChecked());
+    EXPECT_EQ(first->text(), "1");
+    EXPECT_EQ(first->colour(), QColor(0xff, 0xff, 0x99));
+    EXPECT_EQ(d.findChildren<dm::qt::ColourSwatch*>(QRegularExpression("^DefMemoColorIndex_[0-9]+$")).size(), 13);
+
+    // The custom swatch asks for a colour; cancelling keeps the choice as it was.
+    page->setColourAsker([](const QColor&) { return QColor(); });
+    control<dm::qt::ColourSwatch>(d, "DefMemoColorIndex_custom")->click();
+    page->setColourAsker([](const QColor&) { return QColor(1, 2, 3); });
+    control<dm::qt::ColourSwatch>(d, "DefMemoColorIndex_custom")->click();
+    clickOk(d);
+    EXPECT_EQ(loaded().defMemoColorIndex, 0x01030201u);
+
+    // A custom colour in force opens checked; a palette display offers the first seven.
+    ctx.environment.colourDepth = 8;
+    SettingsDialog few(loaded(), ctx);
+    EXPECT_EQ(few.findChildren<dm::qt::ColourSwatch*>(QRegularExpression("^DefMemoColorIndex_")).size(), 7);
+    ctx.environment.colourDepth = 32;
+    SettingsDialog custom(loaded(), ctx);
+    EXPECT_TRUE(control<dm::qt::ColourSwatch>(custom, "DefMemoColorIndex_custom")->isChecked());
+    EXPECT_EQ(control<dm::qt::ColourSwatch>(custom, "DefMemoColorIndex_custom")->colour(), QColor(1, 2, 3));
+}
+
 TEST_F(SettingsDialogTest, OkWritesChangedValuesAndCancelWritesNothing) {
     {
         SettingsDialog d(loaded(), ctx);
@@ -93,7 +172,7 @@ TEST_F(SettingsDialogTest, OkWritesChangedValuesAndCancelWritesNothing) {
     control<QSpinBox>(d, "Transparency")->setValue(200);
     control<QCheckBox>(d, "MakeTransparent")->setChecked(true);
     control<QSpinBox>(d, "InitMemoWidth")->setValue(640);
-    control<QComboBox>(d, "DefMemoColorIndex")->setCurrentIndex(4);
+    control<dm::qt::ColourSwatch>(d, "DefMemoColorIndex_4")->click();
     control<QCheckBox>(d, "UseRecycled")->setChecked(true);
     control<QCheckBox>(d, "AddrIsNumber")->setChecked(true); // "use the name address"
     clickOk(d);
@@ -127,7 +206,7 @@ TEST_F(SettingsDialogTest, ANewAddressBookFolderMustBeAbleToHoldTheBook) {
     clickOk(d);
     EXPECT_NE(d.result(), QDialog::Accepted);
     EXPECT_EQ(scripted.texts(), std::vector<std::string>{"주소록 폴더가 존재하지 않거나 쓰기가 되지 않는 폴더입니다.\n다시 지정하여 주시기 바랍니다."});
-    EXPECT_EQ(d.tabs()->currentWidget()->focusWidget(), book1);
+    EXPECT_EQ(d.currentPage()->focusWidget(), book1);
     EXPECT_FALSE(store.keyExists(Hive::CurrentUser, settings::kKeyPath));
 
     book1->setText(QString::fromStdString((dir / "books").string()));
@@ -162,7 +241,7 @@ TEST_F(SettingsDialogTest, PasswordChangeChecksOldAndConfirmation) {
         if (c.message) {
             EXPECT_EQ(scripted.texts(), std::vector<std::string>{c.message});
             EXPECT_NE(d.result(), QDialog::Accepted);
-            EXPECT_EQ(d.tabs()->tabText(d.tabs()->currentIndex()), "보안");
+            EXPECT_EQ(d.currentPageTitle(), "보안");
             EXPECT_FALSE(store.keyExists(Hive::CurrentUser, settings::kKeyPath));
         } else {
             EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -245,7 +324,7 @@ TEST_F(SettingsDialogTest, LaterFeaturePagesReadAndWriteTheirStores) {
     control<QSpinBox>(d, "OneSizeLimit")->setValue(64);
     control<QComboBox>(d, "Interval")->setCurrentIndex(4);
 
-    auto* page = dynamic_cast<BackgroundPage*>(d.tabs()->widget(8));
+    auto* page = dynamic_cast<BackgroundPage*>(d.pageStack()->widget(8));
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->importPicture(QString::fromStdString((dir / "missing.jpg").string())));
     EXPECT_EQ(scripted.texts(), std::vector<std::string>{"배경 그림으로 사용할 수 없는 그림 파일입니다."});

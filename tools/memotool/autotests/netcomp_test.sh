@@ -30,6 +30,13 @@ check "xml exit" 0 "$rc"
 printf 'text first<a/>' > "$dir/text.xml"
 "$memotool" xml "$dir/text.xml" > /dev/null; check "xml text first" 2 $?
 "$memotool" xml "$dir/missing.xml" 2> /dev/null; check "xml missing file" 1 $?
+# A tree 20,000 levels deep prints in proportion to its size, with a note on what changed.
+awk 'BEGIN { for (i = 0; i < 20000; i++) printf "<a>"; printf "x"; for (i = 0; i < 20000; i++) printf "</a>"; print "" }' > "$dir/deep.xml"
+"$memotool" xml "$dir/deep.xml" > "$dir/deep.out" 2> "$dir/deep.err"; check "deep xml exit" 0 $?
+check "deep xml note" "memotool: $dir/deep.xml: nested 20001 levels deep; levels below 32 are printed without further indentation" "$(cat "$dir/deep.err")"
+check "deep xml lines" 40001 "$(wc -l < "$dir/deep.out")"
+check "deep xml indentation stops at 32 levels" 128 "$(awk '{ match($0, /^ */); if (RLENGTH > m) m = RLENGTH } END { print m }' "$dir/deep.out")"
+check "shallow levels keep theirs" "        <a>" "$(sed -n 3p "$dir/deep.out")"
 
 # encode / decode: UTF-8 on the command line, CP949 inside.
 check "encode" "%b1%e8%20a%2fb&x=1" "$("$memotool" encode '김 a/b&x=1')"

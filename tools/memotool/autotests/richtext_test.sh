@@ -26,6 +26,11 @@ cp "$fixtures/ours_for_lo.rtf" "$work/letter.doc"
 check "import .doc as RTF" "$tool" import "$memo" "$work/letter.doc"
 check "text of an imported RTF" same "$("$tool" text "$memo" | head -2)" $'한글 메모입니다. 굵게 기울임 밑줄 빨강 크게\n똠방각하 똠 뷁 — café 😀 {중괄호} \\역슬래시'
 
+# A document another program wrote keeps its list labels and nested table cells.
+cp "$fixtures/lo_document.rtf" "$work/other.rtf"
+check "import another program's RTF" "$tool" import "$memo" "$work/other.rtf"
+check "list labels and nested cells kept" same "$("$tool" text "$memo" | sed -n '2p;7p;11p')" $'1.\t첫째 안건\n가.\t가 항목\n안 A\t안 B\t'
+
 # Refusals leave the memo as it was.
 before=$("$tool" body "$memo" | md5sum)
 printf 'plain words' >"$work/bad.rtf"
@@ -36,6 +41,44 @@ ink=$("$tool" new "$work" --ink)
 check "an ink memo has no text" bash -c "! '$tool' text '$ink' 2>/dev/null"
 check "an ink memo takes no import" bash -c "! '$tool' import '$ink' '$work/in.TXT' 2>/dev/null"
 check "export needs a folder that exists" bash -c "! '$tool' export '$memo' '$work/no/such.txt' 2>/dev/null"
+
+# Bodies other writers leave: text, or line breaks before the rich text (the body runs to the end
+# of the file, so appending to a new memo sets it).
+plain=$("$tool" new "$work")
+printf '\xc7\xd1\xb1\xdb \xb8\xde\xb8\xf0\r\nline 2' >>"$plain"
+check "a plain CP949 body is text" same "$("$tool" text "$plain")" $'한글 메모\nline 2'
+check "export .rtf of a plain body" "$tool" export "$plain" "$work/plain.rtf"
+check "the export is rich text with the text" same "$("$tool" import "$memo" "$work/plain.rtf" && "$tool" text "$memo")" $'한글 메모\nline 2'
+late=$("$tool" new "$work")
+printf '\r\n{\\rtf1\\ansi late start}' >>"$late"
+check "rich text after a line break" same "$("$tool" text "$late")" "late start"
+check "export .rtf starts at the rich text" "$tool" export "$late" "$work/late.rtf"
+check "exported from its {\\rtf" same "$(head -c 5 "$work/late.rtf")" '{\rtf'
+
+# Targets that are not regular files are refused with one line; links are written through.
+mkfifo "$work/fifo.txt"
+err=$(timeout 20 "$tool" export "$memo" "$work/fifo.txt" 2>&1 >/dev/null)
+check "export to a FIFO fails" test $? -eq 1
+check "with one line naming it" same "$err" "memotool: $work/fifo.txt: is a FIFO, not a regular file"
+check "the FIFO is still one" test -p "$work/fifo.txt"
+err=$("$tool" export "$memo" /dev/null 2>&1 >/dev/null)
+check "export to a device fails" same "$err" "memotool: /dev/null: is a device, not a regular file"
+check "the device is still one" test -c /dev/null
+mkdir "$work/real"
+ln -s real/target.txt "$work/link.txt"
+check "export through a link" "$tool" export "$plain" "$work/link.txt"
+check "the link stays a link" test -L "$work/link.txt"
+check "its target has the text" same "$(od -An -tx1 "$work/real/target.txt" | tr -d ' \n')" "c7d1b1db20b8deb8f00d0a6c696e652032"
+cp "$memo" "$work/real/DRP7.DRD"
+ln -s real/DRP7.DRD "$work/DRP8.DRD"
+check "import into a linked memo" "$tool" import "$work/DRP8.DRD" "$work/in.TXT"
+check "the memo link stays" test -L "$work/DRP8.DRD"
+check "the linked memo has the text" same "$("$tool" text "$work/real/DRP7.DRD")" $'한글\n\nb'
+check "import from a FIFO fails at once" bash -c "! timeout 20 '$tool' import '$memo' '$work/fifo.txt' 2>/dev/null"
+err=$(timeout 20 "$tool" text "$work/fifo.txt" 2>&1)
+check "reading a FIFO as a memo fails at once" same "$err" "memotool: $work/fifo.txt: not a regular file"
+err=$(timeout 20 "$tool" dump /dev/zero 2>&1)
+check "dump /dev/zero is refused" same "$err" "memotool: /dev/zero: not a regular file"
 
 if ((failures)); then
   echo "$failures check(s) failed"
