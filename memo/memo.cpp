@@ -5,8 +5,6 @@
 
 namespace dm::memo {
 
-int32_t defaultAlpha(const MemoSettings& settings) { return settings.layeredWindows ? settings.defaultOpacity : 255; }
-
 Memo newMemo(BodyKind kind, const MemoSettings& settings) {
     Memo m;
     m.bodyKind = kind;
@@ -15,7 +13,7 @@ Memo newMemo(BodyKind kind, const MemoSettings& settings) {
     m.header.created = m.header.modified = ole::now();
     m.header.flags = kFlagStatusLine | (settings.transparentNewMemos ? kFlagTransparent : 0) |
                      (settings.syncNewMemos ? kFlagSyncBySettings : 0);
-    m.state.alpha = defaultAlpha(settings);
+    m.state.alpha = settings.defaultOpacity;
     return m;
 }
 

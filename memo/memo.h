@@ -11,11 +11,13 @@
 
 namespace dm::memo {
 
-// What the caller knows that the store does not: whether the display can make windows
-// translucent, and the settings for new memos (DefMemoColorIndex, Transparency,
-// MakeTransparent, the device synchronisation choice for new memos).
+// The settings for new memos that the caller knows and the store does not (DefMemoColorIndex,
+// Transparency, MakeTransparent, the device synchronisation choice for new memos).
+//
+// Whether the display can show translucent windows does not enter the records: a memo keeps its
+// opacity on a display without a compositor (the window merely cannot show it), so a save there
+// never overwrites the stored value.
 struct MemoSettings {
-    bool layeredWindows = true;
     uint32_t defaultColour = 0;  // DefMemoColorIndex
     int32_t defaultOpacity = 128; // Transparency
     bool transparentNewMemos = false;
@@ -36,8 +38,6 @@ struct Memo {
     friend bool operator==(const Memo&, const Memo&) = default;
 };
 
-// The default opacity of a memo on this display: the setting with layered windows, else 255.
-int32_t defaultAlpha(const MemoSettings& settings);
 // A new, empty memo: fresh id, created = modified = now, colour and flags from the settings.
 Memo newMemo(BodyKind kind, const MemoSettings& settings);
 

@@ -147,7 +147,7 @@ bool MemoStore::saveMemo(OpenMemo& memo, std::string_view folderForNewFile) {
     bool dirty = !m.bodyDeferred && memo.isModified();
     if (m.header.changed || dirty) {
         m.header.changed = 0;
-        m.header.modified = ole::now();
+        m.header.modified = memo.changeTime();
     }
     if (memo.path().empty()) {
         std::optional<fs::path> path = nameNewMemoFile(folderForNewFile, memo.bodyKind());

@@ -68,10 +68,11 @@ public:
     // Reads the body that loading left in the file (when an iconified memo is first opened).
     bool loadDeferredBody(OpenMemo& memo);
 
-    // The save procedure. Stamps `modified` when `changed` is set or the memo is dirty; names a
-    // file in `folderForNewFile` (default: the shown folder) when the memo has none yet; writes
-    // only when dirty (a body never read counts as clean). True when nothing needed writing or
-    // the write succeeded; false after a shown failure, the memo still dirty.
+    // The save procedure. Stamps `modified` with OpenMemo::changeTime() when `changed` is set
+    // or the memo is dirty; names a file in `folderForNewFile` (default: the shown folder) when
+    // the memo has none yet; writes only when dirty (a body never read counts as clean). True
+    // when nothing needed writing or the write succeeded; false after a shown failure, the memo
+    // still dirty.
     bool saveMemo(OpenMemo& memo);
     bool saveMemo(OpenMemo& memo, std::string_view folderForNewFile);
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "memo/memo.h"
+#include "platform/oledate.h"
 
 #include <filesystem>
 #include <memory>
@@ -34,6 +35,9 @@ public:
     // window overrides these to use its editor's (or ink view's) modified mark.
     virtual bool isModified() const { return m_modified; }
     virtual void setModified(bool modified) { m_modified = modified; }
+    // When the memo last changed (an OLE date); a save of a changed memo stamps `modified` with
+    // it. Without a record of its own that is the moment of the save.
+    virtual double changeTime() const { return ole::now(); }
 
     // Called right before the memo is written: bring memo().body, the caret fields of
     // memo().state (text memos that are not iconified) and memo().parties up to date.

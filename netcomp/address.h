@@ -34,7 +34,7 @@ using IPv4 = std::array<uint8_t, 4>;
 // The address a text stands for: dotted IPv4 as parsed, else the first resolved address.
 bool resolveIPv4(const char* text, IPv4& out);
 // The text turned into the dotted form used before a connect: kept when it is dotted, else its
-// first resolved address "%d.%d.%d.%d". False when neither works.
-bool toDottedAddress(const char* text, std::string& out);
+// first resolved address "%d.%d.%d.%d". False when neither works. Exported for peer messaging.
+NETCOMP_EXPORT bool toDottedAddress(const char* text, std::string& out);
 
 } // namespace dm::netcomp

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+CXMLNodeList::CXMLNodeList() = default;
 CXMLNodeList::~CXMLNodeList() { RemoveAll(); }
 
 void CXMLNodeList::RemoveAll() {
@@ -31,6 +32,20 @@ CXMLNode::CXMLNode(CToken* token, CXMLNode* parent) {
     m_parent = parent;
     if (token) fromToken(*token);
 }
+
+CXMLNode::~CXMLNode() = default;
+
+const char* CXMLNode::GetName() const { return m_name.GetString() ? m_name.GetString() : ""; }
+void CXMLNode::SetName(const char* name) { m_name.SetString(name ? name : ""); }
+CXMLNode::NodeType CXMLNode::GetNodeType() const { return m_type; }
+void CXMLNode::SetNodeType(NodeType type) { m_type = type; }
+int CXMLNode::HasChild() const { return m_hasChild; }
+CXMLNode* CXMLNode::GetParent() const { return m_parent; }
+void CXMLNode::SetParent(CXMLNode* parent) { m_parent = parent; }
+int CXMLNode::GetChildCount() const { return m_children.GetCount(); }
+CXMLNode* CXMLNode::GetChild(int i) const { return m_children.GetAt(i); }
+int CXMLNode::GetParamCount() const { return m_params.GetCount(); }
+CParam* CXMLNode::GetParam(int i) const { return m_params.GetAt(i); }
 
 void CXMLNode::Empty() {
     m_parent = nullptr;

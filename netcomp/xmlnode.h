@@ -8,12 +8,16 @@
 #include "netcomp/xmlparam.h"
 #include "netcomp/xmltext.h"
 
+#include <string>
+
 class CXMLNode;
 class CToken;
 
 class XMLCOMPONENT_EXPORT CXMLNodeList : public dm::xml::OwningList<CXMLNode> {
 public:
-    CXMLNodeList() = default;
+    CXMLNodeList();
+    CXMLNodeList(const CXMLNodeList&) = delete;
+    CXMLNodeList& operator=(const CXMLNodeList&) = delete;
     ~CXMLNodeList();
     // Deletes every node and its whole subtree, iteratively (a tree may be nested very deeply).
     void RemoveAll();
@@ -34,26 +38,27 @@ public:
     CXMLNode(CToken* token, CXMLNode* parent);
     CXMLNode(const CXMLNode&) = delete;
     CXMLNode& operator=(const CXMLNode&) = delete;
-    ~CXMLNode() = default;
+    ~CXMLNode();
 
     // The name's bytes, never null.
-    const char* GetName() const { return m_name.GetString() ? m_name.GetString() : ""; }
-    void SetName(const char* name) { m_name.SetString(name ? name : ""); }
-    NodeType GetNodeType() const { return m_type; }
-    void SetNodeType(NodeType type) { m_type = type; }
+    const char* GetName() const;
+    void SetName(const char* name);
+    NodeType GetNodeType() const;
+    void SetNodeType(NodeType type);
     // True for an open element whose content follows in later tokens, and after AddChild.
-    int HasChild() const { return m_hasChild; }
-    CXMLNode* GetParent() const { return m_parent; }
-    void SetParent(CXMLNode* parent) { m_parent = parent; }
+    int HasChild() const;
+    CXMLNode* GetParent() const;
+    void SetParent(CXMLNode* parent);
 
-    int GetChildCount() const { return m_children.GetCount(); }
+    int GetChildCount() const;
     // The i-th child, or null when i is out of range.
-    CXMLNode* GetChild(int i) const { return m_children.GetAt(i); }
+    CXMLNode* GetChild(int i) const;
     // Appends the child, takes ownership and sets the has-child flag. A null child is ignored.
     void AddChild(CXMLNode* child);
 
-    int GetParamCount() const { return m_params.GetCount(); }
-    CParam* GetParam(int i) const { return m_params.GetAt(i); }
+    int GetParamCount() const;
+    // The i-th parameter, or null when i is out of range.
+    CParam* GetParam(int i) const;
     // Replaces the value of the first parameter named exactly `name`, or appends a new
     // double-quoted parameter. Numbers are formatted "%d" and "%f".
     void SetParam(const char* name, const char* value);
@@ -64,6 +69,10 @@ public:
 
     // Parent null, name "", type Element, no flag, children and parameters deleted.
     void Empty();
+
+    // Appends the text form of this node and its subtree, as CXMLParser::Write writes a
+    // top-level node (indent 4 per level).
+    void Write(std::string& out) const;
 
 private:
     CParam* paramNamed(const char* name);

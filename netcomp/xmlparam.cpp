@@ -29,6 +29,16 @@ void formatFixed(CText& out, T value) {
 
 } // namespace
 
+CParam::CParam() = default;
+CParam::~CParam() = default;
+
+void CParam::SetName(const char* name) { m_name.SetString(name); }
+const char* CParam::GetName() const { return m_name.GetString() ? m_name.GetString() : ""; }
+void CParam::SetValue(const char* value) { m_value.SetString(value); }
+const char* CParam::GetValueString() const { return m_value.IsEmpty() ? "" : m_value.GetString(); }
+void CParam::SetType(StartType type) { m_type = type; }
+CParam::StartType CParam::GetType() const { return m_type; }
+
 CParam::CParam(const char* name, const char* value) {
     m_name.SetString(name);
     m_value.SetString(value);
@@ -84,6 +94,9 @@ void CParam::Write(std::string& out) const {
     out += m_value.IsEmpty() ? " " : m_value.GetString();
     out += quote;
 }
+
+CParamList::CParamList() = default;
+CParamList::~CParamList() = default;
 
 int CParamList::SkipWhite(const char* text, int pos) {
     while (text[pos] && dm::xml::isWhite((unsigned char)text[pos])) ++pos;

@@ -18,27 +18,28 @@ public:
         DoubleQuoted = 3,
     };
 
-    CParam() = default;
+    CParam();
     CParam(const char* name, const char* value); // kind DoubleQuoted
+    ~CParam();
 
-    void SetName(const char* name) { m_name.SetString(name); }
+    void SetName(const char* name);
     // The name's bytes; "" when it was never set.
-    const char* GetName() const { return m_name.GetString() ? m_name.GetString() : ""; }
+    const char* GetName() const;
 
-    void SetValue(const char* value) { m_value.SetString(value); }
+    void SetValue(const char* value);
     void SetValue(int value);
     void SetValue(long value);
     void SetValue(float value);  // formatted like "%f", independent of the C locale
     void SetValue(double value); // formatted like "%f"
     // The value, or "" when it is empty.
-    const char* GetValueString() const { return m_value.IsEmpty() ? "" : m_value.GetString(); }
+    const char* GetValueString() const;
     // The value read as a decimal number: leading whitespace skipped, an optional sign, digits up
     // to the first other byte; 0 when there are none. Out-of-range integers saturate.
     long GetValueLong() const;
     float GetValueFloat() const;
 
-    void SetType(StartType type) { m_type = type; }
-    StartType GetType() const { return m_type; }
+    void SetType(StartType type);
+    StartType GetType() const;
 
     // Empty name and value, kind DoubleQuoted.
     void Empty();
@@ -57,6 +58,11 @@ private:
 
 class XMLCOMPONENT_EXPORT CParamList : public dm::xml::OwningList<CParam> {
 public:
+    CParamList();
+    CParamList(const CParamList&) = delete;
+    CParamList& operator=(const CParamList&) = delete;
+    ~CParamList();
+
     // Appends the attributes found in text (name=value pairs; values bare, '...' or "...").
     // Duplicate names are all kept. A quote inside a name stops the reading; a name not followed
     // by '=' is dropped.

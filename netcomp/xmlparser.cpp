@@ -84,7 +84,61 @@ void writeClosing(std::string& out, const CXMLNode& node, size_t indent) {
     out += ">\n";
 }
 
+// Writes each node of `nodes` at depth 0 with its subtree, without recursion.
+// Levels below `indentDepthLimit` (when not negative) are indented as that level is.
+template <typename Nodes, typename Sink>
+bool writeTree(const Nodes& nodes, int tabSize, int indentDepthLimit, Sink& sink) {
+    struct Frame {
+        const CXMLNode* node;
+        size_t indent;
+        int nextChild;
+    };
+    std::vector<Frame> stack;
+    std::string& out = sink.buffer();
+    for (const CXMLNode* top : nodes) {
+        writeOpening(out, *top, 0);
+        stack.push_back({top, 0, 0});
+        while (!stack.empty()) {
+            if (!sink.spill(false)) return false;
+            Frame& frame = stack.back();
+            if (frame.nextChild < frame.node->GetChildCount()) {
+                const CXMLNode* child = frame.node->GetChild(frame.nextChild++);
+                const bool indented = indentDepthLimit < 0 || stack.size() <= size_t(indentDepthLimit);
+                const size_t indent = frame.indent + (indented ? size_t(tabSize) : 0);
+                writeOpening(out, *child, indent);
+                stack.push_back({child, indent, 0});
+                continue;
+            }
+            if (frame.node->GetChildCount() > 0) writeClosing(out, *frame.node, frame.indent);
+            stack.pop_back();
+        }
+    }
+    return sink.spill(true);
+}
+
+auto appendTo(std::string& text) {
+    return [&text](std::string_view piece) {
+        text += piece;
+        return true;
+    };
+}
+
 } // namespace
+
+CXMLParser::CXMLParser() = default;
+CXMLParser::~CXMLParser() = default;
+
+int CXMLParser::GetNodeCount() const { return m_nodes.GetCount(); }
+CXMLNode* CXMLParser::GetNode(int i) const { return m_nodes.GetAt(i); }
+void CXMLParser::AddNode(CXMLNode* node) { m_nodes.AddTail(node); }
+void CXMLParser::Empty() { m_nodes.RemoveAll(); }
+void CXMLParser::SetTabSize(int size) { m_tabSize = size < 0 ? 0 : size; }
+
+void CXMLNode::Write(std::string& out) const {
+    const CXMLNode* self[] = {this};
+    ChunkedOutput output(appendTo(out));
+    writeTree(self, 4, -1, output);
+}
 
 int CXMLParser::Parse(CTokenList* list) {
     if (!list) return 1;
@@ -117,36 +171,6 @@ int CXMLParser::Parse(CTokenList* list) {
     return 1;
 }
 
-template <typename Sink>
-bool CXMLParser::writeTree(Sink& sink) const {
-    struct Frame {
-        const CXMLNode* node;
-        size_t indent;
-        int nextChild;
-    };
-    std::vector<Frame> stack;
-    std::string& out = sink.buffer();
-    for (const CXMLNode* top : m_nodes) {
-        writeOpening(out, *top, 0);
-        stack.push_back({top, 0, 0});
-        while (!stack.empty()) {
-            if (!sink.spill(false)) return false;
-            Frame& frame = stack.back();
-            if (frame.nextChild < frame.node->GetChildCount()) {
-                const CXMLNode* child = frame.node->GetChild(frame.nextChild++);
-                const bool indented = m_indentDepthLimit < 0 || stack.size() <= size_t(m_indentDepthLimit);
-                const size_t indent = frame.indent + (indented ? size_t(m_tabSize) : 0);
-                writeOpening(out, *child, indent);
-                stack.push_back({child, indent, 0});
-                continue;
-            }
-            if (frame.node->GetChildCount() > 0) writeClosing(out, *frame.node, frame.indent);
-            stack.pop_back();
-        }
-    }
-    return sink.spill(true);
-}
-
 int CXMLParser::GetDepth() const {
     int deepest = 0;
     std::vector<std::pair<const CXMLNode*, int>> pending; // node and its level; no recursion
@@ -162,11 +186,8 @@ int CXMLParser::GetDepth() const {
 
 std::string CXMLParser::toText() const {
     std::string text;
-    ChunkedOutput output([&text](std::string_view piece) {
-        text += piece;
-        return true;
-    });
-    writeTree(output);
+    ChunkedOutput output(appendTo(text));
+    writeTree(m_nodes, m_tabSize, m_indentDepthLimit, output);
     return text;
 }
 
@@ -175,14 +196,14 @@ int CXMLParser::Write(const char* path) const {
     dm::AtomicFile file(path, dm::FilePermissions::LikeTarget); // a file the caller names
     if (!file.open()) return 0;
     ChunkedOutput output([&file](std::string_view piece) { return file.write(piece); });
-    return writeTree(output) && file.commit() ? 1 : 0;
+    return writeTree(m_nodes, m_tabSize, m_indentDepthLimit, output) && file.commit() ? 1 : 0;
 }
 
 int CXMLParser::WriteConsoleA() const {
     if (GetNodeCount() == 0) return 0;
     ChunkedOutput output(
         [](std::string_view piece) { return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size(); });
-    writeTree(output);
+    writeTree(m_nodes, m_tabSize, m_indentDepthLimit, output);
     std::fflush(stdout);
     return 1;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The second pass of the XML reader and the writer: builds a tree of nodes from a token list,
 // matching closing tags by name (ignoring case), and writes a tree back as indented text.
-// Lenient by design: malformed input is never rejected; whatever the rules build is the tree.
+// Lenient on purpose: malformed input is never rejected; whatever the rules build is the tree.
 #pragma once
 
 #include "netcomp/xmlcomponent_export.h"
@@ -12,7 +12,8 @@
 
 class XMLCOMPONENT_EXPORT CXMLParser {
 public:
-    CXMLParser() = default;
+    CXMLParser();
+    ~CXMLParser();
     CXMLParser(const CXMLParser&) = delete;
     CXMLParser& operator=(const CXMLParser&) = delete;
 
@@ -33,14 +34,14 @@ public:
     // The text form of the tree: each node indented by depth x tab size.
     std::string toText() const;
 
-    int GetNodeCount() const { return m_nodes.GetCount(); }
+    int GetNodeCount() const;
     // The i-th top-level node, or null when i is out of range.
-    CXMLNode* GetNode(int i) const { return m_nodes.GetAt(i); }
+    CXMLNode* GetNode(int i) const;
     // Appends a top-level node and takes ownership.
-    void AddNode(CXMLNode* node) { m_nodes.AddTail(node); }
-    void Empty() { m_nodes.RemoveAll(); }
+    void AddNode(CXMLNode* node);
+    void Empty();
     // Indent width of the writer (default 4; negative counts as 0).
-    void SetTabSize(int size) { m_tabSize = size < 0 ? 0 : size; }
+    void SetTabSize(int size);
     // Nodes nested deeper than `depth` levels are indented as that level is, so that the text of
     // a deep tree grows with its size rather than its size times its depth. Negative (the
     // default): every level is indented.
@@ -49,8 +50,6 @@ public:
     int GetDepth() const;
 
 private:
-    template <typename Sink>
-    bool writeTree(Sink& sink) const;
 
     CXMLNodeList m_nodes;
     int m_tabSize = 4;

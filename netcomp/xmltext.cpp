@@ -16,6 +16,8 @@ int clippedLength(const char* s, int n) {
 
 } // namespace
 
+CText::CText() = default;
+
 CText::CText(const char* s) { SetString(s); }
 
 CText::CText(const CText& other) : m_growBy(other.m_growBy) {
@@ -128,6 +130,10 @@ void CText::Empty() {
     m_capacity = m_length = 0;
 }
 
+int CText::GetLength() const { return m_length; }
+
+const char* CText::GetString() const { return m_buffer; }
+
 int CText::IsEmpty() const { return !m_buffer || m_buffer[0] == '\0'; }
 
 char CText::GetAt(int i) const { return (i >= 0 && i < m_length) ? m_buffer[i] : '\0'; }
@@ -225,3 +231,18 @@ CText& CText::operator+=(const CText& t) {
 void CText::SetGrowBy(int n) {
     if (n > 0) m_growBy = n;
 }
+
+bool CText::operator==(const char* s) const { return Compare(s, 1) != 0; }
+bool CText::operator!=(const char* s) const { return Compare(s, 1) == 0; }
+bool CText::operator==(const CText& t) const { return Compare(t.m_buffer, 1) != 0; }
+bool CText::operator!=(const CText& t) const { return Compare(t.m_buffer, 1) == 0; }
+char CText::operator[](int i) const { return GetAt(i); }
+CText::operator const char*() const { return m_buffer; }
+
+int CText::Strip() { return 0; }
+
+CToken::CToken() = default;
+CToken::CToken(const char* s) : CText(s) {}
+CToken::CToken(const CToken& other) = default;
+CToken::~CToken() = default;
+CToken& CToken::operator=(const CToken& other) = default;

@@ -5,6 +5,9 @@
 
 #include "netcomp/xmlcomponent_export.h"
 
+// A source sees the component under one set of class names: netcomp's or updatesvc's.
+#define DM_XML_COMPONENT_DECLARED 1
+
 namespace dm::xml {
 
 // The whitespace of the XML component: space, tab, LF, VT, FF and CR. Bytes >= 0x80 never are.
@@ -16,7 +19,7 @@ inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 
 
 class XMLCOMPONENT_EXPORT CText {
 public:
-    CText() = default;
+    CText();
     CText(const char* s); // NOLINT(google-explicit-constructor): texts convert freely
     CText(const CText& other);
     CText(CText&& other) noexcept;
@@ -39,9 +42,9 @@ public:
     void Empty();
     // True when there is no buffer or its first byte is NUL.
     int IsEmpty() const;
-    int GetLength() const { return m_length; }
+    int GetLength() const;
     // The bytes, NUL-terminated; null while the text was never set or has been emptied.
-    const char* GetString() const { return m_buffer; }
+    const char* GetString() const;
 
     // The byte at i, or NUL when i is not within the text; SetAt ignores such an i.
     char GetAt(int i) const;
@@ -71,17 +74,17 @@ public:
     CText& operator+=(char c);
     CText& operator+=(const char* s);
     CText& operator+=(const CText& t);
-    bool operator==(const char* s) const { return Compare(s, 1) != 0; }
-    bool operator!=(const char* s) const { return Compare(s, 1) == 0; }
-    bool operator==(const CText& t) const { return Compare(t.m_buffer, 1) != 0; }
-    bool operator!=(const CText& t) const { return Compare(t.m_buffer, 1) == 0; }
-    char operator[](int i) const { return GetAt(i); }
-    operator const char*() const { return m_buffer; } // NOLINT(google-explicit-constructor)
+    bool operator==(const char* s) const;
+    bool operator!=(const char* s) const;
+    bool operator==(const CText& t) const;
+    bool operator!=(const CText& t) const;
+    char operator[](int i) const; // GetAt
+    operator const char*() const; // NOLINT(google-explicit-constructor): GetString
 
     // The number of bytes the buffer grows by at least when it is full (default 10).
     void SetGrowBy(int n);
     // Kept for callers of the exported interface: does nothing and returns 0.
-    int Strip() { return 0; }
+    int Strip();
 
 private:
     // Makes room for `extra` more bytes plus the NUL; false (text untouched) when impossible.
@@ -96,6 +99,10 @@ private:
 // One token of input: a tag, a comment, a script body or a run of text.
 class XMLCOMPONENT_EXPORT CToken : public CText {
 public:
-    using CText::CText;
+    CToken();
+    CToken(const char* s); // NOLINT(google-explicit-constructor)
+    CToken(const CToken& other);
+    ~CToken();
+    CToken& operator=(const CToken& other);
     using CText::operator=;
 };

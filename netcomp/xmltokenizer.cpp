@@ -18,6 +18,13 @@ bool lettersSpellScript(const char* p, const char* end) {
 
 } // namespace
 
+CTokenList::CTokenList() = default;
+CTokenList::~CTokenList() = default;
+
+void CTokenList::Push(TokenState state) { m_stack.push_back(state); }
+CTokenList::TokenState CTokenList::GetState() const { return m_state; }
+void CTokenList::SetState(TokenState state) { m_state = state; }
+
 CTokenList::TokenState CTokenList::Pop() {
     if (m_stack.empty()) return Text;
     const TokenState state = m_stack.back();
@@ -25,7 +32,7 @@ CTokenList::TokenState CTokenList::Pop() {
     return state;
 }
 
-void CTokenList::emit(const char* begin, const char* end) {
+void CTokenList::emitToken(const char* begin, const char* end) {
     if (begin == end) return;
     auto* token = new CToken;
     token->SetString(begin, int(end - begin));
@@ -74,7 +81,7 @@ void CTokenList::Tokenizer(const char* text, int length) {
             break;
         case '<':
             if (m_state == Text) {
-                emit(current, p);
+                emitToken(current, p);
                 current = p;
                 Push(Text);
                 SetState(Tag);
@@ -87,7 +94,7 @@ void CTokenList::Tokenizer(const char* text, int length) {
                 while (word < end && isAsciiLetter(*word)) ++word;
                 if (lettersSpellScript(p + 2, word)) {
                     const TokenState outer = Pop();
-                    emit(current, p);
+                    emitToken(current, p);
                     current = p;
                     Push(outer);
                     SetState(Tag);
@@ -100,7 +107,7 @@ void CTokenList::Tokenizer(const char* text, int length) {
             if (m_state == Tag) {
                 SetState(Pop());
                 const char* tag = current;
-                emit(current, p);
+                emitToken(current, p);
                 current = p;
                 if (p - tag > 1 && lettersSpellScript(tag + 1, p)) {
                     Push(GetState());
@@ -112,7 +119,7 @@ void CTokenList::Tokenizer(const char* text, int length) {
                 if (collected > 2 && p[-3] == '-' && p[-2] == '-') {
                     Pop();
                     SetState(Pop());
-                    emit(current, p);
+                    emitToken(current, p);
                     current = p;
                 }
             }

@@ -20,6 +20,11 @@ public:
         Script = 7,       // inside the body of a script element
     };
 
+    CTokenList();
+    CTokenList(const CTokenList&) = delete;
+    CTokenList& operator=(const CTokenList&) = delete;
+    ~CTokenList();
+
     // Appends the tokens of `length` bytes of text (a NUL byte ends the token it falls in). The
     // tokenizer state carries over from the previous call; neither the list nor the state is reset.
     void Tokenizer(const char* text, int length);
@@ -41,11 +46,11 @@ public:
     }
 
 private:
-    void Push(TokenState state) { m_stack.push_back(state); }
+    void Push(TokenState state);
     TokenState Pop();
-    TokenState GetState() const { return m_state; }
-    void SetState(TokenState state) { m_state = state; }
-    void emit(const char* begin, const char* end);
+    TokenState GetState() const;
+    void SetState(TokenState state);
+    void emitToken(const char* begin, const char* end);
 
     std::vector<TokenState> m_stack;
     TokenState m_state = Text;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// File-system services the design expects from the desktop system: unique temporary names,
+// File-system services the Windows programs take from their system: unique temporary names,
 // case-insensitive pattern listings that skip hidden entries and folders, and the app home.
 #pragma once
 
@@ -35,7 +35,7 @@ bool makePrivateDirectory(const std::filesystem::path& dir);
 // not a folder afterwards.
 bool createPrivateDirectories(const std::filesystem::path& dir);
 
-// The app home (the program folder of the design): `--home DIR` from the arguments, else
+// The app home (where Windows desktops use the program folder): `--home DIR` from the arguments, else
 // $DESKMEMO_HOME, else $XDG_DATA_HOME/deskmemo (~/.local/share/deskmemo).
 std::filesystem::path resolveAppHome(const std::vector<std::string>& args);
 

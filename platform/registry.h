@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The registry of the design as a typed hierarchical store: one file per hive in the registry
+// The Windows registry as a typed hierarchical store: one file per hive in the registry
 // folder, in the registry editor's REGEDIT4 export form (UTF-8) so people and scripts can read
 // and edit it. Key and value names ignore ASCII case. Every change is lock, read, change, write
 // temporary file, fsync, rename: concurrent processes never lose each other's values, and a

@@ -3,9 +3,9 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libcpp-httplib-dev libssl-dev libbrotli-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6-dev libgl-dev libxcb1-dev
-  qt6-translations-l10n fonts-nanum xvfb xauth dbus dbus-x11
+  qt6-translations-l10n fonts-nanum xvfb xauth xdotool dbus dbus-x11 python3
 )
 missing=()
 for p in "${packages[@]}"; do

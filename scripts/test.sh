@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Builds and tests the product twice:
+# Builds and tests the product three times:
 # - the plain libraries, memotool and their tests and benchmarks with g++, optimised, without Qt
-#   (DM_GUI=OFF), so the second compiler and the optimiser's warnings are checked too;
+#   (DM_GUI=OFF), so no plain library can pick up Qt;
+# - everything with g++, optimised, so the second compiler and the optimiser's warnings are checked
+#   on the whole product (the plain libraries come from the compiler cache of the first build);
 # - everything with clang, AddressSanitizer and UndefinedBehaviorSanitizer, libFuzzer targets
 #   whose seed corpora are replayed as tests.
-# Warnings are errors in both. Arguments go to both ctest runs (for example -R memo).
+# Warnings are errors in all three. Arguments go to every ctest run (for example -R memo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
 plain=${PLAIN_BUILD_DIR:-build/gcc}
+gccfull=${GCC_FULL_BUILD_DIR:-build/gcc-full}
 full=${BUILD_DIR:-build/test}
 
 cmake -S . -B "$plain" -G Ninja \
@@ -17,6 +20,12 @@ cmake -S . -B "$plain" -G Ninja \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
   -DDM_GUI=OFF -DDM_SANITIZE=OFF -DDM_FUZZ=OFF -DDM_WERROR=ON -DDM_BENCH=ON
 cmake --build "$plain" -j"$jobs"
+
+cmake -S . -B "$gccfull" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+  -DDM_GUI=ON -DDM_SANITIZE=OFF -DDM_FUZZ=OFF -DDM_WERROR=ON -DDM_BENCH=ON
+cmake --build "$gccfull" -j"$jobs"
 
 cmake -S . -B "$full" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
@@ -32,6 +41,8 @@ unset DBUS_SESSION_BUS_ADDRESS
 status=0
 echo "== Tests of the g++ build without the GUI ($plain)"
 (cd "$plain" && ctest --output-on-failure -j"$jobs" "$@") || status=1
+echo "== Tests of the full g++ build ($gccfull)"
+(cd "$gccfull" && ctest --output-on-failure -j"$jobs" "$@") || status=1
 echo "== Tests of the clang build with sanitizers ($full)"
 (cd "$full" && ctest --output-on-failure -j"$jobs" "$@") || status=1
 exit $status

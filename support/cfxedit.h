@@ -10,7 +10,7 @@ class QObject;
 class QWidget;
 
 // Installs the edit behaviour for every text field of the application. `instance` is unused
-// (kept for callers written against the design). Returns true; a second call changes nothing.
+// (kept for callers written against the Windows signature). Returns true; a second call changes nothing.
 SUPPORTUI_EXPORT bool CfxSuperClassEdit(QObject* instance, QWidget* window);
 // Removes it again (at shut-down).
 SUPPORTUI_EXPORT void CfxSuperClassEditEnd();

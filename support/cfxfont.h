@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The registry's LOGFONT values as a Qt font and back. Heights are in pixels as on the design's
-// screen (a negative height is the character height, a positive one the cell height).
+// The registry's LOGFONT values as a Qt font and back. Heights are pixels at the 96 dpi of a
+// Windows desktop (a negative height is the character height, a positive one the cell height).
 #pragma once
 
 #include <QFont>

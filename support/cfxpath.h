@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Program-path helpers. The program folder of the design is the app home here, so the program
+// Program-path helpers. What Windows desktops keep in the program folder lives in the app home here, so the program
 // passes a path inside the app home (for example appHome / "deskmemo") as its executable path.
 #pragma once
 

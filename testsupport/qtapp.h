@@ -12,12 +12,13 @@ namespace dm::test {
 
 class QtAppEnvironment : public ::testing::Environment {
 public:
+    // The application, made here unless the test program already has one (Qt allows one).
     static QApplication& app() {
         static int argc = 1;
         static char name[] = "test";
         static char* argv[] = {name, nullptr};
-        if (!s_app) s_app = new QApplication(argc, argv);
-        return *s_app;
+        if (!s_app && !QCoreApplication::instance()) s_app = new QApplication(argc, argv);
+        return *qApp;
     }
     void TearDown() override {
         delete s_app;

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The XML component and text encoding as the updater library exports them: the same classes as
-// netcomp's (one implementation, one object layout) under the updater's names. CXMLNode,
-// CXMLNodeList and CXMLParser keep their names.
+// The XML component and text encoding as the updater library exports them: netcomp's
+// implementation compiled under the updater's class names (CXMLText, CXMLToken, CXMLTokenList,
+// CXMLParam, CXMLParamList; CXMLNode, CXMLNodeList and CXMLParser keep theirs), so objects made
+// through one library are filled and read through the other. A source uses either this header
+// or netcomp/xml.h, not both.
 #pragma once
+
+#include "update/xmlnames.h"
 
 #include "netcomp/textencoding.h"
 #include "netcomp/xml.h"
 
-using CXMLText = CText;
-using CXMLToken = CToken;
-using CXMLTokenList = CTokenList;
-using CXMLParam = CParam;
-using CXMLParamList = CParamList;
+#undef CText
+#undef CToken
+#undef CTokenList
+#undef CParam
+#undef CParamList

@@ -158,19 +158,14 @@ TEST(MemoFile, StateRecordSizesAndAbsence) {
     EXPECT_EQ(minimal.body, "BODY");
 }
 
-TEST(MemoFile, OpacityIsNormalisedForTheDisplay) {
+TEST(MemoFile, OpacityOutsideItsRangeBecomes128) {
     struct Case {
-        int32_t stored;
-        bool layered;
-        int32_t expected;
-    } cases[] = {{5, true, 128}, {250, true, 128}, {9, true, 128}, {10, true, 10}, {245, true, 245},
-                 {246, true, 128}, {100, false, 255}};
+        int32_t stored, expected;
+    } cases[] = {{5, 128}, {250, 128}, {9, 128}, {10, 10}, {245, 245}, {246, 128}, {100, 100}, {255, 128}};
     for (const Case& c : cases) {
         Memo m = newMemo(BodyKind::Text, {});
         m.state.alpha = c.stored;
-        ParseOptions options;
-        options.settings.layeredWindows = c.layered;
-        EXPECT_EQ(parse(serializeMemo(m), options).state.alpha, c.expected) << c.stored << " " << c.layered;
+        EXPECT_EQ(parse(serializeMemo(m), {}).state.alpha, c.expected) << c.stored;
     }
 }
 
@@ -344,6 +339,4 @@ TEST(MemoFile, NewMemoTakesTheCallersDefaults) {
     EXPECT_EQ(m.state.alpha, 90);
     EXPECT_EQ(m.header.created, m.header.modified);
     EXPECT_GT(m.header.created, 40000.0);
-    s.layeredWindows = false;
-    EXPECT_EQ(newMemo(BodyKind::Text, s).state.alpha, 255);
 }

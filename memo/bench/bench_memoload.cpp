@@ -4,11 +4,11 @@
 #include "memo/memostore.h"
 #include "platform/atomicfile.h"
 #include "platform/fileutil.h"
+#include "testsupport/benchreporter.h"
 #include "testsupport/tempdir.h"
 
 #include <benchmark/benchmark.h>
 #include <iostream>
-#include <map>
 
 using namespace dm::memo;
 
@@ -64,26 +64,14 @@ void BM_ReadFilesPlainly(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadFilesPlainly)->Unit(benchmark::kMillisecond);
 
-// Remembers each benchmark's time per iteration so that main can print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    dm::test::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto load = reporter.times.find("BM_LoadFolder"), plain = reporter.times.find("BM_ReadFilesPlainly");
-    if (load != reporter.times.end() && plain != reporter.times.end() && plain->second > 0)
-        std::cout << "load/plain ratio for 512 memos of 4 KB: " << load->second / plain->second << "\n";
+    const double load = reporter.time("BM_LoadFolder"), plain = reporter.time("BM_ReadFilesPlainly");
+    if (load > 0 && plain > 0) std::cout << "load/plain ratio for 512 memos of 4 KB: " << load / plain << "\n";
     benchmark::Shutdown();
     return 0;
 }

@@ -38,6 +38,27 @@ TEST(XmlWriterTest, WritesIndentedNodes) {
     for (const auto& r : rows) EXPECT_EQ(written(r.input, r.tabSize), r.output) << r.input;
 }
 
+TEST(XmlWriterTest, WrittenTreesReadBackAsTheSameTree) {
+    // Comments and declarations included: a comment is written without "/" and a declaration
+    // as <?name params?>, since the element form ("<!-- c --/>", "<xml v='1' />") would read
+    // back as something else (a comment running on to the next "-->", an element).
+    const char* inputs[] = {
+        "<A x='1'><B>text</B><C/></a>",
+        "<!-- note --><r k=v/>",
+        "<?xml version=\"1.0\" encoding='euc-kr'?><LIST><!-- first --><USER ID=a1/><!-- last --></LIST>",
+        "<r><!-- a -- b --><i/></r>",
+        "<?xml?><r/>",
+    };
+    for (const char* input : inputs) {
+        CXMLParser first;
+        parseInto(first, input);
+        CXMLParser second;
+        parseInto(second, first.toText());
+        EXPECT_EQ(outline(second), outline(first)) << input;
+        EXPECT_EQ(second.toText(), first.toText()) << input;
+    }
+}
+
 TEST(XmlWriterTest, BuiltTreesWriteTheirParametersInEachQuotingKind) {
     auto* node = new CXMLNode("item", nullptr);
     node->SetParam("name", "x");

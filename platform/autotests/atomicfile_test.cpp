@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,10 @@ TEST(AtomicFile, RefusesTargetsThatAreNotRegularFiles) {
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     std::filesystem::create_directory(dir / "folder");
     std::filesystem::create_symlink(dir / "fifo", dir / "link-to-fifo");
+    // As root a faulty writer would replace the machine's /dev/null, so root tests a node of its own.
+    std::filesystem::path device = "/dev/null";
+    if (::geteuid() == 0 && ::mknod((dir / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0)
+        device = dir / "null";
     struct Case {
         std::filesystem::path target;
         const char* error;
@@ -101,7 +106,7 @@ TEST(AtomicFile, RefusesTargetsThatAreNotRegularFiles) {
         {dir / "fifo", "is a FIFO, not a regular file"},
         {dir / "link-to-fifo", "is a FIFO, not a regular file"},
         {dir / "folder", "is a folder, not a regular file"},
-        {"/dev/null", "is a device, not a regular file"},
+        {device, "is a device, not a regular file"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -109,8 +114,9 @@ TEST(AtomicFile, RefusesTargetsThatAreNotRegularFiles) {
         EXPECT_EQ(error, c.error) << c.target;
     }
     EXPECT_TRUE(S_ISFIFO(modeOf(dir / "fifo")));
-    EXPECT_TRUE(S_ISCHR(modeOf("/dev/null")));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3); // no temporary files
+    EXPECT_TRUE(S_ISCHR(modeOf(device)));
+    const long ownNodes = device == "/dev/null" ? 3 : 4;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), ownNodes); // no temporary files
 }
 
 TEST(AtomicFile, OwnFilesArePrivateWhateverTheUmaskExportsKeepTheirs) {

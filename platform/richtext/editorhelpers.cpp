@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/richtext/editorhelpers.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace dm::richtext {
 
@@ -60,6 +64,43 @@ void restoreSelection(QTextCursor& cursor, const SavedSelection& selection) {
     int last = cursor.document()->characterCount() - 1;
     cursor.setPosition(std::clamp(selection.anchor, 0, last));
     cursor.setPosition(std::clamp(selection.position, 0, last), QTextCursor::KeepAnchor);
+}
+
+namespace {
+// Calls `visit(top, bottom)` for each display line in document coordinates until it returns true;
+// returns the number of lines visited.
+template <typename Visit> int forEachDisplayLine(const QTextDocument& document, Visit visit) {
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    int line = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QRectF blockRect = layout->blockBoundingRect(block); // lays the block out
+        const QTextLayout* text = block.layout();
+        for (int i = 0; text && i < text->lineCount(); ++i, ++line) {
+            const QRectF r = text->lineAt(i).rect();
+            if (visit(blockRect.top() + r.top(), blockRect.top() + r.bottom())) return line + 1;
+        }
+    }
+    return line;
+}
+} // namespace
+
+int firstVisibleLine(const QTextDocument& document, qreal scrollTop) {
+    int found = -1;
+    const int lines = forEachDisplayLine(document, [&, line = 0](qreal, qreal bottom) mutable {
+        if (bottom > scrollTop) found = line;
+        ++line;
+        return found >= 0;
+    });
+    return found >= 0 ? found : std::max(0, lines - 1);
+}
+
+qreal displayLineTop(const QTextDocument& document, int line) {
+    qreal top = 0;
+    forEachDisplayLine(document, [&, index = 0](qreal lineTop, qreal) mutable {
+        top = lineTop;
+        return index++ >= line;
+    });
+    return top;
 }
 
 bool isBodyEmpty(const QTextDocument& document) { return document.characterCount() <= 1; }

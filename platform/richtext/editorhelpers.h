@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringList>
 #include <QTextCharFormat>
 
@@ -38,6 +39,12 @@ struct SavedSelection {
 SavedSelection saveSelection(const QTextCursor& cursor);
 // Selects the saved range again, cut to the document's current length.
 void restoreSelection(QTextCursor& cursor, const SavedSelection& selection);
+
+// Display lines (as laid out, wrapped lines counted one by one; the memo's `firstLine`): the
+// first line whose bottom lies below `scrollTop`, the vertical scroll position in document
+// coordinates; and the top of display line `line` (the last line's when there are fewer).
+int firstVisibleLine(const QTextDocument& document, qreal scrollTop);
+qreal displayLineTop(const QTextDocument& document, int line);
 
 // True when the body holds no character at all (a picture counts as content).
 bool isBodyEmpty(const QTextDocument& document);

@@ -8,14 +8,30 @@
 
 namespace dm::richtext {
 
-BodyFormat bodyFormatForPath(std::string_view path) {
+namespace {
+// The extension of the file name in `path` (from its last '.'), in lower case; empty without one.
+std::string extensionOf(std::string_view path) {
     size_t slash = path.find_last_of('/');
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     size_t dot = name.find_last_of('.');
-    if (dot == std::string_view::npos) return BodyFormat::PlainText;
+    if (dot == std::string_view::npos) return {};
     std::string ext(name.substr(dot));
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+} // namespace
+
+BodyFormat bodyFormatForPath(std::string_view path) {
+    const std::string ext = extensionOf(path);
     return ext == ".rtf" || ext == ".doc" ? BodyFormat::Rtf : BodyFormat::PlainText;
+}
+
+std::string withBodyExtension(std::string_view path, BodyFormat chosen) {
+    const std::string ext = extensionOf(path);
+    if (ext == ".rtf" || ext == ".doc" || ext == ".txt") return std::string(path);
+    std::string out(path);
+    if (!out.empty() && out.back() == '.') out.pop_back(); // "memo." means "memo"
+    return out + (chosen == BodyFormat::Rtf ? ".rtf" : ".txt");
 }
 
 namespace {

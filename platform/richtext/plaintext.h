@@ -15,6 +15,11 @@ enum class BodyFormat { Rtf, PlainText };
 // ".rtf" and ".doc" (in any case) are RTF; every other name is plain text.
 BodyFormat bodyFormatForPath(std::string_view path);
 
+// The name a body export of `chosen` format goes to: a name that already ends in ".rtf", ".doc"
+// or ".txt" (any case) stays as typed; any other gets ".rtf" or ".txt" added, so that the file
+// holds the format the save dialog's type filter chose.
+std::string withBodyExtension(std::string_view path, BodyFormat chosen);
+
 // One paragraph per line; "\r\n", "\n" and a lone "\r" all end a line, so a text that ends
 // with a line end has an empty last paragraph. Bytes CP949 cannot decode become U+FFFD.
 RichDocument readPlainText(std::string_view cp949);

@@ -298,8 +298,10 @@ bool importBodyFile(QTextDocument& document, const std::filesystem::path& path, 
     return true;
 }
 
-bool exportBodyFile(const QTextDocument& document, const std::filesystem::path& path, std::string* error) {
-    std::string bytes = bodyFormatForPath(path.string()) == BodyFormat::Rtf ? saveRtf(document) : savePlainText(document);
+bool exportBodyFile(const QTextDocument& document, const std::filesystem::path& path, std::string* error,
+                    const RtfWriteOptions& options) {
+    std::string bytes =
+        bodyFormatForPath(path.string()) == BodyFormat::Rtf ? saveRtf(document, options) : savePlainText(document);
     return writeFileAtomically(path, bytes, error, FilePermissions::LikeTarget); // a file the user named
 }
 

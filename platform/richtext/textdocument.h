@@ -49,6 +49,7 @@ std::string savePlainText(const QTextDocument& document);
 bool importBodyFile(QTextDocument& document, const std::filesystem::path& path, std::string* error = nullptr);
 // Writes the document as a body file (RTF or plain text by the extension), replacing the file
 // atomically; false with `error` on a write failure, the old file then being untouched.
-bool exportBodyFile(const QTextDocument& document, const std::filesystem::path& path, std::string* error = nullptr);
+bool exportBodyFile(const QTextDocument& document, const std::filesystem::path& path, std::string* error = nullptr,
+                    const RtfWriteOptions& options = {});
 
 } // namespace dm::richtext

@@ -8,9 +8,11 @@
 #include "platform/registry.h"
 #include "prodinfo/productinfo.h"
 #include "shell/app/memolistwindow.h"
+#include "shell/app/filterinstall.h"
 #include "shell/app/restart.h"
 #include "shell/app/soundchooser.h"
 #include "shell/app/trayicon.h"
+#include "shell/app/updatecheck.h"
 #include "shell/memowindow/placement.h"
 #include "shell/settings/addressbooksettings.h"
 #include "shell/settingsui/settingsdialog.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace dm::app {
 namespace {
@@ -61,6 +64,9 @@ std::filesystem::path MainFrame::shownFolder() const { return m_memoStore.folder
 void MainFrame::create() {
     std::error_code ec;
     std::filesystem::remove(m_context.appHome / kRestartHelperName, ec); // left by a restart
+    installCarriedFilters(m_context.appHome / settings::kFilterFolder);
+    // Before anything can open a memo: the first-start notice lets requests for new memos in.
+    loadBackgrounds();
 
     CfxSuperClassEdit(nullptr, this); // the program-wide edit behaviour of the support library
     applySettings();
@@ -77,6 +83,11 @@ void MainFrame::create() {
     m_memoStore.loadShownFolder(*this);
     QTimer::singleShot(0, this, &MainFrame::identityCheck);
     m_tick.start();
+
+    // The update check, once the icon is up and the memos are shown.
+    auto* update = new UpdateCheck(m_registry, this);
+    connect(update, &UpdateCheck::updaterStarted, this, [this] { exitProgram(ExitCause::User); });
+    update->startSoon();
 }
 
 memo::OpenMemo& MainFrame::memoAt(size_t index) { return *m_memos.at(index); }
@@ -84,7 +95,18 @@ memo::OpenMemo& MainFrame::memoAt(size_t index) { return *m_memos.at(index); }
 memo::OpenMemo& MainFrame::createMemo(memo::BodyKind kind) {
     auto* window = new memowindow::MemoWindow(kind, *this);
     m_memos.push_back(window);
+    chooseBackground(*window);
     return *window;
+}
+
+void MainFrame::chooseBackground(memowindow::MemoWindow& window) {
+    const int picture = m_backgrounds.choose([] { return unsigned(std::rand()); });
+    window.setBackground(m_backgrounds.picture(picture), picture);
+}
+
+void MainFrame::loadBackgrounds() {
+    m_backgrounds.load(m_context.appHome / settings::kAdvImgFolder);
+    for (memowindow::MemoWindow* w : m_memos) chooseBackground(*w);
 }
 
 void MainFrame::showLoadedMemo(memo::OpenMemo& memo, bool) {
@@ -92,8 +114,8 @@ void MainFrame::showLoadedMemo(memo::OpenMemo& memo, bool) {
     window.memoRead();
     const memo::MemoHeader& h = memo.memo().header;
     if (h.width == 0 || h.height == 0)
-        window.placeAt(m_cascade.next(memowindow::memoScreen().width(), memowindow::memoScreen().height(),
-                                      m_settings.initMemoWidth, m_settings.initMemoHeight));
+        window.placeAt(memowindow::newMemoRect(m_cascade, false, m_settings.initMemoWidth, m_settings.initMemoHeight,
+                                               visibleMemoPositions()));
     if (!memo.memo().state.hidden) window.show();
 }
 
@@ -109,13 +131,24 @@ memowindow::MemoWindow* MainFrame::newTextMemo(bool atMouse) {
     if (!made) return nullptr; // the limit of open memos; the store has said so
     auto* window = static_cast<memowindow::MemoWindow*>(made);
     window->memoRead();
-    const memowindow::Rect r =
-        memowindow::newMemoRect(m_cascade, atMouse, m_settings.initMemoWidth, m_settings.initMemoHeight);
+    const memowindow::Rect r = memowindow::newMemoRect(m_cascade, atMouse, m_settings.initMemoWidth,
+                                                       m_settings.initMemoHeight, visibleMemoPositions());
     memowindow::placeMemo(*window, r, m_settings.animation);
     window->showMemo();
     window->activateWindow();
     m_sound.play(SoundEvent::NewMemo);
     return window;
+}
+
+std::vector<QPoint> MainFrame::visibleMemoPositions() const {
+    std::vector<QPoint> taken;
+    for (const memowindow::MemoWindow* w : m_memos) {
+        if (!w->isVisible()) continue;
+        const memo::MemoHeader& h = w->memo().header;
+        // An iconified memo comes back to its stored place.
+        taken.push_back(w->isIconified() ? QPoint(h.left, h.top) : w->pos());
+    }
+    return taken;
 }
 
 void MainFrame::identityCheck() {
@@ -201,8 +234,7 @@ void MainFrame::applySettings() {
     memoSettings.defaultColour = m_settings.defMemoColorIndex;
     memoSettings.defaultOpacity = m_settings.transparency;
     memoSettings.transparentNewMemos = m_settings.makeTransparent;
-    memoSettings.syncNewMemos = !syncManagerPath().empty();
-    memoSettings.layeredWindows = memowindow::windowOpacityAvailable();
+    memoSettings.syncNewMemos = !syncManagerPath().empty() && settings::syncNewMemos(m_registry);
     m_memoStore.setSettings(memoSettings);
     m_tray->setAbsent(m_settings.sleep);
     m_sound.setEnabled(m_settings.sound);
@@ -228,6 +260,7 @@ void MainFrame::openSettings() {
     const std::string oldId = m_settings.id;
     m_settings = dialog.settings(); // the dialog has saved them
     applySettings();
+    loadBackgrounds(); // the page may have changed the list
     // The lock password is scrambled with the ID: a new ID releases memos in secure state.
     for (memowindow::MemoWindow* w : m_memos) {
         if (m_settings.id != oldId) w->idChanged();

@@ -10,6 +10,7 @@
 #include "memo/openmemo.h"
 #include "shell/app/commands.h"
 #include "shell/app/soundevents.h"
+#include "shell/background/backgroundset.h"
 #include "shell/memowindow/memowindow.h"
 #include "shell/settings/settings.h"
 
@@ -65,6 +66,9 @@ public:
     TrayIcon& trayIcon() { return *m_tray; }
     memo::MemoStore& memoStore() { return m_memoStore; }
     const std::vector<memowindow::MemoWindow*>& memoWindows() const { return m_memos; }
+    const background::BackgroundSet& backgrounds() const { return m_backgrounds; }
+    // Loads the background pictures again; every open memo chooses its picture anew.
+    void loadBackgrounds();
     bool networking() const { return m_networking; }
     std::filesystem::path shownFolder() const;
     int ticksRun() const { return m_ticksRun; }
@@ -137,6 +141,8 @@ signals:
 
 private:
     void saveAllMemos();
+    // Top-left corners of the memos on screen, which a new memo's cascade slot avoids.
+    std::vector<QPoint> visibleMemoPositions() const;
     // Saves every open memo and the settings for the end, gathering failures instead of showing them.
     void saveForExit();
     void showAllMemos();
@@ -147,6 +153,7 @@ private:
     void notYetAvailable();
     void openSettings();
     void applySettings();
+    void chooseBackground(memowindow::MemoWindow& window); // at random among the loaded pictures
     abookui::EditorContext addressBookContext() const;
     std::filesystem::path addressBookFolder() const;
 
@@ -168,6 +175,7 @@ private:
     memowindow::Cascade m_cascade;
     std::function<int(QDialog&)> m_dialogRunner;
     QPointer<abookui::PersonDialog> m_ownEntryDialog;
+    background::BackgroundSet m_backgrounds;
 };
 
 } // namespace dm::app

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "shell/app/program.h"
 
+#include "peer/addressing.h"
 #include "platform/fileutil.h"
 #include "platform/prompter.h"
+#include "platform/qt/dialogsontop.h"
 #include "platform/qt/qtprompter.h"
 #include "shell/app/commandline.h"
 #include "shell/app/instanceservice.h"
 #include "shell/app/mainframe.h"
+#include "shell/app/peerservice.h"
 #include "shell/app/qtsound.h"
+#include "shell/settings/backgroundlist.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/desktopenvironment.h"
 #include "shell/app/unixsignals.h"
@@ -15,8 +19,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QNetworkInterface>
 #include <QScreen>
+#include <QTimer>
 
 
 #include <clocale>
@@ -28,15 +32,10 @@ namespace dm::app {
 Program::Program() = default;
 
 Program::~Program() {
+    m_peer.reset(); // it reads the frame's settings
     if (m_frame) m_frame->shutdown();
     m_frame.reset();
     if (m_prompter) setPrompter(nullptr);
-}
-
-std::string firstOwnIPv4() {
-    for (const QHostAddress& a : QNetworkInterface::allAddresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString().toStdString();
-    return {};
 }
 
 std::optional<Program::Outcome> Program::takeInstanceLock() {
@@ -68,6 +67,7 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
         m_prompter = std::make_unique<qt::QtPrompter>(QStringLiteral("deskmemo"));
         setPrompter(m_prompter.get());
     }
+    qt::keepDialogsOnTop(); // above memos kept always on top, too
     const CommandLine line = parseCommandLine(args);
     m_appHome = resolveAppHome(args);
     m_dataRoot = m_appHome / "DeskTop";
@@ -84,17 +84,27 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     createPrivateDirectories(m_dataRoot / "RECYCLED");
-    createPrivateDirectories(m_appHome / "AdvImg");
+    createPrivateDirectories(m_appHome / settings::kAdvImgFolder);
 
     m_registry = std::make_unique<reg::Store>(reg::Store::defaultFolder());
     settings::Environment environment = settingsui::desktopEnvironment(m_dataRoot.string());
-    const settings::Settings values = settings::load(*m_registry, environment);
+    settings::Settings values = settings::load(*m_registry, environment);
 
     FrameContext context;
     context.appHome = m_appHome;
     context.dataRoot = m_dataRoot;
-    context.port = line.port != 0 ? line.port : static_cast<int>(values.listeningPort());
-    context.ownAddress = line.address.empty() ? firstOwnIPv4() : line.address;
+    context.port = peer::memoPort(values.userPort, values.userPortNum, line.port);
+    // The own address is known even with the network off (the address book shows it).
+    peer::OwnAddressChoice own;
+    own.lastIpAddr = values.lastIpAddr;
+    own.commandLine = line.address;
+    own.hostAddresses = peer::hostIPv4Addresses();
+    context.ownAddress = peer::chooseOwnAddress(own);
+    if (!context.ownAddress.empty()) values.lastIpAddr = context.ownAddress; // saved while AddrIsNumber is on
+    // The memo listener: the network is available when it is on, the own address is known and
+    // the listener is up. A failure shows nothing.
+    m_peer = std::make_unique<PeerService>(context.ownAddress, context.port);
+    context.networkAvailable = values.useNetwork && m_peer->start();
     context.environment = std::move(environment);
     context.programPath = programPath;
     context.programArgs = args;
@@ -122,7 +132,13 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
         QObject::connect(m_signals.get(), &TerminationSignals::terminationRequested, frame,
                          [frame] { frame->exitProgram(MainFrame::ExitCause::Signal); });
     }
+    m_peer->setSettings(&m_frame->settings()); // absence mode and its text
+    QObject::connect(m_frame.get(), &MainFrame::finished, m_peer.get(), &PeerService::stop);
     m_frame->create();
+    // Without a user name and ID the identity check keeps networking off for this run.
+    QTimer::singleShot(0, m_peer.get(), [this] {
+        if (m_frame && !m_frame->networking()) m_peer->stop();
+    });
     return m_frame->shutDown() ? Outcome::Ended : Outcome::Running;
 }
 

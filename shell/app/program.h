@@ -22,6 +22,7 @@ namespace dm::app {
 
 class InstanceService;
 class MainFrame;
+class PeerService;
 class TerminationSignals;
 
 class Program {
@@ -51,6 +52,8 @@ public:
     const std::filesystem::path& appHome() const { return m_appHome; }
     const std::filesystem::path& dataRoot() const { return m_dataRoot; }
     bool busPublished() const { return m_busPublished; }
+    // The memo listener and this desktop's address and port (null before start).
+    PeerService* peer() const { return m_peer.get(); }
 
 private:
     // The single-instance lock; the outcome to end with when it cannot be taken (told to the user).
@@ -62,11 +65,9 @@ private:
     std::unique_ptr<reg::Store> m_registry;
     std::unique_ptr<qt::QtPrompter> m_prompter;
     std::unique_ptr<MainFrame> m_frame;
+    std::unique_ptr<PeerService> m_peer;
     std::unique_ptr<TerminationSignals> m_signals;
     bool m_busPublished = false;
 };
-
-// The first IPv4 address of this machine that is not a loopback address (empty when none).
-std::string firstOwnIPv4();
 
 } // namespace dm::app

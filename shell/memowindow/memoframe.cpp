@@ -4,6 +4,7 @@
 #include "shell/memowindow/memowindow.h"
 
 #include "platform/qt/modalcounter.h"
+#include "shell/memowindow/backgroundlayer.h"
 #include "shell/memowindow/colorref.h"
 #include "shell/settings/settings.h"
 
@@ -88,7 +89,12 @@ void MemoWindow::layoutBody() {
                         std::max(0, height() - kTitleHeight - bottom));
 }
 
-void MemoWindow::resizeEvent(QResizeEvent*) { layoutBody(); }
+void MemoWindow::resizeEvent(QResizeEvent*) {
+    layoutBody();
+    noteGeometryChange();
+}
+
+void MemoWindow::moveEvent(QMoveEvent*) { noteGeometryChange(); }
 
 void MemoWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -153,7 +159,8 @@ void MemoWindow::paintEvent(QPaintEvent*) {
         titleFont.setBold(m_active);
         p.setFont(titleFont);
         p.setPen(titleInk);
-        const QRect textRect(22, 0, std::max(0, r - kIconSync - 26), kTitleHeight);
+        const int linkRoom = m_background && m_background->linkShown() ? BackgroundLayer::kLinkRoom : 0;
+        const QRect textRect(22, 0, std::max(0, r - kIconSync - 26 - linkRoom), kTitleHeight);
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(titleText(), Qt::ElideRight, textRect.width()));
     }
@@ -207,13 +214,13 @@ void MemoWindow::mousePressEvent(QMouseEvent* e) {
 }
 
 void MemoWindow::beginDrag(Zone zone, QPoint globalPos) {
+    // Only a real move or resize makes the memo dirty (moveEvent, resizeEvent): a click on the
+    // caption that merely brings the memo forward changes nothing.
+    m_userMoved = true;
     // The window system moves and sizes the window where it can (X11, also under XWayland).
     if (QWindow* w = windowHandle()) {
         const bool started = zone == Zone::Caption ? w->startSystemMove() : w->startSystemResize(edgesOf(zone));
-        if (started) {
-            markDirty();
-            return;
-        }
+        if (started) return;
     }
     m_dragZone = zone;
     m_dragStart = globalPos;
@@ -238,6 +245,7 @@ void MemoWindow::mouseMoveEvent(QMouseEvent* e) {
         if (edges & Qt::TopEdge) g.setTop(std::min(g.top() + d.y(), g.bottom() - kMinHeight));
         if (edges & Qt::BottomEdge) g.setBottom(std::max(g.bottom() + d.y(), g.top() + kMinHeight));
     }
+    if (g == geometry()) return;
     setGeometry(g);
     markDirty();
 }
@@ -296,6 +304,10 @@ void MemoWindow::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 bool MemoWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The body is laid out once it is shown (with the window, from its icon, out of secure state),
+    // and on its first show the editor scrolls to the caret: the stored line comes after that.
+    if (watched == m_edit && event->type() == QEvent::Show)
+        QMetaObject::invokeMethod(this, &MemoWindow::showFirstLine, Qt::QueuedConnection);
     if (watched == this && event->type() == QEvent::ToolTip) {
         // The widget shows the tooltip of the point asked about (none over the caption).
         setToolTip(frameToolTip(*this, static_cast<QHelpEvent*>(event)->pos()));

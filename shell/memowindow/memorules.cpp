@@ -83,6 +83,16 @@ Rect Cascade::next(int screenWidth, int screenHeight, int width, int height) {
     return {screenWidth - dx - width - 50, screenHeight - dy - height - 30, width, height};
 }
 
+Rect Cascade::nextFree(int screenWidth, int screenHeight, int width, int height, const std::vector<Point>& taken) {
+    const Cascade start = *this;
+    for (int i = 0; i < kSlots; ++i) {
+        const Rect r = next(screenWidth, screenHeight, width, height);
+        if (std::find(taken.begin(), taken.end(), Point{r.left, r.top}) == taken.end()) return r;
+    }
+    *this = start;
+    return next(screenWidth, screenHeight, width, height);
+}
+
 Rect placeAtPointer(int pointerX, int pointerY, int width, int height, int screenWidth, int screenHeight) {
     Rect r{pointerX - width / 2, pointerY - height / 2, width, height};
     r.left = std::max(0, std::min(r.left, screenWidth - width));

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dm::memowindow {
 
@@ -47,11 +48,23 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+struct Point {
+    int x = 0, y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
 // The cascade of new memos: offsets 0, 8, ..., 56, 0, ... kept separately for x and y.
 class Cascade {
 public:
+    static constexpr int kSlots = 8; // offsets in one round
+
     // The rectangle for the next memo of `width` x `height` on a screen of the given size.
     Rect next(int screenWidth, int screenHeight, int width, int height);
+    // The same, passing over slots where a memo already sits exactly (`taken`: top-left corners
+    // of the visible memos, in the same screen coordinates), so that a new memo never hides one
+    // (after a restart the cascade starts again where memos already are). When a whole round is
+    // taken, the slot `next` would give.
+    Rect nextFree(int screenWidth, int screenHeight, int width, int height, const std::vector<Point>& taken);
 
 private:
     static int advance(int& offset);
@@ -153,7 +166,12 @@ private:
 };
 
 // ---- Auto-save ----------------------------------------------------------------------------
-// The shell's tick stamps a change and saves six ticks later.
+// A changed memo saves itself this long after its last change (typing, moving, a new state),
+// whatever dialog is open: a crash or a kill then loses at most the last moments.
+inline constexpr int kSaveDelayMs = 1500;
+
+// The shell's tick stamps a change and saves six ticks later (a second chance for a memo
+// whose save was put off, for example while it was being sent).
 class AutoSave {
 public:
     static constexpr int kTicks = 6;

@@ -20,11 +20,13 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 
+#include <cmath>
 #include <ctime>
 
 namespace dm::memowindow {
@@ -68,11 +70,10 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
     m_edit->document()->setDefaultFont(CfxLogFontToQFont(host.memoSettings().font));
     applyTypingDefaults();
     m_edit->document()->setModified(false);
-    connect(m_edit->document(), &QTextDocument::contentsChanged, this, [this] {
-        if (m_loading) return;
-        m_bodyEdited = true;
-        if (m_edit->document()->isModified()) memo().header.changed = 1;
-    });
+    connect(m_edit->document(), &QTextDocument::contentsChanged, this, &MemoWindow::bodyChanged);
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(kSaveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, &MemoWindow::saveAfterPause);
     m_askPassword = [this] { return askPassword(this); };
     m_alarm = new MemoAlarm(*this);
     resize(m_host.memoSettings().initMemoWidth, m_host.memoSettings().initMemoHeight);
@@ -88,7 +89,7 @@ QString MemoWindow::text() const { return m_edit->toPlainText(); }
 void MemoWindow::setText(const QString& text) {
     m_edit->setPlainText(text);
     m_edit->document()->setModified(true);
-    memo().header.changed = 1;
+    bodyChanged();
 }
 
 void MemoWindow::insertDateOrTime(bool time) {
@@ -366,21 +367,63 @@ void MemoWindow::applyTypingDefaults() {
     m_edit->setCurrentCharFormat(f);
 }
 
-void MemoWindow::markDirty() { OpenMemo::setModified(true); }
+void MemoWindow::markDirty() {
+    OpenMemo::setModified(true);
+    noteChange();
+}
+
+void MemoWindow::bodyChanged() {
+    if (m_loading) return;
+    m_bodyEdited = true;
+    if (!m_edit->document()->isModified()) return;
+    memo().header.changed = 1;
+    noteChange();
+}
+
+void MemoWindow::noteChange() {
+    m_changedAt = ole::now();
+    memo().header.modified = m_changedAt; // the status line tells when, before the save
+    if (memo().header.flags & memo::kFlagStatusLine) update(0, height() - kStatusHeight, width(), kStatusHeight);
+    m_saveTimer.start();
+}
+
+void MemoWindow::saveAfterPause() {
+    if (m_sending || !(isModified() || memo().header.changed)) return;
+    m_host.saveMemo(*this);
+}
+
+void MemoWindow::noteGeometryChange() {
+    if (m_userMoved && !isIconified() && isVisible() && geometry() != storedRect()) markDirty();
+}
+
+richtext::RtfWriteOptions MemoWindow::bodyWriteOptions() const {
+    // Text without a face or size of its own shows in the document's font (the memo font of the
+    // settings) and is written so, to come back the same after a restart.
+    const QFont font = m_edit->document()->defaultFont();
+    richtext::RtfWriteOptions options;
+    if (!font.family().isEmpty()) options.defaultFont = font.family().toStdString();
+    if (font.pointSizeF() > 0) options.defaultHalfPoints = int(std::lround(font.pointSizeF() * 2));
+    return options;
+}
 
 // ---- Saving and files --------------------------------------------------------------------
 
 void MemoWindow::tick() {
     const bool stamped = memo().header.changed != 0;
-    const bool due = m_autoSave.tick(memo().header, ole::now());
+    const bool due = m_autoSave.tick(memo().header, changeTime());
     if (stamped) {
-        markDirty(); // the edit itself is the change; keep the dirty mark with the records
+        OpenMemo::setModified(true); // the edit itself is the change; keep the dirty mark with the records
         update(0, height() - kStatusHeight, width(), kStatusHeight);
     }
     if (due && bodyKind() == memo::BodyKind::Text && isModified() && !m_sending) m_host.saveMemo(*this);
 }
 
 void MemoWindow::saveNow() { m_host.saveMemo(*this); }
+
+void MemoWindow::setSending(bool sending) {
+    m_sending = sending;
+    if (!sending && isModified()) m_saveTimer.start();
+}
 
 bool MemoWindow::importFile(const std::filesystem::path& path) {
     std::string error;
@@ -394,13 +437,13 @@ bool MemoWindow::importFile(const std::filesystem::path& path) {
     cursor.select(QTextCursor::Document);
     cursor.insertFragment(QTextDocumentFragment(&imported));
     m_edit->document()->setModified(true);
-    memo().header.changed = 1;
+    bodyChanged();
     return true;
 }
 
 bool MemoWindow::exportFile(const std::filesystem::path& path) {
     std::string error;
-    if (richtext::exportBodyFile(*m_edit->document(), path, &error)) return true;
+    if (richtext::exportBodyFile(*m_edit->document(), path, &error, bodyWriteOptions())) return true;
     qt::ModalScope modal;
     showError(error);
     return false;
@@ -417,13 +460,24 @@ void MemoWindow::importDialog() {
 }
 
 void MemoWindow::exportDialog() {
-    QString file;
+    const QString rtfFilter = QStringLiteral("Rich Text (*.rtf)");
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({rtfFilter, QStringLiteral("Text (*.txt)")});
+    // The chosen type's extension joins a bare name before the dialog asks about overwriting.
+    dialog.setDefaultSuffix(QStringLiteral("rtf"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, rtfFilter](const QString& filter) {
+        dialog.setDefaultSuffix(filter == rtfFilter ? QStringLiteral("rtf") : QStringLiteral("txt"));
+    });
+    int result = QDialog::Rejected;
     {
         qt::ModalScope modal;
-        file = QFileDialog::getSaveFileName(this, QString(), QString(),
-                                            QStringLiteral("Rich Text (*.rtf);;Text (*.txt)"));
+        result = dialog.exec();
     }
-    if (!file.isEmpty()) exportFile(file.toStdString());
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const auto chosen =
+        dialog.selectedNameFilter() == rtfFilter ? richtext::BodyFormat::Rtf : richtext::BodyFormat::PlainText;
+    exportFile(richtext::withBodyExtension(dialog.selectedFiles().first().toStdString(), chosen));
 }
 
 // ---- OpenMemo ----------------------------------------------------------------------------
@@ -435,7 +489,10 @@ bool MemoWindow::isModified() const {
 void MemoWindow::setModified(bool modified) {
     OpenMemo::setModified(modified);
     if (bodyKind() == memo::BodyKind::Text) m_edit->document()->setModified(modified);
+    if (!modified) m_changedAt = 0;
 }
+
+double MemoWindow::changeTime() const { return m_changedAt > 0 ? m_changedAt : ole::now(); }
 
 void MemoWindow::rememberGeometry() {
     memo::MemoHeader& h = memo().header;
@@ -451,11 +508,25 @@ void MemoWindow::prepareWrite() {
     if (bodyKind() != memo::BodyKind::Text || memo().bodyDeferred) return;
     // A body nobody edited is written back as it was read, so that what the editor cannot hold
     // (text from other writers, RTF it only partly understands) survives moves and state changes.
-    if (m_bodyEdited || memo().body.empty()) memo().body = richtext::saveRtf(*m_edit->document());
+    if (m_bodyEdited || memo().body.empty())
+        memo().body = richtext::saveRtf(*m_edit->document(), bodyWriteOptions());
     if (isIconified()) return;
     const QTextCursor c = m_edit->textCursor();
     memo().state.selStart = c.selectionStart();
     memo().state.selEnd = c.selectionEnd();
+    memo().state.firstLine = firstLine();
+}
+
+int MemoWindow::firstLine() const {
+    if (m_firstLineToShow) return *m_firstLineToShow;
+    return richtext::firstVisibleLine(*m_edit->document(), m_edit->verticalScrollBar()->value());
+}
+
+void MemoWindow::showFirstLine() {
+    if (!m_firstLineToShow || !m_edit->isVisible()) return;
+    const qreal top = richtext::displayLineTop(*m_edit->document(), std::max(0, *m_firstLineToShow));
+    m_edit->verticalScrollBar()->setValue(int(std::lround(top)));
+    m_firstLineToShow.reset();
 }
 
 void MemoWindow::memoRead() {
@@ -468,6 +539,7 @@ void MemoWindow::memoRead() {
         QTextCursor c = m_edit->textCursor();
         richtext::restoreSelection(c, {m.state.selStart, m.state.selEnd});
         m_edit->setTextCursor(c);
+        m_firstLineToShow = m.state.firstLine;
     }
     m_loading = false;
     if (bodyKind() == memo::BodyKind::Text) m_edit->setReadOnly(m.header.flags & memo::kFlagReadOnly);
@@ -486,6 +558,7 @@ void MemoWindow::memoRead() {
     }
     m_edit->setVisible(!isIconified() && !isSecure());
     layoutBody();
+    showFirstLine(); // a memo read again while on screen
     setModified(false);
     m_alarm->rearm();
     update();

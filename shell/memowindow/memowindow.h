@@ -5,14 +5,17 @@
 #pragma once
 
 #include "memo/openmemo.h"
+#include "platform/richtext/rtfwriter.h"
 #include "shell/memowindow/memorules.h"
 
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QPrinter;
@@ -22,9 +25,13 @@ class QTextEdit;
 namespace dm::settings {
 struct Settings;
 }
+namespace dm::background {
+struct Picture;
+}
 
 namespace dm::memowindow {
 
+class BackgroundLayer;
 class MemoAlarm;
 class MemoWindow;
 
@@ -86,6 +93,11 @@ public:
     // The memo's line in the memo manager: "(보안 상태 메모)", "(그림입니다)" or its first lines.
     QString summary() const;
     FrameShape frameShape() const;
+    // The picture drawn behind the text while the memo is not active (text memos only; null for
+    // none), and its place in the program's list of pictures (-1 for none).
+    void setBackground(std::shared_ptr<const background::Picture> picture, int index);
+    int backgroundIndex() const;
+    BackgroundLayer* backgroundLayer() const { return m_background; }
 
     // ---- States ----------------------------------------------------------------------------
     void setStacking(Stacking stacking);
@@ -118,7 +130,10 @@ public:
     // ---- Saving and files ------------------------------------------------------------------
     // The shell's tick: stamps changes, counts down and saves when due.
     void tick();
-    void setSending(bool sending) { m_sending = sending; }
+    // A memo being sent is not saved; its save follows when sending ends.
+    void setSending(bool sending);
+    // Whether a save is waiting for the pause after the last change (kSaveDelayMs).
+    bool savePending() const { return m_saveTimer.isActive(); }
     bool importFile(const std::filesystem::path& path);
     bool exportFile(const std::filesystem::path& path);
     void saveNow();
@@ -141,12 +156,14 @@ public:
     // memo::OpenMemo
     bool isModified() const override;
     void setModified(bool modified) override;
+    double changeTime() const override;
     void prepareWrite() override;
     void memoRead() override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void moveEvent(QMoveEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
@@ -158,6 +175,18 @@ protected:
 
 private:
     void markDirty();
+    // Every change: remembers its time for the status line and the save, and (re)starts the
+    // save that follows a pause.
+    void noteChange();
+    void bodyChanged();
+    void saveAfterPause();
+    // A move or resize by the user (also one the window system carried out) is a change.
+    void noteGeometryChange();
+    // The body's scroll position as the memo's `firstLine`: applied once the editor is shown
+    // (it has no layout before), and written back unchanged until then.
+    void showFirstLine();
+    int firstLine() const;
+    richtext::RtfWriteOptions bodyWriteOptions() const;
     void applyTypingDefaults();
     void rememberGeometry(); // the shown rectangle into the header
     void applyColour();
@@ -177,11 +206,16 @@ private:
     MemoHost& m_host;
     QTextEdit* m_edit = nullptr;
     MemoAlarm* m_alarm = nullptr;
+    BackgroundLayer* m_background = nullptr; // made with the first picture
     bool m_keepOnTop = false;
     SecureGate m_secure;
     SecureGate::PasswordAsker m_askPassword;
     AutoSave m_autoSave;
     bool m_sending = false;
+    QTimer m_saveTimer;
+    double m_changedAt = 0; // OLE date of the last change since the last load or save; 0: none
+    bool m_userMoved = false; // the user has started moving or sizing this window
+    std::optional<int> m_firstLineToShow; // read from the file, not yet applied
     bool m_active = false;
     bool m_loading = false;
     bool m_bodyEdited = false; // the text changed since the body was read from the file

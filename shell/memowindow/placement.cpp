@@ -57,14 +57,16 @@ QRect memoScreen() {
     return s ? s->geometry() : QRect(0, 0, 1024, 768);
 }
 
-Rect newMemoRect(Cascade& cascade, bool atPointer, int width, int height) {
+Rect newMemoRect(Cascade& cascade, bool atPointer, int width, int height, const std::vector<QPoint>& taken) {
     const QRect screen = memoScreen();
     Rect r;
     if (atPointer) {
         const QPoint p = QCursor::pos() - screen.topLeft();
         r = placeAtPointer(p.x(), p.y(), width, height, screen.width(), screen.height());
     } else {
-        r = cascade.next(screen.width(), screen.height(), width, height);
+        std::vector<Point> onScreen;
+        for (const QPoint& p : taken) onScreen.push_back({p.x() - screen.left(), p.y() - screen.top()});
+        r = cascade.nextFree(screen.width(), screen.height(), width, height, onScreen);
     }
     r.left += screen.left();
     r.top += screen.top();

@@ -6,7 +6,10 @@
 
 #include "shell/memowindow/memorules.h"
 
+#include <QPoint>
 #include <QRect>
+
+#include <vector>
 
 namespace dm::memowindow {
 
@@ -25,9 +28,10 @@ bool windowOpacityAvailable();
 // The screen memo windows are placed on: the primary screen's geometry.
 QRect memoScreen();
 
-// The rectangle of a new memo of `width` x `height`: the next cascade position, or centred on
-// the mouse pointer and pushed inside the screen.
-Rect newMemoRect(Cascade& cascade, bool atPointer, int width, int height);
+// The rectangle of a new memo of `width` x `height`: the next cascade position where none of
+// the memos at `taken` (top-left corners of the visible memos, screen coordinates) sits, or
+// centred on the mouse pointer and pushed inside the screen.
+Rect newMemoRect(Cascade& cascade, bool atPointer, int width, int height, const std::vector<QPoint>& taken = {});
 
 // Gives a memo without geometry (new, or loaded with width or height 0) its size and place;
 // with `animate`, a rectangle grows from the pointer to it first. Does not show the window.

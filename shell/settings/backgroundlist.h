@@ -12,6 +12,10 @@
 namespace dm::settings {
 
 inline constexpr int kMaxBackgrounds = 5;
+// Folders of the app home: the pictures with their list, and the image-filter plug-ins the
+// background tools use.
+inline constexpr const char* kAdvImgFolder = "AdvImg";
+inline constexpr const char* kFilterFolder = "Filter";
 
 struct BackgroundEntry {
     enum Mode { Normal = 0, Tile = 1, Full = 2 };

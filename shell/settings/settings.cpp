@@ -81,7 +81,7 @@ void forEachPlainValue(S& s, Visit v) {
     v("FontFormatBarFloat", s.fontFormatBarFloat);
 }
 
-// A text as the design's 255-byte buffer receives it.
+// A text as a Windows desktop's 255-byte buffer receives it.
 std::string cutToBuffer(const std::string& utf8) {
     std::string bytes = cp949::fromUtf8(utf8);
     if (bytes.size() < kTextBuffer) return utf8;
@@ -158,6 +158,12 @@ NetworkStart readNetworkStart(const reg::Store& store) {
     read("UserPortNum", s.userPortNum);
     read("CheckPing", s.checkPing);
     return {s.useNetwork, s.userPort, s.userPortNum, s.checkPing};
+}
+
+bool syncNewMemos(const reg::Store& store) {
+    uint32_t value = 1;
+    if (store.getDword(reg::Hive::CurrentUser, kActiveSyncKeyPath, "SyncNewMemo", value) != reg::Result::Ok) return true;
+    return value != 0;
 }
 
 void validate(Settings& s, const Environment& env) {

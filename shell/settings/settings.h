@@ -2,7 +2,7 @@
 // The user settings of deskmemo: every value of HKCU "Software\Vantrel\VelPad" with its type,
 // default, bounds and validation. Load once at start-up (defaults first, then whatever the key
 // holds), save as a whole when the settings dialog is confirmed and at exit. Texts are UTF-8 in
-// memory; each is cut to what the design's 255-byte buffer holds in CP949.
+// memory; each is cut to what the 255-byte buffer of a Windows desktop holds in CP949.
 #pragma once
 
 #include <array>
@@ -18,6 +18,9 @@
 namespace dm::settings {
 
 inline constexpr const char* kKeyPath = "Software\\Vantrel\\VelPad";
+// The desktop side's device synchronisation settings (filters of the sync provider, and whether
+// new memos are marked for synchronisation).
+inline constexpr const char* kActiveSyncKeyPath = "Software\\Vantrel\\deskmemo\\ActiveSync";
 inline constexpr const char* kRecycledFolder = "RECYCLED";
 inline constexpr const char* kUnnamedChatId = "(지정안됨)";
 inline constexpr const char* kRegistryWriteFailed = "RegDB에 정보를 추가할 수 없습니다.";
@@ -35,8 +38,8 @@ struct Environment {
     // The (virtual) screen: origin and size in pixels, and the display depth in bits per pixel.
     int screenLeft = 0, screenTop = 0, screenWidth = 1024, screenHeight = 768;
     int colourDepth = 32;
-    // The default memo font when the Font sub-key is missing: 10 points at the screen's dpi
-    // in the system's default face (empty face: the toolkit's default).
+    // The default memo font when the Font sub-key is missing: 10 points (a LOGFONT height at
+    // 96 dpi) in the system's default face (empty face: the toolkit's default).
     int defaultFontHeight = -13;
     std::string defaultFontFace;
 };
@@ -127,6 +130,11 @@ struct NetworkStart {
     bool checkPing = true;
 };
 NetworkStart readNetworkStart(const reg::Store& store);
+
+// Whether new memos are marked "설정에 따른 ActiveSync" (flag 0x100) when a device
+// synchronisation manager is installed: the dword "SyncNewMemo" of kActiveSyncKeyPath, on when
+// absent or of another type.
+bool syncNewMemos(const reg::Store& store);
 
 // Defaults for this environment, then the key's values, then validation. Never fails: an
 // unreadable store leaves the defaults.

@@ -5,12 +5,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "filters/backimage/radozade.h"
 #include "platform/fileutil.h"
 #include "platform/prompter.h"
 #include "shell/settingsui/controls.h"
@@ -25,6 +25,8 @@ constexpr int kUrlRole = Qt::UserRole + 2;
 constexpr const char* kTransparencyNote =
     "배경 그림을 투명하게 하는 것은 그림의 좌측 상단의 점( pixel(0,0) )의 색을\n투명한 색으로 지정하여 그림을 보여주는 것을 의미합니다.";
 constexpr const char* kNoImageLibrary = "이미지 처리 DLL들을 읽을 수 없습니다.";
+constexpr const char* kUnusablePicture = "배경 그림으로 사용할 수 없는 그림 파일입니다.";
+constexpr const char* kNotCopied = "배경 그림을 복사 할 수 없습니다.";
 
 QListWidgetItem* addPicture(QListWidget* list, const QString& file, const settings::BackgroundEntry* entry) {
     auto* item = new QListWidgetItem(file, list);
@@ -38,7 +40,8 @@ QListWidgetItem* addPicture(QListWidget* list, const QString& file, const settin
 
 } // namespace
 
-BackgroundPage::BackgroundPage(SettingsDialog& dialog) : SettingsPage(dialog, QString::fromUtf8("배경 그림")) {
+BackgroundPage::BackgroundPage(SettingsDialog& dialog)
+    : SettingsPage(dialog, QString::fromUtf8("배경 그림")), m_imageLibraryName(kRadozadeLibrary) {
     const auto entries = settings::readBackgroundList(folder() / "usermark.inf");
     m_use = makeCheck("배경 그림을 사용합니다.", "UseBackground", !entries.empty(), this);
     m_list = new QListWidget(this);
@@ -65,9 +68,8 @@ BackgroundPage::BackgroundPage(SettingsDialog& dialog) : SettingsPage(dialog, QS
         if (!path.isEmpty()) importPicture(path);
     });
     connect(remove, &QPushButton::clicked, this, &BackgroundPage::deleteSelected);
-    // The picture tools belong to the image library, which this program does not carry yet.
-    for (QPushButton* tool : {resize, bright})
-        connect(tool, &QPushButton::clicked, this, [] { showMessage(kNoImageLibrary, PromptIcon::Warning); });
+    connect(resize, &QPushButton::clicked, this, &BackgroundPage::resizeSelected);
+    connect(bright, &QPushButton::clicked, this, &BackgroundPage::brightenSelected);
     connect(help, &QPushButton::clicked, this, [] { showMessage(kTransparencyNote); });
     connect(m_list, &QListWidget::currentRowChanged, this, &BackgroundPage::selectionChanged);
     connect(m_mode, &QComboBox::activated, this, &BackgroundPage::storeSelection);
@@ -89,7 +91,7 @@ BackgroundPage::BackgroundPage(SettingsDialog& dialog) : SettingsPage(dialog, QS
     selectionChanged();
 }
 
-std::filesystem::path BackgroundPage::folder() const { return context().appHome / "AdvImg"; }
+std::filesystem::path BackgroundPage::folder() const { return context().appHome / settings::kAdvImgFolder; }
 
 void BackgroundPage::selectionChanged() {
     // With background pictures off, everything below the switch is greyed.
@@ -112,17 +114,35 @@ void BackgroundPage::storeSelection() {
     }
 }
 
+void BackgroundPage::setImageLibrary(std::string nameOrPath) {
+    m_imageLibrary.close();
+    m_imageLibraryName = std::move(nameOrPath);
+}
+
+template <typename F>
+F BackgroundPage::imageTool(const char* name) {
+    if (!m_imageLibrary.isOpen()) m_imageLibrary.open(m_imageLibraryName);
+    F function = m_imageLibrary.function<F>(name);
+    if (!function) showMessage(kNoImageLibrary, PromptIcon::Warning);
+    return function;
+}
+
 bool BackgroundPage::importPicture(const QString& path) {
-    QImage picture(path);
-    if (picture.isNull()) {
-        showMessage("배경 그림으로 사용할 수 없는 그림 파일입니다.", PromptIcon::Warning);
+    const auto load = imageTool<VlLoadRapFn>("VlLoadRap");
+    const auto save = load ? imageTool<VlSaveRapFn>("VlSaveRap") : nullptr;
+    const auto release = save ? imageTool<VlFreeRapFn>("VlFreeRap") : nullptr;
+    if (!release) return false;
+    HVLRAP picture = load(path.toUtf8().constData());
+    if (!picture) {
+        showMessage(kUnusablePicture, PromptIcon::Warning);
         return false;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(folder(), ec);
+    createPrivateDirectories(folder());
     const QString name = QFileInfo(path).completeBaseName() + ".bmp";
-    if (!picture.save(QString::fromStdString((folder() / name.toStdString()).string()), "BMP")) {
-        showMessage("배경 그림을 복사 할 수 없습니다.", PromptIcon::Warning);
+    const bool saved = save((folder() / name.toStdString()).c_str(), picture);
+    release(picture);
+    if (!saved) {
+        showMessage(kNotCopied, PromptIcon::Warning);
         return false;
     }
     QList<QListWidgetItem*> existing = m_list->findItems(name, Qt::MatchFixedString);
@@ -132,6 +152,27 @@ bool BackgroundPage::importPicture(const QString& path) {
     item->setData(kTransparentRole, false);
     m_list->setCurrentItem(item);
     return true;
+}
+
+void BackgroundPage::resizeSelected() {
+    QListWidgetItem* item = m_list->currentItem();
+    if (!item) return;
+    if (const auto resize = imageTool<VlResizeImageFn>("VlResizeImage"))
+        resize(window(), (folder() / item->text().toStdString()).c_str());
+}
+
+void BackgroundPage::brightenSelected() {
+    QListWidgetItem* item = m_list->currentItem();
+    const auto filter = item ? imageTool<VlFilterBRCOFn>("VlFilterBRCO") : nullptr;
+    if (!filter) return;
+    const std::filesystem::path filters = context().appHome / settings::kFilterFolder;
+    switch (filter(window(), (folder() / item->text().toStdString()).c_str(), filters.c_str())) {
+    case VL_FILTER_UNCHANGED:
+    case VL_FILTER_CHANGED: break;
+    case VL_FILTER_BAD_PICTURE: showMessage(kUnusablePicture, PromptIcon::Warning); break;
+    case VL_FILTER_NOT_SAVED: showMessage(kNotCopied, PromptIcon::Warning); break;
+    default: showMessage(kNoImageLibrary, PromptIcon::Warning); break; // no brightness filter to run
+    }
 }
 
 void BackgroundPage::deleteSelected() {

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <cmath>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -31,8 +30,6 @@ settings::Environment desktopEnvironment(const std::string& dataRoot, bool socke
         env.screenWidth = all.width();
         env.screenHeight = all.height();
         env.colourDepth = screen->depth();
-        // Ten points at the screen's resolution, as the design's default memo font.
-        env.defaultFontHeight = -int(std::lround(10.0 * screen->logicalDotsPerInchY() / 72.0));
     }
     env.defaultFontFace = QGuiApplication::font().family().toStdString();
     return env;

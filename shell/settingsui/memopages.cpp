@@ -187,7 +187,8 @@ void MemoDefaultsPage::chooseCustomColour() {
 void MemoDefaultsPage::showFont() {
     QFont font = CfxLogFontToQFont(m_font);
     m_fontLabel->setFont(font);
-    m_fontLabel->setText(QString("%1, %2").arg(font.family()).arg(std::abs(m_font.height)));
+    // The size in points, as font dialogs show it (the LOGFONT holds pixels at 96 dpi).
+    m_fontLabel->setText(QString("%1, %2pt").arg(font.family()).arg(qRound(font.pointSizeF())));
     m_textColourSwatch->setColour(fromColorRef(m_textColour));
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "shell/settings/backgroundlist.h"
+#include "platform/sharedlibrary.h"
 #include "shell/settingsui/settingsdialog.h"
 
 #include <functional>
@@ -162,15 +163,26 @@ public:
     // "가져 오기..." with a chosen file; false (after the message) when it cannot be used.
     bool importPicture(const QString& path);
     void deleteSelected();
+    // "크기 조정..." and "밝기 조정..." on the selected picture, through the image library.
+    void resizeSelected();
+    void brightenSelected();
     std::filesystem::path folder() const;
+    // The image library the tools load on first use (by name or path; tests name another).
+    void setImageLibrary(std::string nameOrPath);
 
 private:
     void selectionChanged();
     void storeSelection();
+    // A function of the image library, loaded on first use and kept while the page lives; null
+    // after telling the user when the library or the function is missing.
+    template <typename F>
+    F imageTool(const char* name);
     QCheckBox* m_use;
     QListWidget* m_list;
     QComboBox* m_mode;
     QCheckBox* m_transparent;
+    std::string m_imageLibraryName;
+    SharedLibrary m_imageLibrary;
 };
 
 // "ActiveSync": the device synchronisation filters.
@@ -201,7 +213,7 @@ private:
 int updateIntervalPosition(int days);
 int updateIntervalDays(int position);
 
-inline constexpr const char* kActiveSyncKey = "Software\\Vantrel\\deskmemo\\ActiveSync";
+inline constexpr const char* kActiveSyncKey = settings::kActiveSyncKeyPath;
 inline constexpr const char* kUpdateKey = "Software\\Vantrel\\VelUpdate2\\Product\\DESKMEMO";
 
 } // namespace dm::settingsui

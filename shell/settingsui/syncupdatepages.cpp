@@ -69,7 +69,7 @@ int updateIntervalDays(int position) {
 UpdatePage::UpdatePage(SettingsDialog& dialog) : SettingsPage(dialog, QString::fromUtf8("자동 업데이트")) {
     m_interval = new QComboBox(this);
     m_interval->setObjectName("Interval");
-    m_interval->addItems({QString::fromUtf8("검사하지 않음"), QString::fromUtf8("매일"), QString::fromUtf8("7일마다"),
+    m_interval->addItems({QString::fromUtf8("시작할 때마다"), QString::fromUtf8("매일"), QString::fromUtf8("7일마다"),
                           QString::fromUtf8("15일마다"), QString::fromUtf8("30일마다")});
     // An interval that was never stored is the updater's first value, 7 days.
     m_interval->setCurrentIndex(updateIntervalPosition(int(readDword(context().store, kUpdateKey, "Interval", 7))));

@@ -32,6 +32,15 @@ std::string hex(const uint8_t* bytes, size_t size) {
     return out;
 }
 
+// The body kind that byte 1 of the header's kind field names.
+const char* bodyKindName(uint32_t kind) {
+    switch ((kind >> 8) & 0xFF) {
+    case VMCE_KIND_TEXT: return "text";
+    case VMCE_KIND_DRAWING: return "drawing";
+    default: return "unknown";
+    }
+}
+
 std::string guidText(const uint8_t* bytes) {
     dm::Guid guid;
     std::copy_n(bytes, guid.bytes.size(), guid.bytes.begin());
@@ -52,7 +61,8 @@ int runVmc(const std::vector<std::string>& args) {
     long long bodyLength = scanVmcBody(file, body) == VmcStatus::Ok ? (long long)body.bodyLength : -1;
 
     std::cout << "{\n"
-              << "  \"kind\": " << ((h.attr.kind >> 8) & 0xFF) << ",\n"
+              << "  \"kind\": " << h.attr.kind << ",\n"
+              << "  \"bodyKind\": \"" << bodyKindName(h.attr.kind) << "\",\n"
               << "  \"guid\": \"" << guidText(h.attr.guid) << "\",\n"
               << "  \"reserved\": \"" << hex(h.attr.reserved, sizeof h.attr.reserved) << "\",\n"
               << "  \"colour\": " << h.attr.colour << ",\n"

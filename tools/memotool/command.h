@@ -12,7 +12,8 @@ using CommandFn = int (*)(const std::vector<std::string>& args);
 
 struct Command {
     const char* name;
-    const char* usage; // one line: "dump FILE  print a memo file as JSON"
+    const char* usage; // one line: "dump FILE  print a memo file as JSON" (two spaces or more
+                       // part the synopsis from the description; --help aligns the descriptions)
     CommandFn run;
 };
 

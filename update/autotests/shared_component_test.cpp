@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The XML component lives in netcomp and in updatesvc, built from the same objects. The desktop
-// makes objects through one library and fills them through the other; this test takes each
-// function from a named library (dlsym on that library's handle) and mixes them both ways.
+// The XML component lives in netcomp and in updatesvc, compiled from the same sources, in
+// updatesvc under its own class names. The desktop makes objects through one library and fills
+// them through the other; this test makes and walks them through updatesvc's names, takes the
+// tokenizer and the parser from a named library (dlsym on that library's handle) and mixes them
+// both ways.
 #include "update/xmlcomponent.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,10 @@ namespace {
 
 struct Library {
     const char* path;
+    // The mangled names of the functions taken from the library: netcomp's or updatesvc's.
+    const char* tokenizer;
+    const char* parse;
+    const char* valueLong;
     void* handle = nullptr;
 
     template <typename Fn>
@@ -50,8 +56,10 @@ protected:
         if (updatesvc.handle) dlclose(updatesvc.handle);
         if (netcomp.handle) dlclose(netcomp.handle);
     }
-    Library netcomp{NETCOMP_LIBRARY};
-    Library updatesvc{UPDATESVC_LIBRARY};
+    Library netcomp{NETCOMP_LIBRARY, "_ZN10CTokenList9TokenizerEPKc", "_ZN10CXMLParser5ParseEP10CTokenList",
+                    "_ZNK6CParam12GetValueLongEv"};
+    Library updatesvc{UPDATESVC_LIBRARY, "_ZN13CXMLTokenList9TokenizerEPKc", "_ZN10CXMLParser5ParseEP13CXMLTokenList",
+                      "_ZNK9CXMLParam12GetValueLongEv"};
 };
 
 TEST_F(SharedComponentTest, ObjectsMadeThroughOneLibraryAreFilledThroughTheOther) {
@@ -60,9 +68,9 @@ TEST_F(SharedComponentTest, ObjectsMadeThroughOneLibraryAreFilledThroughTheOther
     for (const Library* tokenizing : libraries) {
         for (const Library* parsing : libraries) {
             SCOPED_TRACE(tokenizing->leaf() + " tokenizes, " + parsing->leaf() + " parses");
-            const auto tokenize = tokenizing->get<TokenizeFn>("_ZN10CTokenList9TokenizerEPKc");
-            const auto parse = parsing->get<ParseFn>("_ZN10CXMLParser5ParseEP10CTokenList");
-            const auto valueLong = tokenizing->get<LongFn>("_ZNK6CParam12GetValueLongEv");
+            const auto tokenize = tokenizing->get<TokenizeFn>(tokenizing->tokenizer);
+            const auto parse = parsing->get<ParseFn>(parsing->parse);
+            const auto valueLong = tokenizing->get<LongFn>(tokenizing->valueLong);
             ASSERT_TRUE(tokenize && parse && valueLong);
 
             auto* tokens = new CXMLTokenList;

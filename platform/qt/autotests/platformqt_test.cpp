@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/dbusnames.h"
+#include "platform/qt/dialogsontop.h"
 #include "platform/qt/modalcounter.h"
+#include "platform/qt/qtprompter.h"
+#include "testsupport/qtapp.h"
 #include "testsupport/tempdir.h"
 
+#include <QDialog>
+#include <QMessageBox>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +50,44 @@ TEST(ModalCounter, CountsNestedScopesAndNeverGoesNegative) {
     }
     dm::qt::ModalCounter::lower();
     EXPECT_EQ(dm::qt::ModalCounter::count(), 0);
+}
+
+bool staysOnTop(const QWidget& w) {
+    return (w.windowFlags() & Qt::WindowStaysOnTopHint) && w.windowHandle() &&
+           (w.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST(DialogsOnTop, DialogsAndMessageBoxesStandAboveOtherWindows) {
+    dm::test::qtApp();
+    dm::qt::keepDialogsOnTop();
+    dm::qt::keepDialogsOnTop(); // once is enough
+
+    QWidget memo(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    memo.show();
+    QWidget plain;
+    plain.show();
+    EXPECT_FALSE(plain.windowFlags() & Qt::WindowStaysOnTopHint); // only dialogs are raised
+
+    QDialog dialog(&memo); // owned by a memo, as the memo's own dialogs are
+    dialog.show();
+    EXPECT_TRUE(staysOnTop(dialog));
+    dialog.hide();
+    dialog.show();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(staysOnTop(dialog));
+
+    // The prompter's message boxes too, while they wait for an answer.
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(staysOnTop(*box));
+        checked = true;
+        box->accept();
+    });
+    dm::qt::QtPrompter prompter(QStringLiteral("deskmemo"));
+    prompter.ask({"확인", "", dm::PromptIcon::Information, dm::PromptButtons::Ok});
+    EXPECT_TRUE(checked);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace dm::richtext;
@@ -117,4 +118,26 @@ TEST_F(EditorHelpersTest, SummaryLines) {
         QTextCursor(&doc).insertText(c.text);
         EXPECT_EQ(summaryLines(doc), c.summary) << c.text.toStdString();
     }
+}
+
+TEST_F(EditorHelpersTest, DisplayLinesCountWrappedLinesOneByOne) {
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("one two three four five six seven eight nine ten\nshort\nlast"));
+    doc.setTextWidth(80); // the first paragraph wraps over several display lines
+    ASSERT_GT(doc.size().height(), 0); // laid out
+    const int wrapped = doc.begin().layout()->lineCount();
+    ASSERT_GT(wrapped, 2);
+    const int lines = wrapped + 2;
+    qreal previous = -1;
+    for (int line = 0; line < lines; ++line) {
+        const qreal top = displayLineTop(doc, line);
+        EXPECT_GT(top, previous) << line;
+        previous = top;
+        EXPECT_EQ(firstVisibleLine(doc, top), line) << line;
+        EXPECT_EQ(firstVisibleLine(doc, top + 1), line) << line; // partly scrolled out still counts
+    }
+    EXPECT_EQ(displayLineTop(doc, 0), doc.documentMargin());
+    EXPECT_EQ(displayLineTop(doc, lines + 5), displayLineTop(doc, lines - 1)); // beyond the end: the last
+    EXPECT_EQ(firstVisibleLine(doc, 100000), lines - 1);
+    EXPECT_EQ(firstVisibleLine(QTextDocument(), 0), 0);
 }

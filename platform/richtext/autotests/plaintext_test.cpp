@@ -18,6 +18,24 @@ TEST(PlainText, FormatFollowsTheExtension) {
     for (const auto& c : cases) EXPECT_EQ(bodyFormatForPath(c.path), c.format) << c.path;
 }
 
+TEST(PlainText, ExportNameTakesTheChosenTypesExtension) {
+    struct Case {
+        const char* typed;
+        BodyFormat chosen;
+        const char* path;
+    } cases[] = {
+        {"/home/u/memo", BodyFormat::Rtf, "/home/u/memo.rtf"},
+        {"/home/u/memo", BodyFormat::PlainText, "/home/u/memo.txt"},
+        {"/home/u/memo.", BodyFormat::Rtf, "/home/u/memo.rtf"},
+        {"/home/u/v1.2", BodyFormat::Rtf, "/home/u/v1.2.rtf"},
+        {"/home/u/a.b/memo", BodyFormat::PlainText, "/home/u/a.b/memo.txt"},
+        {"/home/u/memo.RTF", BodyFormat::PlainText, "/home/u/memo.RTF"}, // typed on purpose
+        {"/home/u/memo.txt", BodyFormat::Rtf, "/home/u/memo.txt"},
+        {"/home/u/memo.doc", BodyFormat::PlainText, "/home/u/memo.doc"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(withBodyExtension(c.typed, c.chosen), c.path) << c.typed;
+}
+
 TEST(PlainText, ReadsEveryLineEnd) {
     struct Case {
         std::string bytes;

@@ -2,15 +2,13 @@
 // Shared by the program's tests: one QApplication for the test process, an event-loop wait.
 #pragma once
 
+#include "testsupport/eventloop.h"
+
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <functional>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,24 +25,6 @@ inline QApplication& qtApp() {
         return a;
     }();
     return *app;
-}
-
-// Runs the event loop for `ms` milliseconds.
-inline void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the event loop until `done` holds or `ms` pass; returns whether it holds.
-inline bool spinUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        spin(20);
-    }
-    return true;
 }
 
 // A process of another user ("nobody", 65534) that holds the lock on `file` while this object

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The real program as separate processes on a private session bus: single instance per data
 // folder, requests forwarded from the command line, termination signals, the restart helper.
+#include "memo/memofile.h"
 #include "platform/fileutil.h"
 #include "platform/registry.h"
 #include "platform/qt/dbusnames.h"
@@ -194,6 +195,77 @@ TEST_F(ProcessTest, TerminationSignalEndsLikeTheExitCommand) {
     uint32_t sleep = 0;
     dm::reg::Store(m_dir / "registry").getDword(dm::reg::Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", sleep);
     EXPECT_EQ(sleep, 1u);
+}
+
+// A private X server for one test: Xvfb picks a free display number and tells it.
+class PrivateDisplay {
+public:
+    PrivateDisplay() {
+        m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                                QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(10000)) return;
+        while (!m_server.canReadLine() && m_server.waitForReadyRead(10000)) {
+        }
+        const QString number = QString::fromUtf8(m_server.readLine()).trimmed();
+        if (!number.isEmpty()) m_display = QLatin1Char(':') + number;
+    }
+    ~PrivateDisplay() {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    const QString& display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+// Runs xdotool to its end (at most 20 s) and returns what it printed.
+QString xdotool(const QProcessEnvironment& env, const QStringList& args) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+TEST_F(ProcessTest, TypedMemoIsOnDiskWhenTheProgramIsKilledThreeSecondsLater) {
+    PrivateDisplay x;
+    ASSERT_FALSE(x.display().isEmpty()) << "Xvfb did not start";
+    m_env.insert(QStringLiteral("DISPLAY"), x.display());
+    m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The directory server as the address book: no own-entry dialog holds the input.
+    dm::reg::Store(m_dir / "registry").setDword(dm::reg::Hive::CurrentUser, dm::settings::kKeyPath, "UseAddress1", 2);
+    QProcess program;
+    startInstance(program);
+    ASSERT_EQ(runToEnd({QStringLiteral("--new")}), 0);
+    const QString pid = QString::number(program.processId());
+    const QString memo = xdotool(m_env, {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--pid"), pid, QStringLiteral("--name"), QStringLiteral("^deskmemo$")})
+                             .section(QLatin1Char('\n'), 0, 0);
+    ASSERT_FALSE(memo.isEmpty()) << "no memo window";
+    xdotool(m_env, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), memo});
+    // Keys that come before the program has taken the focus in would go nowhere.
+    EXPECT_EQ(trayAdditions(), 1u);
+    dm::test::spin(300);
+    EXPECT_EQ(trayAdditions(), 1u);
+    xdotool(m_env, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("typed before the kill")});
+    // The clock starts once the program has caught up with its input (a busy machine lags):
+    // a call over the bus is answered only after the events queued before it.
+    EXPECT_EQ(trayAdditions(), 1u);
+    dm::test::spin(3000);
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(10000));
+
+    const std::vector<std::string> files = dm::listMatchingFiles(dataRoot(), "DRP*.DRD");
+    ASSERT_EQ(files.size(), 1u);
+    dm::memo::Memo saved;
+    ASSERT_TRUE(dm::memo::readMemoFile(dataRoot() / files[0], dm::memo::BodyKind::Text, {}, false, saved).ok());
+    EXPECT_NE(saved.body.find("typed before the kill"), std::string::npos) << saved.body;
 }
 
 TEST_F(ProcessTest, QuitAndSignalsEndWithoutDialogsAndReportWhatWasNotSaved) {

@@ -3,6 +3,9 @@
 #include "directory/abookui/bookeditordialog.h"
 #include "directory/abookui/persondialog.h"
 #include "directory/addressbook/bookfolder.h"
+#include "peer/initiator.h"
+#include "peer/qt/peerclient.h"
+#include "platform/atomicfile.h"
 #include "platform/cp949.h"
 #include "platform/oledate.h"
 #include "platform/prompter.h"
@@ -11,18 +14,22 @@
 #include "shell/app/instancelock.h"
 #include "shell/app/mainframe.h"
 #include "shell/app/memolistwindow.h"
+#include "shell/app/peerservice.h"
 #include "shell/app/program.h"
 #include "shell/app/trayicon.h"
 #include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/memowindow.h"
+#include "shell/settings/backgroundlist.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/settingsdialog.h"
 #include "memo/memofile.h"
 #include "platform/fileutil.h"
 #include "platform/richtext/textdocument.h"
+#include "testsupport/loopback.h"
 #include "testsupport/tempdir.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,6 +40,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
@@ -239,8 +247,10 @@ TEST_F(ProgramTest, IdentityCheckWithoutOwnerUsesTheHostNameAndMakesAMemo) {
 
 TEST_F(ProgramTest, IdentityCheckWithOwnerStartsNetworkingAndMakesNoMemo) {
     setIdentity();
+    const QString own = dm::test::loopbackAddress(2);
+    const quint16 port = dm::test::freePort({own});
     Program p;
-    ASSERT_EQ(start(p), Program::Outcome::Running);
+    ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
     dm::test::spin(50);
     EXPECT_TRUE(p.frame()->networking());
     EXPECT_TRUE(p.frame()->memoWindows().empty());
@@ -310,6 +320,34 @@ TEST_F(ProgramTest, TrayMenuItemsChecksAndDisabledStates) {
 
     findAction(menu, "부재중")->trigger();
     EXPECT_EQ(tray.currentIconIndex(), 0);
+}
+
+TEST_F(ProgramTest, NewMemosAreMarkedForTheDeviceByTheSettingForNewMemos) {
+    setIdentity();
+    const char* managerKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WCESMGR.EXE";
+    struct Case {
+        bool manager;
+        std::optional<std::string> setting; // SyncNewMemo: a dword, text, or absent
+        bool marked;
+    } cases[] = {
+        {false, std::nullopt, false}, {true, std::nullopt, true}, {true, "1", true},
+        {true, "0", false},           {false, "1", false},        {true, "text", true}, // another type: the default
+    };
+    for (const Case& c : cases) {
+        auto r = registry();
+        if (c.manager) r.setString(Hive::LocalMachine, managerKey, "", "/opt/sync/manager");
+        else r.deleteKey(Hive::LocalMachine, managerKey);
+        r.deleteValue(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo");
+        if (c.setting == "text") r.setString(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo", "0");
+        else if (c.setting) r.setDword(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo", uint32_t(std::stoul(*c.setting)));
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        dm::memowindow::MemoWindow* w = p.frame()->newTextMemo(false);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ((w->memo().header.flags & dm::memo::kFlagSyncBySettings) != 0, c.marked)
+            << c.manager << " " << c.setting.value_or("absent");
+        EXPECT_EQ(w->memo().header.flags & dm::memo::kFlagSyncAlways, 0u);
+    }
 }
 
 TEST_F(ProgramTest, ServerItemsFollowServerUse) {
@@ -583,6 +621,25 @@ TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
     EXPECT_TRUE(std::filesystem::exists(saved));
 }
 
+TEST_F(ProgramTest, NewMemosAfterARestartDoNotLandOnMemosAlreadyThere) {
+    setIdentity();
+    std::vector<QPoint> first;
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        for (int i = 0; i < 2; ++i) first.push_back(p.frame()->newTextMemo(false)->pos());
+        p.frame()->execute(Command::Exit);
+    }
+    ASSERT_NE(first[0], first[1]);
+    Program again; // its cascade starts from the first slot again
+    ASSERT_EQ(start(again), Program::Outcome::Running);
+    ASSERT_EQ(again.frame()->memoWindows().size(), 2u);
+    const QPoint third = again.frame()->newTextMemo(false)->pos();
+    EXPECT_NE(third, first[0]);
+    EXPECT_NE(third, first[1]);
+    EXPECT_EQ(third, first[1] + (first[1] - first[0])); // the slot after them
+}
+
 TEST_F(ProgramTest, ReloadAfterSynchronisationPicksUpNewAndVanishedFiles) {
     setIdentity();
     Program p;
@@ -770,4 +827,114 @@ TEST_F(ProgramTest, AlarmKeptInAMemoFilePlaysTheAlarmSoundUntilItsNoticeCloses) 
     again.frame()->execute(Command::Exit);
 }
 
+TEST_F(ProgramTest, StartUpBringsTheCarriedFilterAndEveryTextMemoItsPicture) {
+    setIdentity();
+    const std::filesystem::path filters = home() / dm::settings::kFilterFolder;
+    std::filesystem::create_directories(filters);
+    std::ofstream(filters / "brightfilter.flt") << "left by another build";
+    std::ofstream(filters / "other.flt") << "a plug-in of the user's";
+    std::filesystem::create_directories(home() / "AdvImg");
+    QImage logo(8, 8, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    ASSERT_TRUE(logo.save(QString::fromStdString((home() / "AdvImg/logo.bmp").string()), "BMP"));
+    std::ofstream(home() / "AdvImg/usermark.inf") << "[background]\r\nwatercount=1\r\nfile001=logo.bmp\r\neffect001=tile\r\n";
+
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    std::string carried, built, other;
+    ASSERT_TRUE(dm::readWholeFile(filters / "brightfilter.flt", carried));
+    ASSERT_TRUE(dm::readWholeFile(BRIGHTFILTER, built));
+    EXPECT_TRUE(carried == built) << "the program's own plug-in replaces a different copy";
+    ASSERT_TRUE(dm::readWholeFile(filters / "other.flt", other));
+    EXPECT_EQ(other, "a plug-in of the user's");
+
+    EXPECT_EQ(p.frame()->backgrounds().count(), 1);
+    dm::memowindow::MemoWindow* memo = p.frame()->newTextMemo(false);
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->backgroundIndex(), 0) << "the only picture";
+    std::ofstream(home() / "AdvImg/usermark.inf") << "[background]\r\nwatercount=0\r\n";
+    p.frame()->loadBackgrounds();
+    EXPECT_EQ(memo->backgroundIndex(), -1) << "chosen anew from an empty list";
+    p.frame()->execute(Command::Exit);
+}
+
 } // namespace
+
+namespace {
+// One status query from `from` to the desktop at `to`:`port`, waited for on the event loop.
+dm::peer::StatusAnswer askStatus(const QString& from, const QString& to, quint16 port) {
+    dm::peer::qt::PeerClient client(std::make_unique<dm::peer::StatusQuery>());
+    bool unreachable = false;
+    QObject::connect(&client, &dm::peer::qt::PeerClient::unreachable, [&] { unreachable = true; });
+    client.start(from, to.toStdString(), port);
+    dm::test::spinUntil([&] { return unreachable || client.endpointAs<dm::peer::StatusQuery>().finished(); }, 5000);
+    return unreachable ? dm::peer::StatusAnswer::NoAnswer : client.endpointAs<dm::peer::StatusQuery>().answer();
+}
+} // namespace
+
+TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndDeclinesMemosForNow) {
+    setIdentity();
+    const QString own = dm::test::loopbackAddress(2), colleague = dm::test::loopbackAddress(3);
+    const quint16 port = dm::test::freePort({own});
+    Program p;
+    ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
+    dm::test::spin(50);
+    ASSERT_TRUE(p.frame()->networking());
+    EXPECT_EQ(p.peer()->ownAddress(), own.toStdString());
+    EXPECT_EQ(p.peer()->port(), port);
+    EXPECT_EQ(askStatus(colleague, own, port), dm::peer::StatusAnswer::Present);
+    p.frame()->execute(Command::ToggleAbsent);
+    EXPECT_EQ(askStatus(colleague, own, port), dm::peer::StatusAnswer::Absent);
+    p.frame()->execute(Command::ToggleAbsent);
+
+    // Received memos come with their own window; until then an offer is declined as a desktop
+    // without room declines it.
+    const std::string body = "{\\rtf1 hi}";
+    dm::peer::qt::PeerClient send(std::make_unique<dm::peer::MemoSender>(dm::peer::MemoHead{}, body));
+    send.start(colleague, own.toStdString(), port);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return send.endpointAs<dm::peer::MemoSender>().finished(); }, 5000));
+    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().result(), dm::peer::SendResult::Declined);
+    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().declineText(), dm::peer::noRoomDeclineText());
+
+    p.frame()->exitProgram();
+    EXPECT_FALSE(p.peer()->listening()) << "the listener closes at exit";
+    std::string last;
+    registry().getString(Hive::CurrentUser, dm::settings::kKeyPath, "LastIPAddr", last);
+    EXPECT_EQ(last, own.toStdString()) << "the address used is kept for the next start";
+}
+
+TEST_F(ProgramTest, NetworkIsUnavailableWithoutAListener) {
+    const QString own = dm::test::loopbackAddress(2);
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress(own), 0));
+    {
+        setIdentity();
+        Program p;
+        ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(taken.serverPort())}),
+                  Program::Outcome::Running);
+        dm::test::spin(50);
+        EXPECT_FALSE(p.frame()->networking()) << "the port is taken on the own address";
+        for (const std::string& text : m_prompter.texts()) // the first start's sound notice only
+            EXPECT_TRUE(text.starts_with("소리는")) << "nothing is shown about the network: " << text;
+    }
+    const quint16 port = dm::test::freePort({own});
+    {
+        registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UseNetwork", 0);
+        Program p;
+        ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
+        dm::test::spin(50);
+        EXPECT_FALSE(p.frame()->networking());
+        EXPECT_FALSE(p.peer()->listening());
+        p.frame()->exitProgram();
+    }
+    {
+        registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UseNetwork", 1);
+        registry().setString(Hive::CurrentUser, dm::settings::kKeyPath, "Owner", "");
+        Program p;
+        ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
+        dm::test::spin(50);
+        EXPECT_FALSE(p.frame()->networking());
+        EXPECT_FALSE(p.peer()->listening()) << "no user name: networking stays off for this run";
+        p.frame()->exitProgram();
+    }
+}

@@ -56,6 +56,34 @@ TEST(MemoPlacement, CascadeOffsetsRunToFiftySixAndBack) {
     }
 }
 
+TEST(MemoPlacement, CascadePassesOverSlotsWhereMemosSit) {
+    auto slot = [](int offset) { return Point{1024 - offset - 300 - 50, 768 - offset - 200 - 30}; };
+    struct Case {
+        std::vector<Point> taken;
+        std::vector<int> offsets; // of three new memos in a row
+    } cases[] = {
+        {{}, {0, 8, 16}},
+        {{slot(0)}, {8, 16, 24}},
+        {{slot(0), slot(8), slot(24)}, {16, 32, 40}},
+        {{slot(0), {slot(8).x + 1, slot(8).y}}, {8, 16, 24}}, // only the exact position counts
+        {{slot(56)}, {0, 8, 16}},
+        {{slot(0), slot(8), slot(16), slot(24), slot(32), slot(40), slot(48), slot(56)}, {0, 8, 16}}, // all taken
+    };
+    for (const Case& c : cases) {
+        Cascade cascade;
+        for (size_t i = 0; i < c.offsets.size(); ++i) {
+            const Rect r = cascade.nextFree(1024, 768, 300, 200, c.taken);
+            EXPECT_EQ((Point{r.left, r.top}), slot(c.offsets[i])) << c.taken.size() << " memo " << i;
+        }
+    }
+    // The round goes on after the taken slots: the eighth free slot is 0 again.
+    Cascade cascade;
+    const std::vector<Point> taken{slot(0)};
+    std::vector<int> seen;
+    for (int i = 0; i < 8; ++i) seen.push_back(1024 - 300 - 50 - cascade.nextFree(1024, 768, 300, 200, taken).left);
+    EXPECT_EQ(seen, (std::vector<int>{8, 16, 24, 32, 40, 48, 56, 8}));
+}
+
 TEST(MemoPlacement, AtThePointerCentredThenPushedInside) {
     struct Case {
         int px, py;

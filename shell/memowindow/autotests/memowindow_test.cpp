@@ -10,12 +10,17 @@
 #include "platform/richtext/textdocument.h"
 #include "platform/cp949.h"
 #include "platform/prompter.h"
+#include "platform/richtext/editorhelpers.h"
 #include "platform/qt/colourswatch.h"
 #include "shell/settings/datetimeformat.h"
 #include "shell/settings/settings.h"
 #include "testsupport/qtapp.h"
 #include "support/cfxencrypt.h"
 #include "support/cfxfont.h"
+#include "platform/atomicfile.h"
+#include "platform/oledate.h"
+#include "platform/qt/modalcounter.h"
+#include "testsupport/eventloop.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +32,11 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -651,4 +658,194 @@ TEST_F(MemoWindowTest, NewTextTakesTheMemoFontAndTextColour) {
     EXPECT_EQ(f.foreground().color(), QColor(0xc0, 0, 0));
     EXPECT_EQ(w.editor()->document()->defaultFont(), CfxLogFontToQFont(host.values.font));
     EXPECT_TRUE(w.editor()->document()->defaultFont().bold());
+}
+
+TEST_F(MemoWindowTest, MemoFontSizeReachesTheFileAndComesBack) {
+    host.values.font.height = -16; // 12 points
+    host.values.font.faceName = "NanumGothic";
+    MemoWindow& typed = host.newMemo();
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_B}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(key).toLower()));
+        QApplication::sendEvent(typed.editor(), &press);
+    }
+    MemoWindow& pasted = host.newMemo(); // text without formats of its own shows in the memo font
+    pasted.setText(QStringLiteral("cd"));
+    for (MemoWindow* w : {&typed, &pasted}) {
+        ASSERT_TRUE(host.saveMemo(*w));
+        const std::string body = host.readBack(*w).body;
+        EXPECT_NE(body.find("\\fs24"), std::string::npos) << body;
+        EXPECT_EQ(body.find("\\fs20"), std::string::npos) << body;
+        EXPECT_NE(body.find("NanumGothic"), std::string::npos) << body;
+
+        // After a restart with other settings the text keeps its size and face.
+        TestHost other(home.path());
+        auto& loaded = static_cast<MemoWindow&>(other.createMemo(BodyKind::Text));
+        ASSERT_TRUE(other.store.readMemo(loaded, w->path(), false));
+        const QTextCharFormat f = loaded.editor()->document()->begin().begin().fragment().charFormat();
+        EXPECT_EQ(f.fontPointSize(), 12.0);
+        EXPECT_EQ(f.fontFamilies().toStringList().value(0), QStringLiteral("NanumGothic"));
+    }
+}
+
+TEST_F(MemoWindowTest, ChangesAreSavedAfterAPauseWhateverDialogIsOpen) {
+    using dm::test::spinUntil;
+    MemoWindow& w = host.newMemo();
+    dm::qt::ModalScope dialog; // a dialog is open the whole time: the shell's tick would wait
+    EXPECT_FALSE(w.savePending()); // an untouched new memo waits for the end
+
+    QTextCursor(w.editor()->document()).insertText(QStringLiteral("회의"));
+    const double typedBy = dm::ole::now();
+    EXPECT_TRUE(w.savePending());
+    EXPECT_EQ(host.saves, 0);
+    ASSERT_TRUE(spinUntil([&] { return host.saves == 1; }, 10 * kSaveDelayMs));
+    EXPECT_FALSE(w.isModified());
+    dm::memo::Memo m = host.readBack(w);
+    EXPECT_NE(m.body.find("\\'c8\\'b8"), std::string::npos); // 회 in CP949
+    // The status line's time is that of the change, not of the save that followed.
+    EXPECT_LE(m.header.modified, typedBy);
+    EXPECT_EQ(w.memo().header.modified, m.header.modified);
+
+    // Typing on before the pause ends puts the save off: one save for the lot.
+    for (const char* more : {"자", "료"}) QTextCursor(w.editor()->document()).insertText(QString::fromUtf8(more));
+    w.setStacking(Stacking::Top); // any change of the memo counts
+    ASSERT_TRUE(spinUntil([&] { return host.saves == 2; }, 10 * kSaveDelayMs));
+    EXPECT_FALSE(w.savePending());
+    EXPECT_EQ(host.readBack(w).state.zOrder, 1);
+
+    // A memo being sent is saved only once sending is over.
+    w.setSending(true);
+    w.setText(QStringLiteral("보내는 중"));
+    dm::test::spin(kSaveDelayMs + 200);
+    EXPECT_EQ(host.saves, 2);
+    w.setSending(false);
+    ASSERT_TRUE(spinUntil([&] { return host.saves == 3; }, 10 * kSaveDelayMs));
+    EXPECT_FALSE(w.isModified());
+}
+
+TEST_F(MemoWindowTest, AMemoThatIsOnlyLookedAtIsNeverWritten) {
+    MemoWindow& w = host.newMemo();
+    w.setText(QStringLiteral("그대로"));
+    ASSERT_TRUE(host.saveMemo(w));
+    std::string before;
+    ASSERT_TRUE(dm::readWholeFile(w.path(), before));
+
+    TestHost other(home.path());
+    auto& loaded = static_cast<MemoWindow&>(other.createMemo(BodyKind::Text));
+    ASSERT_TRUE(other.store.readMemo(loaded, w.path(), false));
+    loaded.show();
+    // A click on the caption brings the memo forward; it moves nothing.
+    sendMouse(loaded, QEvent::MouseButtonPress, QPoint(60, 10), Qt::LeftButton);
+    sendMouse(loaded, QEvent::MouseMove, QPoint(60, 10), Qt::LeftButton);
+    sendMouse(loaded, QEvent::MouseButtonRelease, QPoint(60, 10), Qt::NoButton);
+    loaded.editor()->setFocus();
+    dm::test::spin(50);
+    EXPECT_FALSE(loaded.isModified());
+    EXPECT_FALSE(loaded.savePending());
+    ASSERT_TRUE(other.saveMemo(loaded)); // as at the end of the program
+    std::string after;
+    ASSERT_TRUE(dm::readWholeFile(w.path(), after));
+    EXPECT_EQ(after, before);
+
+    // A real move is a change.
+    sendMouse(loaded, QEvent::MouseButtonPress, QPoint(60, 10), Qt::LeftButton);
+    sendMouse(loaded, QEvent::MouseMove, QPoint(70, 10), Qt::LeftButton);
+    sendMouse(loaded, QEvent::MouseButtonRelease, QPoint(70, 10), Qt::NoButton);
+    EXPECT_TRUE(loaded.isModified());
+    EXPECT_TRUE(loaded.savePending());
+}
+
+TEST_F(MemoWindowTest, StoredOpacitySurvivesADisplayWithoutCompositorAndAppliesAtOnce) {
+    host.values.transparency = 90;
+    dm::memo::MemoSettings s;
+    s.defaultOpacity = 90;
+    host.store.setSettings(s);
+    MemoWindow& w = host.newMemo();
+    EXPECT_EQ(w.memo().state.alpha, 90); // from the setting, whatever the display
+    ASSERT_TRUE(host.saveMemo(w));
+
+    // Opened and saved where opacity cannot show: the file keeps its value.
+    TestHost plain(home.path());
+    plain.layered = false;
+    auto& there = static_cast<MemoWindow&>(plain.createMemo(BodyKind::Text));
+    ASSERT_TRUE(plain.store.readMemo(there, w.path(), false));
+    there.setTransparent(true); // refused with its message
+    there.setLocked(true);
+    ASSERT_TRUE(plain.saveMemo(there));
+    EXPECT_EQ(host.readBack(w).state.alpha, 90);
+    EXPECT_EQ(prompter.prompts().size(), 1u);
+
+    // Where it can show, ticking "투명 메모" applies the stored opacity at once.
+    TestHost composited(home.path());
+    auto& here = static_cast<MemoWindow&>(composited.createMemo(BodyKind::Text));
+    ASSERT_TRUE(composited.store.readMemo(here, w.path(), false));
+    EXPECT_EQ(here.windowOpacity(), 1.0);
+    here.setTransparent(true);
+    EXPECT_NEAR(here.windowOpacity(), 90 / 255.0, 0.01);
+    EXPECT_EQ(here.memo().state.alpha, 90); // what "투명도 변경" opens at
+}
+
+TEST_F(MemoWindowTest, ExportWritesTheTypeChosenInTheDialog) {
+    MemoWindow& w = host.newMemo();
+    w.setText(QStringLiteral("첫 줄"));
+    struct Case {
+        const char* typed;
+        const char* filter;
+        const char* written;
+        bool rtf;
+    } cases[] = {
+        {"memo", "Rich Text (*.rtf)", "memo.rtf", true},
+        {"plain", "Text (*.txt)", "plain.txt", false},
+        {"v1.2", "Rich Text (*.rtf)", "v1.2.rtf", true},
+        {"typed.TXT", "Rich Text (*.rtf)", "typed.TXT", false},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path typed = home / c.typed;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->selectNameFilter(QString::fromLatin1(c.filter));
+            emit d->filterSelected(QString::fromLatin1(c.filter)); // as a click in the type list does
+            d->selectFile(QString::fromStdString(typed.string()));
+            QMetaObject::invokeMethod(d, "accept"); // the Save button
+        });
+        std::unique_ptr<QMenu> menu(w.createContextMenu());
+        findAction(menu.get(), QStringLiteral("파일로 저장하기(&A)..."))->trigger();
+        std::string bytes;
+        ASSERT_TRUE(dm::readWholeFile(home / c.written, bytes)) << c.written;
+        EXPECT_EQ(bytes.rfind("{\\rtf", 0) == 0, c.rtf) << c.written;
+        const std::string text = c.rtf ? "\\'c3\\'b9" /* 첫 */ : dm::cp949::fromUtf8("첫 줄");
+        EXPECT_NE(bytes.find(text), std::string::npos) << c.written;
+        if (std::string(c.typed) != c.written) {
+            EXPECT_FALSE(std::filesystem::exists(typed)) << c.typed;
+        }
+    }
+}
+
+TEST_F(MemoWindowTest, ScrollPositionIsSavedAndRestored) {
+    MemoWindow& w = host.newMemo();
+    dm::test::spin(10); // the window settles after its first show
+    QStringList lines;
+    for (int i = 0; i < 60; ++i) lines << QStringLiteral("줄 %1").arg(i);
+    w.setText(lines.join(QLatin1Char('\n')));
+    QScrollBar* bar = w.editor()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(int(dm::richtext::displayLineTop(*w.editor()->document(), 20)));
+    ASSERT_TRUE(host.saveMemo(w));
+    ASSERT_EQ(host.readBack(w).state.firstLine, 20);
+
+    // A memo read while hidden keeps the stored line through a save; shown, it scrolls there.
+    TestHost other(home.path());
+    auto& loaded = static_cast<MemoWindow&>(other.createMemo(BodyKind::Text));
+    ASSERT_TRUE(other.store.readMemo(loaded, w.path(), false));
+    loaded.setColourCode(3);
+    ASSERT_TRUE(other.saveMemo(loaded));
+    EXPECT_EQ(host.readBack(w).state.firstLine, 20);
+    loaded.show();
+    QScrollBar* shownBar = loaded.editor()->verticalScrollBar();
+    ASSERT_TRUE(dm::test::spinUntil([&] { return shownBar->value() > 0; }, 5000));
+    EXPECT_EQ(dm::richtext::firstVisibleLine(*loaded.editor()->document(), shownBar->value()), 20);
+    shownBar->setValue(0);
+    loaded.setColourCode(4);
+    ASSERT_TRUE(other.saveMemo(loaded));
+    EXPECT_EQ(host.readBack(w).state.firstLine, 0);
 }

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -194,6 +195,14 @@ TEST_F(SettingsDialogTest, OkWritesChangedValuesAndCancelWritesNothing) {
     EXPECT_TRUE(s.useRecycled);
     EXPECT_FALSE(s.addrIsNumber);
     EXPECT_EQ(d.settings().owner, "김철수");
+}
+
+TEST_F(SettingsDialogTest, MemoFontSizeShowsInPoints) {
+    settings::Settings s = loaded();
+    s.font.faceName = "NanumGothic";
+    s.font.height = -16; // pixels at 96 dpi
+    SettingsDialog d(s, ctx);
+    EXPECT_EQ(control<QLabel>(d, "FontSample")->text(), QStringLiteral("NanumGothic, 12pt"));
 }
 
 TEST_F(SettingsDialogTest, ANewAddressBookFolderMustBeAbleToHoldTheBook) {

@@ -61,9 +61,12 @@ err=$(timeout 20 "$tool" export "$memo" "$work/fifo.txt" 2>&1 >/dev/null)
 check "export to a FIFO fails" test $? -eq 1
 check "with one line naming it" same "$err" "memotool: $work/fifo.txt: is a FIFO, not a regular file"
 check "the FIFO is still one" test -p "$work/fifo.txt"
-err=$("$tool" export "$memo" /dev/null 2>&1 >/dev/null)
-check "export to a device fails" same "$err" "memotool: /dev/null: is a device, not a regular file"
-check "the device is still one" test -c /dev/null
+# As root a faulty build would replace the machine's /dev/null, so root uses a node of its own.
+device=/dev/null
+if [ "$(id -u)" = 0 ] && mknod "$work/null" c 1 3 2>/dev/null; then device="$work/null"; fi
+err=$("$tool" export "$memo" "$device" 2>&1 >/dev/null)
+check "export to a device fails" same "$err" "memotool: $device: is a device, not a regular file"
+check "the device is still one" test -c "$device"
 mkdir "$work/real"
 ln -s real/target.txt "$work/link.txt"
 check "export through a link" "$tool" export "$plain" "$work/link.txt"

@@ -15,7 +15,7 @@ expect_field() { # output, field line
 
 out=$("$memotool" vmc "$corpus/text_memo.vmc")
 check "text memo reads" $?
-for field in '"kind": 1,' '"guid": "{03020100-0504-0706-0809-0A0B0C0D0E0F}",' \
+for field in '"kind": 256,' '"bodyKind": "drawing",' '"guid": "{03020100-0504-0706-0809-0A0B0C0D0E0F}",' \
              '"reserved": "0000000000000000000000000000000000000000",' '"colour": 20145817,' \
              '"created": 45000.25,' '"modified": 45001.5,' '"syncedPartner1": 45000.25,' \
              '"syncedPartner2": 0,' '"flags": 17,' '"extSignature": 83,' '"extSize": 18,' \
