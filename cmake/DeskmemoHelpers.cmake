@@ -202,3 +202,24 @@ function(dm_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
   _dm_private_test_headers(${name})
 endfunction()
+
+# dm_add_feature(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# A feature module of the desktop program: a static library on the feature seam (shellfeatures).
+# deskmemo links every feature module by itself; program.cpp builds the feature (one line).
+function(dm_add_feature name)
+  if(NOT DM_GUI)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  dm_library(${name} STATIC QT SOURCES ${F_SOURCES} PUBLIC shellfeatures ${F_LIBS})
+  set_property(GLOBAL APPEND PROPERTY DM_FEATURE_LIBRARIES ${name})
+endfunction()
+
+# dm_link_features(TARGET): links TARGET with every feature module. Called deferred, once every
+# folder was read, so a feature module may sit anywhere in the tree.
+function(dm_link_features target)
+  get_property(features GLOBAL PROPERTY DM_FEATURE_LIBRARIES)
+  if(features)
+    target_link_libraries(${target} PUBLIC ${features})
+  endif()
+endfunction()

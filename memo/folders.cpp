@@ -5,7 +5,6 @@
 #include "memo/messages.h"
 #include "platform/cp949.h"
 #include "platform/fileutil.h"
-#include "platform/prompter.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -57,16 +56,12 @@ std::optional<std::string> MemoStore::createFolder() {
         }
         if (makePrivateDirectory(folderPath(name))) return name;
     }
-    showError(text::kCannotCreateFolder);
     return std::nullopt;
 }
 
-bool MemoStore::renameFolder(MemoList& list, std::string_view oldName, std::string_view newName) {
-    if (oldName.empty()) return false; // the root item refuses to be edited
-    if (isRecycleBin(oldName)) {
-        showError(text::kCannotRenameRecycleBin);
-        return false;
-    }
+Status MemoStore::renameFolder(MemoList& list, std::string_view oldName, std::string_view newName) {
+    if (oldName.empty()) return {Failure::Refused}; // the root item refuses to be edited
+    if (isRecycleBin(oldName)) return {Failure::RecycleBinRename};
     bool taken = isRecycleBin(newName);
     for (const std::string& existing : memoFolders())
         taken = taken || (equalsIgnoreCase(existing, newName) && !equalsIgnoreCase(existing, oldName));
@@ -75,10 +70,7 @@ bool MemoStore::renameFolder(MemoList& list, std::string_view oldName, std::stri
                    (equalsIgnoreCase(oldName, newName)
                         ? ::rename(from.c_str(), to.c_str()) == 0
                         : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0);
-    if (!renamed) {
-        showError(text::kCannotRename);
-        return false;
-    }
+    if (!renamed) return {Failure::CannotRename, from};
     if (equalsIgnoreCase(oldName, m_shownFolder)) {
         // The open memos follow their files, so nothing unsaved is lost by the reload.
         for (size_t i = 0; i < list.count(); ++i) {
@@ -89,10 +81,10 @@ bool MemoStore::renameFolder(MemoList& list, std::string_view oldName, std::stri
         m_shownFolder = newName;
         reloadShownFolder(list);
     }
-    return true;
+    return {};
 }
 
-bool MemoStore::deleteFolderContents(const fs::path& dir) {
+Status MemoStore::deleteFolderContents(const fs::path& dir) {
     std::vector<fs::path> files, folders;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -103,80 +95,73 @@ bool MemoStore::deleteFolderContents(const fs::path& dir) {
             files.push_back(it->path());
         }
     }
-    for (const fs::path& file : files) {
-        if (!fs::remove(file, ec)) {
-            showError(text::fillIn(text::kCannotDeleteFile, file.filename().string()));
-            return false;
-        }
-    }
+    for (const fs::path& file : files)
+        if (!fs::remove(file, ec)) return {Failure::CannotDeleteFile, file};
     for (const fs::path& folder : folders) {
-        if (!deleteFolderContents(folder)) return false;
+        if (Status emptied = deleteFolderContents(folder); !emptied) return emptied;
         fs::remove(folder, ec);
     }
-    return true;
+    return {};
 }
 
-bool MemoStore::deleteFolder(std::string_view folderName) {
-    if (folderName.empty()) return false;
-    if (isRecycleBin(folderName)) {
-        showError(text::kCannotDeleteRecycleBin);
-        return false;
-    }
-    if (!askYesNo(text::kAskDeleteFolder, text::kDeleteFolderCaption)) return false;
+Status MemoStore::deleteFolder(std::string_view folderName, const std::function<bool()>& confirm) {
+    if (folderName.empty()) return {Failure::Refused};
+    if (isRecycleBin(folderName)) return {Failure::RecycleBinDelete};
+    if (confirm && !confirm()) return {Failure::Refused};
     const fs::path dir = folderPath(folderName);
-    if (!deleteFolderContents(dir)) return false;
+    if (Status emptied = deleteFolderContents(dir); !emptied) return emptied;
     std::error_code ec;
-    if (!fs::remove(dir, ec)) {
-        showError(text::kCannotDeleteFolder);
-        return false;
-    }
-    return true;
+    if (!fs::remove(dir, ec)) return {Failure::CannotDeleteFolder, dir};
+    return {};
 }
 
-bool MemoStore::moveMemoToFolder(MemoList& list, OpenMemo& memo, std::string_view folderName) {
-    if (!loadDeferredBody(memo)) return false; // an unread body would be lost with the old file
+Status MemoStore::moveMemoToFolder(MemoList& list, OpenMemo& memo, std::string_view folderName) {
+    // An unread body would be lost with the old file.
+    if (Status read = loadDeferredBody(memo); !read) return read;
     const fs::path oldPath = memo.path();
     memo.setModified(true);
     memo.setPath({});
-    if (!saveMemo(memo, folderName)) {
+    if (Status saved = saveMemo(memo, folderName); !saved) {
         memo.setPath(oldPath); // keep the only copy there is
-        return false;
+        return saved;
     }
     std::error_code ec;
     if (!oldPath.empty()) fs::remove(oldPath, ec);
     list.closeMemo(memo);
-    return true;
+    return {};
 }
 
-bool MemoStore::copyMemoToFolder(OpenMemo& memo, std::string_view folderName) {
-    if (!loadDeferredBody(memo) || !saveMemo(memo)) return false;
+Status MemoStore::copyMemoToFolder(OpenMemo& memo, std::string_view folderName) {
+    if (Status read = loadDeferredBody(memo); !read) return read;
+    if (Status saved = saveMemo(memo); !saved) return saved;
     const fs::path oldPath = memo.path();
     const fs::file_time_type oldTime = memo.fileTime();
     memo.setPath({});
-    bool ok = saveMemo(memo, folderName);
+    Status copied = saveMemo(memo, folderName);
     memo.setPath(oldPath);
     memo.setFileTime(oldTime);
-    return ok;
+    return copied;
 }
 
-std::optional<fs::path> MemoStore::writeCopyOfFile(const fs::path& file, std::string_view folderName) {
+Status MemoStore::writeCopyOfFile(const fs::path& file, std::string_view folderName, fs::path* newFile) {
     const BodyKind kind = matchesPattern(file.filename().string(), "DRD*") ? BodyKind::Ink : BodyKind::Text;
     OpenMemo memo(kind);
-    if (!readMemo(memo, file, false)) return std::nullopt;
+    if (Status read = readMemo(memo, file, false); !read) return read;
     memo.setPath({});
-    if (!saveMemo(memo, folderName)) return std::nullopt;
-    return memo.path();
+    if (Status saved = saveMemo(memo, folderName); !saved) return saved;
+    if (newFile) *newFile = memo.path();
+    return {};
 }
 
-std::optional<fs::path> MemoStore::moveMemoFileToFolder(const fs::path& file, std::string_view folderName) {
-    std::optional<fs::path> moved = writeCopyOfFile(file, folderName);
+Status MemoStore::moveMemoFileToFolder(const fs::path& file, std::string_view folderName, fs::path* newFile) {
+    Status moved = writeCopyOfFile(file, folderName, newFile);
     std::error_code ec;
     if (moved) fs::remove(file, ec);
     return moved;
 }
 
-std::optional<fs::path> MemoStore::copyMemoFileToFolder(const fs::path& file, std::string_view folderName) {
-    return writeCopyOfFile(file, folderName);
+Status MemoStore::copyMemoFileToFolder(const fs::path& file, std::string_view folderName, fs::path* newFile) {
+    return writeCopyOfFile(file, folderName, newFile);
 }
 
 } // namespace dm::memo

@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "memo/memofile.h"
 
-#include "memo/messages.h"
 #include "platform/atomicfile.h"
+#include "platform/fileutil.h"
 #include "platform/inputfile.h"
 #include "platform/le.h"
-#include "platform/prompter.h"
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <tuple>
-#include <unistd.h>
 
 namespace dm::memo {
 namespace {
@@ -169,15 +167,8 @@ ReadResult readMemoFileBytes(const std::filesystem::path& path, std::string& byt
 }
 
 namespace {
-ReadResult readFileBytes(const std::filesystem::path& path, std::string& bytes) {
-    ReadResult result = readMemoFileBytes(path, bytes);
-    if (result.status == ReadStatus::CannotOpen) showError(text::kCannotOpen);
-    return result;
-}
-
 ReadResult failBadFile(ReadResult result, BodyKind kind, const MemoSettings& settings, Memo& memo) {
     memo = newMemo(kind, settings);
-    showError(text::kBadFile);
     return result;
 }
 } // namespace
@@ -185,7 +176,7 @@ ReadResult failBadFile(ReadResult result, BodyKind kind, const MemoSettings& set
 ReadResult readMemoFile(const std::filesystem::path& path, BodyKind kind, const MemoSettings& settings,
                         bool allowDeferredBody, Memo& memo) {
     std::string bytes;
-    ReadResult result = readFileBytes(path, bytes);
+    ReadResult result = readMemoFileBytes(path, bytes);
     if (result.status == ReadStatus::CannotOpen) return result;
     Memo parsed;
     if (result.ok()) result = parseMemo(bytes, {kind, allowDeferredBody, settings}, parsed);
@@ -196,7 +187,7 @@ ReadResult readMemoFile(const std::filesystem::path& path, BodyKind kind, const 
 
 ReadResult readDeferredBody(const std::filesystem::path& path, const MemoSettings& settings, Memo& memo) {
     std::string bytes;
-    ReadResult result = readFileBytes(path, bytes);
+    ReadResult result = readMemoFileBytes(path, bytes);
     if (result.status == ReadStatus::CannotOpen) return result;
     Memo parsed;
     if (result.ok()) result = parseMemo(bytes, {memo.bodyKind, false, settings}, parsed);
@@ -207,17 +198,9 @@ ReadResult readDeferredBody(const std::filesystem::path& path, const MemoSetting
 }
 
 WriteStatus writeMemoFile(const std::filesystem::path& path, const Memo& memo) {
-    // A rename would replace a read-only memo file too; such a file stays as it is.
-    const bool readOnly = ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0;
     AtomicFile file(path);
-    if (readOnly || !file.open()) {
-        showError(text::kCannotCreate);
-        return WriteStatus::CannotCreate;
-    }
-    if (!file.write(serializeMemo(memo)) || !file.commit()) {
-        showError(text::kWriteFailed);
-        return WriteStatus::WriteFailed;
-    }
+    if (isReadOnlyFile(path) || !file.open()) return WriteStatus::CannotCreate;
+    if (!file.write(serializeMemo(memo)) || !file.commit()) return WriteStatus::WriteFailed;
     return WriteStatus::Ok;
 }
 

@@ -46,23 +46,21 @@ ReadResult readMemoFileBytes(const std::filesystem::path& path, std::string& byt
 // for kinds that have one, and the record counts taken from the lists (not from the header).
 std::string serializeMemo(const Memo& memo);
 
-// Reads a memo file of the given body kind. Failures are shown through dm::prompter():
-// CannotOpen ("파일을 불러오기를 할 수 없습니다.") leaves `memo` unchanged; BadFile ("파일을 읽는중에
-// 오류가 났습니다. 초기화 합니다.") resets `memo` to a new memo with a fresh id.
+// Reads a memo file of the given body kind. Shows nothing: CannotOpen leaves `memo` unchanged;
+// BadFile resets `memo` to a new memo with a fresh id.
 ReadResult readMemoFile(const std::filesystem::path& path, BodyKind kind, const MemoSettings& settings,
                         bool allowDeferredBody, Memo& memo);
 
 // Reads the body that an earlier read with deferral left in the file; the records in memory are
-// kept. Failures are shown and treated as readMemoFile does.
+// kept. Failures are treated as readMemoFile treats them.
 ReadResult readDeferredBody(const std::filesystem::path& path, const MemoSettings& settings, Memo& memo);
 
 enum class WriteStatus { Ok, CannotCreate, WriteFailed };
 
 // Writes `memo` as the whole content of `path`: a temporary file in the same folder, flushed and
 // renamed over the old file, so a crash or a full disk leaves the old or the new file, never a
-// partial one. Failures are shown ("파일로 저장할 수 없습니다. ..." when the folder cannot take
-// the file or the file is read-only, "파일을 저장할 수 없습니다.\n..." on a write error); the old
-// file stays untouched.
+// partial one. Shows nothing: CannotCreate when the folder cannot take the file or the file is
+// read-only, WriteFailed on a write error; the old file stays untouched either way.
 WriteStatus writeMemoFile(const std::filesystem::path& path, const Memo& memo);
 
 } // namespace dm::memo

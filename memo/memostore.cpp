@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "memo/memostore.h"
 
-#include "memo/messages.h"
 #include "platform/fileutil.h"
 #include "platform/oledate.h"
-#include "platform/prompter.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -109,40 +107,48 @@ std::optional<fs::path> MemoStore::nameNewMemoFile(std::string_view folderName, 
     return nameNewMemoFileIn(folderPath(folderName), kind);
 }
 
-OpenMemo* MemoStore::openSlot(MemoList& list, BodyKind kind, SlotMode mode) {
-    if (list.count() >= kMaxOpenMemos) {
-        if (mode == SlotMode::WithMessage)
-            showError(text::fillIn(text::kTooManyMemos, std::to_string(kMaxOpenMemos)));
-        return nullptr;
+namespace {
+Status statusOf(const ReadResult& result, const fs::path& path) {
+    switch (result.status) {
+    case ReadStatus::Ok: return {};
+    case ReadStatus::CannotOpen: return {Failure::CannotOpen, path};
+    case ReadStatus::BadFile: return {Failure::BadFile, path};
     }
+    return {Failure::BadFile, path};
+}
+} // namespace
+
+OpenMemo* MemoStore::openSlot(MemoList& list, BodyKind kind) {
+    if (list.count() >= kMaxOpenMemos) return nullptr;
     return &list.createMemo(kind);
 }
 
-OpenMemo* MemoStore::createMemo(MemoList& list, BodyKind kind, SlotMode mode) {
-    OpenMemo* memo = openSlot(list, kind, mode);
+OpenMemo* MemoStore::createMemo(MemoList& list, BodyKind kind) {
+    OpenMemo* memo = openSlot(list, kind);
     if (memo) memo->memo() = newMemo(kind, m_settings);
     return memo;
 }
 
-bool MemoStore::readMemo(OpenMemo& memo, const fs::path& path, bool allowDeferredBody) {
-    if (!readMemoFile(path, memo.bodyKind(), m_settings, allowDeferredBody, memo.memo()).ok()) return false;
+Status MemoStore::readMemo(OpenMemo& memo, const fs::path& path, bool allowDeferredBody) {
+    const ReadResult read = readMemoFile(path, memo.bodyKind(), m_settings, allowDeferredBody, memo.memo());
+    if (!read.ok()) return statusOf(read, path);
     memo.setPath(path);
     memo.setFileTime(lastWriteTime(path));
     memo.setModified(false);
     memo.memoRead();
-    return true;
+    return {};
 }
 
-bool MemoStore::loadDeferredBody(OpenMemo& memo) {
-    if (!memo.memo().bodyDeferred) return true;
-    bool ok = readDeferredBody(memo.path(), m_settings, memo.memo()).ok();
+Status MemoStore::loadDeferredBody(OpenMemo& memo) {
+    if (!memo.memo().bodyDeferred) return {};
+    const ReadResult read = readDeferredBody(memo.path(), m_settings, memo.memo());
     memo.memoRead();
-    return ok;
+    return statusOf(read, memo.path());
 }
 
-bool MemoStore::saveMemo(OpenMemo& memo) { return saveMemo(memo, m_shownFolder); }
+Status MemoStore::saveMemo(OpenMemo& memo) { return saveMemo(memo, m_shownFolder); }
 
-bool MemoStore::saveMemo(OpenMemo& memo, std::string_view folderForNewFile) {
+Status MemoStore::saveMemo(OpenMemo& memo, std::string_view folderForNewFile) {
     Memo& m = memo.memo();
     bool dirty = !m.bodyDeferred && memo.isModified();
     if (m.header.changed || dirty) {
@@ -151,20 +157,21 @@ bool MemoStore::saveMemo(OpenMemo& memo, std::string_view folderForNewFile) {
     }
     if (memo.path().empty()) {
         std::optional<fs::path> path = nameNewMemoFile(folderForNewFile, memo.bodyKind());
-        if (!path) {
-            showError(text::kCannotCreate);
-            return false;
-        }
+        if (!path) return {Failure::CannotCreate, folderPath(folderForNewFile)};
         memo.setPath(*path);
         dirty = true;
     }
-    if (!dirty) return true;
+    if (!dirty) return {};
     memo.prepareWrite();
-    if (writeMemoFile(memo.path(), m) != WriteStatus::Ok) return false;
+    switch (writeMemoFile(memo.path(), m)) {
+    case WriteStatus::Ok: break;
+    case WriteStatus::CannotCreate: return {Failure::CannotCreate, memo.path()};
+    case WriteStatus::WriteFailed: return {Failure::WriteFailed, memo.path()};
+    }
     m.version = FileVersion::V11;
     memo.setModified(false);
     memo.setFileTime(lastWriteTime(memo.path()));
-    return true;
+    return {};
 }
 
 void MemoStore::recoverInterruptedSaves(std::string_view folderName) {
@@ -182,15 +189,14 @@ void MemoStore::recoverInterruptedSaves(std::string_view folderName) {
     removeStaleSaveTemps(dir);
 }
 
-bool MemoStore::loadMemoFile(MemoList& list, const fs::path& path, BodyKind kind, bool reloading) {
+void MemoStore::loadMemoFile(MemoList& list, const fs::path& path, BodyKind kind, bool reloading) {
     OpenMemo* memo = openSlot(list, kind);
-    if (!memo) return false;
-    if (!readMemo(*memo, path, true)) {
-        list.closeMemo(*memo);
-        return false;
+    if (!memo) return list.storeProblem({Failure::TooManyMemos, path});
+    if (Status read = readMemo(*memo, path, true); !read) {
+        list.storeProblem(read);
+        return list.closeMemo(*memo);
     }
     list.showLoadedMemo(*memo, reloading);
-    return true;
 }
 
 void MemoStore::loadFolderFiles(MemoList& list, bool reloading) {
@@ -230,8 +236,11 @@ void MemoStore::reloadShownFolder(MemoList& list) {
         fs::file_time_type t = fs::last_write_time(memo->path(), ec);
         if (ec) {
             if (!fs::exists(memo->path(), ec) && !ec) list.closeMemo(*memo);
-        } else if (t > memo->fileTime() && !readMemo(*memo, memo->path(), memo->memo().bodyDeferred)) {
-            list.closeMemo(*memo); // a file that no longer reads is left on disk, as at start-up
+        } else if (t > memo->fileTime()) {
+            if (Status read = readMemo(*memo, memo->path(), memo->memo().bodyDeferred); !read) {
+                list.storeProblem(read);
+                list.closeMemo(*memo); // a file that no longer reads is left on disk, as at start-up
+            }
         }
     }
     loadFolderFiles(list, true);
@@ -240,7 +249,8 @@ void MemoStore::reloadShownFolder(MemoList& list) {
 void MemoStore::showFolder(MemoList& list, std::string_view folderName, bool saveFirst) {
     while (list.count() > 0) {
         OpenMemo& memo = list.memoAt(list.count() - 1);
-        if (saveFirst) saveMemo(memo);
+        if (saveFirst)
+            if (Status saved = saveMemo(memo); !saved) list.storeProblem(saved);
         list.closeMemo(memo);
     }
     m_shownFolder = folderName;

@@ -2,13 +2,17 @@
 // The memo store: the data root "DeskTop" in the app home with its memo folders and the recycle
 // bin "RECYCLED", memo file naming (DRP/DRD + hex + ".DRD"), the save procedure, start-up
 // recovery, loading and reloading the shown folder, the folder operations of the memo manager,
-// moving and copying memos, and the limit of 512 open memos. Messages go through dm::prompter().
+// moving and copying memos, and the limit of 512 open memos. It shows nothing: what went wrong
+// comes back as a Status (memo/status.h), and failures met while working through the shown
+// folder go to the memo list's storeProblem().
 #pragma once
 
 #include "memo/memofile.h"
 #include "memo/openmemo.h"
+#include "memo/status.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +29,6 @@ inline constexpr size_t kMaxFolderNameLength = 32; // characters
 // taken. The ".TMP" files used to find the name are removed again. nullopt when the folder
 // cannot take a file.
 std::optional<std::filesystem::path> nameNewMemoFileIn(const std::filesystem::path& dir, BodyKind kind);
-
-enum class SlotMode { WithMessage, Silent }; // Silent: a memo arriving from the network
 
 class MemoStore {
 public:
@@ -56,71 +58,76 @@ public:
     std::optional<std::filesystem::path> nameNewMemoFile(std::string_view folderName, BodyKind kind);
 
     // ---- Open memos --------------------------------------------------------------------------
-    // A new slot in `list` while fewer than 512 memos are open; otherwise nullptr, after the
-    // message "더이상 메모를 만들 수 없습니다. ..." unless `mode` is Silent.
-    OpenMemo* openSlot(MemoList& list, BodyKind kind, SlotMode mode = SlotMode::WithMessage);
-    // A new memo with the defaults of the settings in a new slot (not yet saved).
-    OpenMemo* createMemo(MemoList& list, BodyKind kind, SlotMode mode = SlotMode::WithMessage);
+    // A new slot in `list` while fewer than 512 memos are open; otherwise nullptr (the one
+    // reason: Failure::TooManyMemos).
+    OpenMemo* openSlot(MemoList& list, BodyKind kind);
+    // A new memo with the defaults of the settings in a new slot (not yet saved); nullptr as
+    // openSlot.
+    OpenMemo* createMemo(MemoList& list, BodyKind kind);
 
-    // Reads `path` into `memo` (failures are shown; see readMemoFile). On success the memo takes
-    // the path and the file's time, and is clean.
-    bool readMemo(OpenMemo& memo, const std::filesystem::path& path, bool allowDeferredBody);
+    // Reads `path` into `memo` (CannotOpen or BadFile as readMemoFile has them). On success the
+    // memo takes the path and the file's time, and is clean.
+    Status readMemo(OpenMemo& memo, const std::filesystem::path& path, bool allowDeferredBody);
     // Reads the body that loading left in the file (when an iconified memo is first opened).
-    bool loadDeferredBody(OpenMemo& memo);
+    Status loadDeferredBody(OpenMemo& memo);
 
     // The save procedure. Stamps `modified` with OpenMemo::changeTime() when `changed` is set
     // or the memo is dirty; names a file in `folderForNewFile` (default: the shown folder) when
-    // the memo has none yet; writes only when dirty (a body never read counts as clean). True
-    // when nothing needed writing or the write succeeded; false after a shown failure, the memo
-    // still dirty.
-    bool saveMemo(OpenMemo& memo);
-    bool saveMemo(OpenMemo& memo, std::string_view folderForNewFile);
+    // the memo has none yet; writes only when dirty (a body never read counts as clean). Ok
+    // when nothing needed writing or the write succeeded; otherwise CannotCreate or WriteFailed
+    // with the memo still dirty.
+    Status saveMemo(OpenMemo& memo);
+    Status saveMemo(OpenMemo& memo, std::string_view folderForNewFile);
 
     // ---- Loading the shown folder ------------------------------------------------------------
     // Start-up recovery: non-empty DR*.TMP files become .DRD, empty ones are deleted.
     void recoverInterruptedSaves(std::string_view folderName);
     // Recovery, then every DRP*.DRD as a text memo and every DRD*.DRD as an ink memo, bodies of
-    // iconified memos deferred. A file that fails to load stays on disk and gets no slot.
+    // iconified memos deferred. A file that fails to load stays on disk and gets no slot; each
+    // such file goes to list.storeProblem() as it happens (TooManyMemos, CannotOpen, BadFile).
     void loadShownFolder(MemoList& list);
     // Open memos whose file is gone are closed, those whose file is newer are read again; then
-    // the files no open memo has are loaded (ink first, then text).
+    // the files no open memo has are loaded (ink first, then text). Failures as loadShownFolder.
     void reloadShownFolder(MemoList& list);
-    // Closes every open memo (saving each first when `saveFirst`), makes `folderName` the
-    // shown folder and loads it.
+    // Closes every open memo (saving each first when `saveFirst`; a failed save goes to
+    // list.storeProblem()), makes `folderName` the shown folder and loads it.
     void showFolder(MemoList& list, std::string_view folderName, bool saveFirst);
 
     // ---- Folders (memo manager) --------------------------------------------------------------
     // The user folders and "RECYCLED", sorted by name ignoring case.
     std::vector<std::string> memoFolders() const;
-    // Creates "새 폴더", else "새 폴더(1)" ... "새 폴더(99)"; nullopt after "더 이상 폴더를 만들 수
-    // 없습니다.".
+    // Creates "새 폴더", else "새 폴더(1)" ... "새 폴더(99)"; nullopt when all are taken
+    // (Failure::NoFolderName).
     std::optional<std::string> createFolder();
-    // Renames a user folder. The root refuses silently, "RECYCLED" with its message; a name that
-    // is taken (ignoring case), too long, hidden or holds \ / : * ? " < > | is refused with the
-    // rename message. Renaming the shown folder keeps its memos open and their unsaved changes.
-    bool renameFolder(MemoList& list, std::string_view oldName, std::string_view newName);
-    // Asks, then deletes a user folder with its content (files first, then non-hidden
-    // subfolders). Stops at the first file that cannot go, with its message.
-    bool deleteFolder(std::string_view folderName);
+    // Renames a user folder. The root is Refused, "RECYCLED" is RecycleBinRename; a name that is
+    // taken (ignoring case), too long, hidden or holds \ / : * ? " < > | is CannotRename.
+    // Renaming the shown folder keeps its memos open and their unsaved changes.
+    Status renameFolder(MemoList& list, std::string_view oldName, std::string_view newName);
+    // Deletes a user folder with its content (files first, then non-hidden subfolders) once
+    // `confirm` agrees (the desktop asks the user there; without it nothing is asked). The root
+    // is Refused, "RECYCLED" is RecycleBinDelete, a No from `confirm` is Refused; stops at the
+    // first file that cannot go (CannotDeleteFile with that file).
+    Status deleteFolder(std::string_view folderName, const std::function<bool()>& confirm = {});
 
     // Moves a memo into another folder: it is written there first, and only then its old file
-    // is deleted and its slot closed. False (memo and old file kept) when the write fails.
-    bool moveMemoToFolder(MemoList& list, OpenMemo& memo, std::string_view folderName);
+    // is deleted and its slot closed. A failure keeps the memo and its old file.
+    Status moveMemoToFolder(MemoList& list, OpenMemo& memo, std::string_view folderName);
     // Saves the memo in place and writes a copy of it into another folder; it stays where it is.
-    bool copyMemoToFolder(OpenMemo& memo, std::string_view folderName);
+    Status copyMemoToFolder(OpenMemo& memo, std::string_view folderName);
     // The same for a memo file that is not open (the memo manager's lists of other folders, the
-    // recycle bin). The body kind follows the name (DRD: ink). Returns the new file, or nullopt
-    // after a shown failure with the old file untouched.
-    std::optional<std::filesystem::path> moveMemoFileToFolder(const std::filesystem::path& file,
-                                                              std::string_view folderName);
-    std::optional<std::filesystem::path> copyMemoFileToFolder(const std::filesystem::path& file,
-                                                              std::string_view folderName);
+    // recycle bin). The body kind follows the name (DRD: ink). On success `newFile` (when given)
+    // receives the new file; a failure leaves the old file untouched.
+    Status moveMemoFileToFolder(const std::filesystem::path& file, std::string_view folderName,
+                                std::filesystem::path* newFile = nullptr);
+    Status copyMemoFileToFolder(const std::filesystem::path& file, std::string_view folderName,
+                                std::filesystem::path* newFile = nullptr);
 
 private:
-    bool loadMemoFile(MemoList& list, const std::filesystem::path& path, BodyKind kind, bool reloading);
+    void loadMemoFile(MemoList& list, const std::filesystem::path& path, BodyKind kind, bool reloading);
     void loadFolderFiles(MemoList& list, bool reloading);
-    bool deleteFolderContents(const std::filesystem::path& dir);
-    std::optional<std::filesystem::path> writeCopyOfFile(const std::filesystem::path& file, std::string_view folderName);
+    Status deleteFolderContents(const std::filesystem::path& dir);
+    Status writeCopyOfFile(const std::filesystem::path& file, std::string_view folderName,
+                           std::filesystem::path* newFile);
 
     std::filesystem::path m_dataRoot;
     MemoSettings m_settings;

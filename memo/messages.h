@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The memo store's message texts, exactly as the product shows them.
+// The texts of the memo store's statuses, exactly as the desktop shows them (the store itself
+// shows nothing; shell/memowindow/storemessages.h picks the text for a status), and the name
+// new folders are given.
 #pragma once
 
 #include <string>

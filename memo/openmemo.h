@@ -5,6 +5,7 @@
 #pragma once
 
 #include "memo/memo.h"
+#include "memo/status.h"
 #include "platform/oledate.h"
 
 #include <filesystem>
@@ -68,6 +69,10 @@ public:
     virtual void showLoadedMemo(OpenMemo& memo, bool reloading) = 0;
     // Closes the memo's window, removes it from the list and destroys it; its file stays.
     virtual void closeMemo(OpenMemo& memo) = 0;
+    // Something the store could not do while it worked through the list: a file of the shown
+    // folder that did not load (it stays on disk), a memo that did not save before its folder
+    // changed. Called as it happens, in order; the desktop shows the message there and then.
+    virtual void storeProblem(const Status& /*status*/) {}
 };
 
 class SimpleMemoList : public MemoList {
@@ -82,9 +87,14 @@ public:
     void closeMemo(OpenMemo& memo) override {
         std::erase_if(m_memos, [&](const std::unique_ptr<OpenMemo>& p) { return p.get() == &memo; });
     }
+    void storeProblem(const Status& status) override { m_problems.push_back(status); }
+    // What the store reported through storeProblem(), in order.
+    const std::vector<Status>& problems() const { return m_problems; }
+    void clearProblems() { m_problems.clear(); }
 
 private:
     std::vector<std::unique_ptr<OpenMemo>> m_memos;
+    std::vector<Status> m_problems;
 };
 
 } // namespace dm::memo

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <vector>
 
 namespace dm::netcomp {
 
@@ -20,25 +19,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kDatagramTimeout{2000};
-constexpr milliseconds kRawReceiveTimeout{1000};
-constexpr milliseconds kRawSendTimeout{2000};
+constexpr int kDatagramTimeoutMs = 2000;
+constexpr int kRawReceiveTimeoutMs = 1000;
 constexpr uint16_t kDatagramSequence = 1;
-
-class Socket {
-public:
-    explicit Socket(int fd) : m_fd(fd) {}
-    ~Socket() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int fd() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 sockaddr_in socketAddress(const IPv4& target) {
     sockaddr_in address{};
@@ -47,12 +30,7 @@ sockaddr_in socketAddress(const IPv4& target) {
     return address;
 }
 
-bool setTimeout(int fd, int option, milliseconds timeout) {
-    timeval tv{};
-    tv.tv_sec = time_t(timeout.count() / 1000);
-    tv.tv_usec = suseconds_t(timeout.count() % 1000 * 1000);
-    return setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) == 0;
-}
+long long nowMs() { return std::chrono::duration_cast<milliseconds>(Clock::now().time_since_epoch()).count(); }
 
 // Waits until fd has a datagram or the deadline passes.
 bool waitReadable(int fd, Clock::time_point deadline) {
@@ -66,76 +44,102 @@ bool waitReadable(int fd, Clock::time_point deadline) {
     }
 }
 
-// Reads datagrams until `accept` takes one or the deadline passes: other traffic on the socket
-// (our own request seen by a raw socket on loopback, replies to other programs) is skipped.
-template <typename Accept>
-bool awaitReply(int fd, Clock::time_point deadline, size_t bufferSize, Accept accept) {
-    std::vector<uint8_t> buffer(bufferSize);
-    while (waitReadable(fd, deadline)) {
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t got = ::recvfrom(fd, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-            return false;
-        }
-        if (accept(buffer.data(), size_t(got), from)) return true;
-    }
-    return false;
-}
-
-// The stand-in for the system's ICMP helper: TTL 64, TOS 0, no fragmentation flags, 32-byte
-// payload, 2000 ms. The kernel picks the identifier and hands us only replies to this socket.
-int datagramEcho(const Socket& socket, const IPv4& target) {
-    const int ttl = 64, tos = 0, pmtu = IP_PMTUDISC_DONT;
-    setsockopt(socket.fd(), IPPROTO_IP, IP_TTL, &ttl, sizeof ttl);
-    setsockopt(socket.fd(), IPPROTO_IP, IP_TOS, &tos, sizeof tos);
-    setsockopt(socket.fd(), IPPROTO_IP, IP_MTU_DISCOVER, &pmtu, sizeof pmtu);
-    const auto request = icmp::datagramEchoRequest(kDatagramSequence);
-    const sockaddr_in to = socketAddress(target);
-    const auto start = Clock::now();
-    if (::sendto(socket.fd(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) !=
-        ssize_t(request.size()))
-        return -1;
-    const bool answered = awaitReply(socket.fd(), start + kDatagramTimeout, 8220,
-                                     [&](const uint8_t* data, size_t size, const sockaddr_in& from) {
-                                         return from.sin_addr.s_addr == to.sin_addr.s_addr &&
-                                                icmp::isDatagramEchoReply(data, size, kDatagramSequence);
-                                     });
-    if (!answered) return -1;
-    return int(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count());
-}
-
-int rawEcho(const IPv4& target) {
-    Socket socket(::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP));
-    if (!socket.valid() || !setTimeout(socket.fd(), SO_RCVTIMEO, kRawReceiveTimeout) ||
-        !setTimeout(socket.fd(), SO_SNDTIMEO, kRawSendTimeout))
-        return -2;
-    const auto identifier = uint16_t(::getpid());
-    const auto ticks = uint32_t(std::chrono::duration_cast<milliseconds>(Clock::now().time_since_epoch()).count());
-    const auto request = icmp::rawEchoRequest(identifier, ticks);
-    const sockaddr_in to = socketAddress(target);
-    if (::sendto(socket.fd(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) !=
-        ssize_t(request.size()))
-        return -1;
-    const bool answered =
-        awaitReply(socket.fd(), Clock::now() + kRawReceiveTimeout, 1024,
-                   [&](const uint8_t* data, size_t size, const sockaddr_in&) {
-                       return icmp::isRawEchoReply(data, size, identifier, target);
-                   });
-    return answered ? 1 : -1;
+bool sendAll(int fd, const uint8_t* data, size_t size, const sockaddr_in& to) {
+    ssize_t sent;
+    do {
+        sent = ::sendto(fd, data, size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    } while (sent < 0 && errno == EINTR);
+    return sent == ssize_t(size);
 }
 
 } // namespace
 
-int pingIPv4(const IPv4& target, PingMethod method) {
+EchoExchange::~EchoExchange() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+void EchoExchange::finish(int result) {
+    if (m_finished) return;
+    m_finished = true;
+    m_result = result;
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+int EchoExchange::timeoutMs() const { return m_raw ? kRawReceiveTimeoutMs : kDatagramTimeoutMs; }
+
+bool EchoExchange::start(const IPv4& target, PingMethod method) {
+    m_target = target;
+    m_startMs = nowMs();
+    const sockaddr_in to = socketAddress(target);
     if (method != PingMethod::Raw) {
-        Socket socket(::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP));
-        if (socket.valid()) return datagramEcho(socket, target);
-        if (method == PingMethod::Datagram) return -1;
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (m_fd >= 0) {
+            // The stand-in for the system's ICMP helper: TTL 64, TOS 0, no fragmentation flags,
+            // 32-byte payload. The kernel picks the identifier and hands us only replies to this
+            // socket.
+            const int ttl = 64, tos = 0, pmtu = IP_PMTUDISC_DONT;
+            setsockopt(m_fd, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl);
+            setsockopt(m_fd, IPPROTO_IP, IP_TOS, &tos, sizeof tos);
+            setsockopt(m_fd, IPPROTO_IP, IP_MTU_DISCOVER, &pmtu, sizeof pmtu);
+            const auto request = icmp::datagramEchoRequest(kDatagramSequence);
+            if (sendAll(m_fd, request.data(), request.size(), to)) return true;
+            finish(-1);
+            return false;
+        }
+        if (method == PingMethod::Datagram) {
+            finish(-1);
+            return false;
+        }
     }
-    return rawEcho(target);
+    m_raw = true;
+    m_fd = ::socket(AF_INET, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (m_fd < 0) {
+        finish(-2);
+        return false;
+    }
+    m_identifier = uint16_t(::getpid());
+    const auto request = icmp::rawEchoRequest(m_identifier, uint32_t(m_startMs));
+    if (sendAll(m_fd, request.data(), request.size(), to)) return true;
+    finish(-1);
+    return false;
+}
+
+bool EchoExchange::receive() {
+    if (m_finished) return false;
+    // Other traffic on the socket (our own request seen by a raw socket on loopback, replies to
+    // other programs) is skipped.
+    uint8_t buffer[8220];
+    const sockaddr_in target = socketAddress(m_target);
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t got =
+            ::recvfrom(m_fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
+            finish(-1);
+            return false;
+        }
+        const bool answer = m_raw ? icmp::isRawEchoReply(buffer, size_t(got), m_identifier, m_target)
+                                  : from.sin_addr.s_addr == target.sin_addr.s_addr &&
+                                        icmp::isDatagramEchoReply(buffer, size_t(got), kDatagramSequence);
+        if (answer) {
+            finish(m_raw ? 1 : int(nowMs() - m_startMs));
+            return true;
+        }
+    }
+}
+
+int pingIPv4(const IPv4& target, PingMethod method) {
+    EchoExchange echo;
+    if (!echo.start(target, method)) return echo.result();
+    const auto deadline = Clock::now() + milliseconds(echo.timeoutMs());
+    while (waitReadable(echo.socket(), deadline))
+        if (echo.receive() || echo.finished()) return echo.result();
+    echo.expire();
+    return echo.result();
 }
 
 } // namespace dm::netcomp

@@ -17,8 +17,49 @@ enum class PingMethod {
     Raw,       // 1 on an answer within 1000 ms, -1 without one, -2 when no raw socket opens
 };
 
-// One echo to `target`. Only the caller decides where traffic goes; nothing is retried.
+// One echo to `target`, waiting for the answer (up to 2 s). Only the caller decides where
+// traffic goes; nothing is retried. Programs with an event loop use EchoExchange instead.
 int pingIPv4(const IPv4& target, PingMethod method);
+
+// One echo without waiting: start() sends it on a non-blocking socket; the caller watches
+// socket() for reading (poll, a socket notifier) and calls receive() when it is readable, or
+// expire() once timeout() has passed since start(). result() is pingIPv4's answer once
+// finished(). The socket is closed when the exchange finishes or goes. Exported for the
+// reachability ping of peer messaging.
+class NETCOMP_EXPORT EchoExchange {
+public:
+    EchoExchange() = default;
+    ~EchoExchange();
+    EchoExchange(const EchoExchange&) = delete;
+    EchoExchange& operator=(const EchoExchange&) = delete;
+
+    // Opens the socket `method` asks for and sends the echo; false when the exchange ended at
+    // once (no socket, nothing sent: result() is then -1, or -2 for a raw socket refused).
+    bool start(const IPv4& target, PingMethod method);
+    // The socket to watch; -1 once finished.
+    int socket() const { return m_fd; }
+    // How long after start() the answer may take: 2000 ms on the datagram socket, 1000 ms raw.
+    int timeoutMs() const;
+    // Reads what waits on the socket without blocking, skipping other traffic; true when the
+    // answer was among it (the exchange is then finished).
+    bool receive();
+    // The time is up without an answer: finished with -1.
+    void expire() { finish(-1); }
+    bool finished() const { return m_finished; }
+    // Datagram socket: the round trip in ms; raw socket: 1; no answer -1; no raw socket -2.
+    int result() const { return m_result; }
+
+private:
+    void finish(int result);
+
+    int m_fd = -1;
+    bool m_raw = false;
+    bool m_finished = false;
+    int m_result = -1;
+    IPv4 m_target{};
+    uint16_t m_identifier = 0;
+    long long m_startMs = 0;
+};
 
 namespace icmp {
 

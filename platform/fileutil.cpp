@@ -41,6 +41,10 @@ bool endsWithIgnoreCase(std::string_view name, std::string_view suffix) {
     return name.size() >= suffix.size() && equalsIgnoreCase(name.substr(name.size() - suffix.size()), suffix);
 }
 
+bool isReadOnlyFile(const std::filesystem::path& path) {
+    return ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0;
+}
+
 bool matchesPattern(std::string_view name, std::string_view pattern) {
     // Iterative wildcard match with one backtrack point: linear in practice, no recursion.
     size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;

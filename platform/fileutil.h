@@ -16,6 +16,10 @@ namespace dm {
 // no permission, no folder).
 std::optional<std::filesystem::path> createUniqueTempFile(const std::filesystem::path& dir, std::string_view prefix);
 
+// True when `path` exists but this user may not write it. A rename would replace such a file
+// all the same, so writers that replace whole files ask first and leave it alone.
+bool isReadOnlyFile(const std::filesystem::path& path);
+
 // '*' and '?' wildcard match ignoring ASCII case ("DRP*.DRD", "*.flt").
 bool matchesPattern(std::string_view name, std::string_view pattern);
 // True when the two names are equal ignoring ASCII case.

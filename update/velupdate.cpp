@@ -340,6 +340,8 @@ int CVelUpdate2Lib::UpdateProduct() {
     return startUpdater(updaterPath) ? 1 : 0;
 }
 
+dm::Prompter* dm::update::usePrompter(dm::Prompter* prompter) { return dm::setPrompter(prompter); }
+
 // ---- CVelUpdate2Host ------------------------------------------------------------------------
 
 CVelUpdate2Host::CVelUpdate2Host() : m_lib(std::make_unique<CVelUpdate2Lib>()) {}

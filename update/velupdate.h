@@ -27,6 +27,9 @@
 #include <string_view>
 
 class CXMLParser;
+namespace dm {
+class Prompter;
+}
 class QProgressDialog;
 
 namespace dm::update {
@@ -38,6 +41,13 @@ inline constexpr const char* kUpdaterProduct = "VELUPDATE2";
 inline std::string productKeyPath(std::string_view product) {
     return std::string(kServiceKey) + "\\Product\\" + std::string(product);
 }
+
+// The program hands the library the prompter its question and warning go through (whether to
+// fetch the updater; an updater that is not genuine). The prompter service is the process-wide
+// one of libdmprompter, so this installs `prompter` for the whole program, as setPrompter() does:
+// not owned (nullptr: the default, which answers with the first button and shows nothing);
+// returns the one installed before, which the caller puts back when it is done.
+UPDATESVC_EXPORT Prompter* usePrompter(Prompter* prompter);
 } // namespace dm::update
 
 // Receives the progress of a download.

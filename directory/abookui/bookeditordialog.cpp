@@ -8,10 +8,13 @@
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -36,13 +39,47 @@ QPushButton* button(const QString& text, QWidget* parent, QBoxLayout* layout) {
 
 QString folderText(const std::filesystem::path& folder) { return QString::fromStdString(folder.string()); }
 
-bool saveOrReport(abook::EditSession& session, const abook::BookModel& book) {
-    if (session.save(book.serialize())) return true;
-    showMessage(msg::kSaveFailedChangesDropped, PromptIcon::Stop);
-    return false;
-}
+// One save of an edit on the event loop: a replacement of the book that is refused is tried again
+// on a timer. Owned by its context object: going with it cancels the edit, and `done` is not called.
+class BookSave : public QObject {
+public:
+    BookSave(std::unique_ptr<abook::EditSession> session, std::function<void(bool)> done, QObject* context)
+        : QObject(context), m_session(std::move(session)), m_done(std::move(done)) {
+        m_retry.setSingleShot(true);
+        m_retry.setInterval(abook::EditSession::kReplaceRetryMs);
+        connect(&m_retry, &QTimer::timeout, this, &BookSave::attempt);
+    }
+    void attempt() {
+        using Step = abook::EditSession::ReplaceStep;
+        const Step step = m_session->replaceBook();
+        if (step == Step::TryAgain) return m_retry.start();
+        finish(step == Step::Replaced);
+    }
+    void finish(bool saved) {
+        if (!saved) showMessage(msg::kSaveFailedChangesDropped, PromptIcon::Stop);
+        m_session.reset();
+        std::function<void(bool)> done = std::move(m_done);
+        deleteLater();
+        if (done) done(saved);
+    }
+
+private:
+    std::unique_ptr<abook::EditSession> m_session;
+    std::function<void(bool)> m_done;
+    QTimer m_retry;
+
+public:
+    abook::EditSession& session() { return *m_session; }
+};
 
 } // namespace
+
+void saveBook(std::unique_ptr<abook::EditSession> session, const abook::BookModel& book, QObject* context,
+              std::function<void(bool saved)> done) {
+    auto* save = new BookSave(std::move(session), std::move(done), context);
+    if (!save->session().beginSave(book.serialize())) return save->finish(false);
+    save->attempt();
+}
 
 BookEditorDialog::BookEditorDialog(std::unique_ptr<abook::EditSession> session, EditorContext context,
                                    const QString& caption, QWidget* parent)
@@ -162,15 +199,19 @@ void BookEditorDialog::importFromFolder() {
 }
 
 void BookEditorDialog::accept() {
-    bool saved = saveOrReport(*m_session, m_book);
-    m_session.reset();
-    if (saved)
-        QDialog::accept();
-    else
-        QDialog::reject();
+    if (!m_session) return; // saving already
+    setEnabled(false);      // while a refused replacement waits for its next try
+    saveBook(std::move(m_session), m_book, this, [this](bool saved) {
+        setEnabled(true);
+        if (saved)
+            QDialog::accept();
+        else
+            QDialog::reject();
+    });
 }
 
 void BookEditorDialog::reject() {
+    if (!m_session && !isEnabled()) return; // the save decides how the dialog ends
     if (m_session) m_session->cancel();
     m_session.reset();
     QDialog::reject();
@@ -195,14 +236,19 @@ struct OwnEntryEdit {
     abook::BookModel book;
     std::optional<size_t> existing;
 
-    bool finish(int result, const PersonDialog& dialog) {
-        if (result != QDialog::Accepted) return false; // the session cancels
+    // The answer of the dialog: saves (on the event loop) when accepted, else cancels;
+    // `done(saved)` follows.
+    void finish(int result, const PersonDialog& dialog, QObject* context, std::function<void(bool)> done) {
+        if (result != QDialog::Accepted) { // the session cancels
+            session.reset();
+            return done(false);
+        }
         std::optional<size_t> replaced = dialog.updatedPerson() ? dialog.updatedPerson() : existing;
         if (replaced)
             book.setPerson(*replaced, dialog.person());
         else
             book.mergePerson(dialog.person());
-        return saveOrReport(*session, book);
+        saveBook(std::move(session), book, context, std::move(done));
     }
 };
 
@@ -241,7 +287,15 @@ bool runOwnEntryCheck(const std::filesystem::path& folder, const EditorContext& 
     std::unique_ptr<OwnEntryEdit> edit = prepareOwnEntry(folder, context, silent, &present);
     if (!edit) return present;
     std::unique_ptr<PersonDialog> dialog = ownEntryDialog(*edit, context, parent);
-    return edit->finish(context.execDialog(*dialog), *dialog);
+    const int result = context.execDialog(*dialog);
+    std::optional<bool> saved;
+    QEventLoop wait; // only while a refused replacement waits for its next try
+    edit->finish(result, *dialog, &wait, [&](bool s) {
+        saved = s;
+        wait.quit();
+    });
+    if (!saved) wait.exec();
+    return saved.value_or(false);
 }
 
 PersonDialog* startOwnEntryCheck(const std::filesystem::path& folder, const EditorContext& context, bool silent,
@@ -254,11 +308,12 @@ PersonDialog* startOwnEntryCheck(const std::filesystem::path& folder, const Edit
     // dialog destroyed unanswered (the program ends) cancels the edit with it.
     auto counted = std::make_shared<qt::ModalScope>();
     QObject::connect(dialog, &QDialog::finished, dialog, [edit, dialog, counted, done](int result) mutable {
-        bool saved = edit->finish(result, *dialog);
-        edit->session.reset();
+        // The save belongs to the application: the dialog goes at once.
+        edit->finish(result, *dialog, QCoreApplication::instance(), [edit, done](bool saved) {
+            if (done) done(saved);
+        });
         counted.reset();
         dialog->deleteLater();
-        if (done) done(saved);
     });
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     dialog->show();

@@ -38,8 +38,8 @@ public slots:
     void editGroup();
     void deleteGroups(); // the selected groups, after message 5029
     void importFromFolder();
-    void accept() override; // save; message 5027 and close on failure
-    void reject() override; // cancel
+    void accept() override; // save (refused replacements retried on a timer); message 5027 and close on failure
+    void reject() override; // cancel; nothing while a save is under way
 
 private:
     void refresh();
@@ -51,6 +51,14 @@ private:
     QTreeWidget* m_persons;
     QTreeWidget* m_groups;
 };
+
+// Saves the edit's book without holding up the event loop: the working copy is written and the
+// book replaced; a replacement that is refused (a reader on a network share holds the file for
+// a moment) is tried again every 100 ms, five times, on a timer. Message 5027 when it fails.
+// `done(saved)` follows, before saveBook returns when the first attempt settles it. The save
+// belongs to `context`: when that goes first, the edit is cancelled and `done` never runs.
+void saveBook(std::unique_ptr<abook::EditSession> session, const abook::BookModel& book, QObject* context,
+              std::function<void(bool saved)> done);
 
 // Opens the book of `folder` for editing and runs the editor. Message 5015 when someone else
 // edits or the folder cannot take the working copy. True when the book was saved.

@@ -144,28 +144,53 @@ bool EditSession::writeWorkingCopy(std::string_view bytes, std::string* error) {
     return false;
 }
 
-bool EditSession::save(std::string_view bookBytes, std::string* error) {
+bool EditSession::beginSave(std::string_view bookBytes, std::string* error) {
     if (m_fd < 0) {
         if (error) *error = "the edit has already ended";
         return false;
     }
-    bool saved = writeWorkingCopy(bookBytes, error);
-    for (int attempt = 0; saved; ++attempt) {
-        std::string why;
-        // The book is shared: a replaced book keeps the permissions its folder's owners gave it.
-        if (writeFileAtomically(m_folder / kBookFileName, bookBytes, &why, FilePermissions::LikeTarget)) break;
-        if (attempt >= m_replaceRetries) {
-            if (error) *error = "cannot replace the book: " + why;
-            saved = false;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!writeWorkingCopy(bookBytes, error)) {
+        cancel();
+        return false;
+    }
+    m_pendingBook.assign(bookBytes);
+    m_attempts = 0;
+    m_saving = true;
+    return true;
+}
+
+EditSession::ReplaceStep EditSession::replaceBook(std::string* error) {
+    if (!m_saving || m_fd < 0) {
+        if (error) *error = "no save has begun";
+        cancel(); // a failed step always ends the edit, so the working copy never stays behind
+        return ReplaceStep::Failed;
+    }
+    std::string why;
+    // The book is shared: a replaced book keeps the permissions its folder's owners gave it.
+    if (writeFileAtomically(m_folder / kBookFileName, m_pendingBook, &why, FilePermissions::LikeTarget)) {
+        cancel();
+        return ReplaceStep::Replaced;
+    }
+    if (m_attempts++ < m_replaceRetries) return ReplaceStep::TryAgain;
+    if (error) *error = "cannot replace the book: " + why;
+    cancel();
+    return ReplaceStep::Failed;
+}
+
+bool EditSession::save(std::string_view bookBytes, std::string* error) {
+    if (!beginSave(bookBytes, error)) return false;
+    for (;;) {
+        switch (replaceBook(error)) {
+        case ReplaceStep::Replaced: return true;
+        case ReplaceStep::Failed: return false;
+        case ReplaceStep::TryAgain: std::this_thread::sleep_for(std::chrono::milliseconds(kReplaceRetryMs)); break;
         }
     }
-    cancel();
-    return saved;
 }
 
 void EditSession::cancel() {
+    m_saving = false;
+    m_pendingBook.clear();
     if (m_fd < 0) return;
     // Remove the name while still holding the lock, so that a waiting editor that wins the
     // lock next sees the file is gone and opens a fresh one.

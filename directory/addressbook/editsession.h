@@ -39,8 +39,21 @@ public:
 
     // Writes `bookBytes` into the working copy and then replaces VelPad.hdr with them. Whatever
     // happens, the working copy is released and removed afterwards; false means VelPad.hdr
-    // kept its old content (message 5027). `error` tells what failed.
+    // kept its old content (message 5027). `error` tells what failed. A refused replacement is
+    // retried after kReplaceRetryMs, waiting in the calling thread: programs with an event loop
+    // save in steps instead (beginSave, then replaceBook on a timer).
     bool save(std::string_view bookBytes, std::string* error = nullptr);
+
+    // Saving in steps. beginSave writes `bookBytes` into the working copy (false, with the edit
+    // ended, when it cannot); each replaceBook() is then one attempt at replacing VelPad.hdr.
+    enum class ReplaceStep {
+        Replaced, // VelPad.hdr has the new book; the edit ended
+        TryAgain, // refused; call again kReplaceRetryMs later (the edit stays open)
+        Failed,   // refused and no retries left, or nothing was begun; the edit ended
+    };
+    static constexpr int kReplaceRetryMs = 100;
+    bool beginSave(std::string_view bookBytes, std::string* error = nullptr);
+    ReplaceStep replaceBook(std::string* error = nullptr);
 
     // Removes the working copy and releases the lock; VelPad.hdr stays as it is.
     void cancel();
@@ -56,6 +69,9 @@ private:
     std::filesystem::path m_folder;
     int m_fd = -1;
     int m_replaceRetries = 5;
+    std::string m_pendingBook; // begun, not yet replaced
+    int m_attempts = 0;
+    bool m_saving = false;
 };
 
 } // namespace dm::abook

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include "memo/messages.h"
 #include "platform/fileutil.h"
 #include "storefixture.h"
 
@@ -18,7 +17,6 @@ TEST_F(FoldersTest, CreateTakesTheFirstFreeNewFolderName) {
     EXPECT_TRUE(fs::is_directory(store.folderPath("새 폴더(2)")));
     for (int i = 3; i <= 99; ++i) fs::create_directory(store.folderPath("새 폴더(" + std::to_string(i) + ")"));
     EXPECT_EQ(store.createFolder(), std::nullopt);
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"더 이상 폴더를 만들 수 없습니다."});
 }
 
 TEST_F(FoldersTest, FolderListHasUserFoldersAndTheRecycleBinSorted) {
@@ -30,18 +28,11 @@ TEST_F(FoldersTest, FolderListHasUserFoldersAndTheRecycleBinSorted) {
 TEST_F(FoldersTest, RenameRefusals) {
     fs::create_directory(store.folderPath("Work"));
     fs::create_directory(store.folderPath("Home"));
-    EXPECT_FALSE(store.renameFolder(list, "", "x")); // the root item does not edit
-    EXPECT_TRUE(prompter.prompts().empty());
-    EXPECT_FALSE(store.renameFolder(list, "RECYCLED", "Bin"));
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"휴지통의 이름은 변경할 수 없습니다."});
+    EXPECT_EQ(store.renameFolder(list, "", "x").failure, Failure::Refused); // the root item does not edit
+    EXPECT_EQ(store.renameFolder(list, "RECYCLED", "Bin").failure, Failure::RecycleBinRename);
 
-    const std::string message = "이미 같은 이름이 있거나 다음 문자가 있어서 이름을 변경할 수 없습니다.\n\n"
-                                "\\ / : ? \\\" < > |\"\n";
-    for (std::string bad : std::vector<std::string>{"home", "recycled", "a/b", "a:b", "what?", "", ".secret", std::string(33, 'x')}) {
-        prompter.clear();
-        EXPECT_FALSE(store.renameFolder(list, "Work", bad)) << bad;
-        EXPECT_EQ(prompter.texts(), std::vector<std::string>{message}) << bad;
-    }
+    for (std::string bad : std::vector<std::string>{"home", "recycled", "a/b", "a:b", "what?", "", ".secret", std::string(33, 'x')})
+        EXPECT_EQ(store.renameFolder(list, "Work", bad).failure, Failure::CannotRename) << bad;
     EXPECT_TRUE(fs::is_directory(store.folderPath("Work")));
     EXPECT_TRUE(fs::is_directory(store.folderPath("Home")));
 
@@ -72,9 +63,16 @@ TEST_F(FoldersTest, RenamingTheShownFolderKeepsItsMemosAndTheirEdits) {
 }
 
 TEST_F(FoldersTest, DeleteAsksThenRemovesTheFolderWithItsContent) {
-    EXPECT_FALSE(store.deleteFolder(""));
-    EXPECT_FALSE(store.deleteFolder("recycled"));
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"휴지통은 삭제할 수 없습니다."});
+    int asked = 0;
+    auto answer = [&](bool yes) {
+        return [&asked, yes] {
+            ++asked;
+            return yes;
+        };
+    };
+    EXPECT_EQ(store.deleteFolder("", answer(true)).failure, Failure::Refused);
+    EXPECT_EQ(store.deleteFolder("recycled", answer(true)).failure, Failure::RecycleBinDelete);
+    EXPECT_EQ(asked, 0) << "nothing is asked about folders that cannot go";
     EXPECT_TRUE(fs::is_directory(store.folderPath("RECYCLED")));
 
     fs::create_directories(store.folderPath("Old") / "deeper" / "deepest");
@@ -82,24 +80,19 @@ TEST_F(FoldersTest, DeleteAsksThenRemovesTheFolderWithItsContent) {
     ASSERT_TRUE(writeFileAtomically(store.folderPath("Old") / "deeper" / "deepest" / "f", "x"));
     ASSERT_TRUE(writeFileAtomically(store.folderPath("Old") / ".hiddenfile", "x"));
 
-    prompter.clear();
-    prompter.queueAnswer(PromptAnswer::No);
-    EXPECT_FALSE(store.deleteFolder("Old"));
-    ASSERT_EQ(prompter.prompts().size(), 1u);
-    EXPECT_EQ(prompter.prompts()[0].text, "선택한 폴더를 삭제 하시겠습니까 ?");
-    EXPECT_EQ(prompter.prompts()[0].caption, "폴더 삭제");
-    EXPECT_EQ(prompter.prompts()[0].buttons, PromptButtons::YesNo);
+    EXPECT_EQ(store.deleteFolder("Old", answer(false)).failure, Failure::Refused);
+    EXPECT_EQ(asked, 1);
     EXPECT_TRUE(fs::is_directory(store.folderPath("Old")));
 
-    EXPECT_TRUE(store.deleteFolder("Old"));
+    EXPECT_TRUE(store.deleteFolder("Old", answer(true)));
+    EXPECT_EQ(asked, 2);
     EXPECT_FALSE(fs::exists(store.folderPath("Old")));
 }
 
 TEST_F(FoldersTest, AHiddenSubfolderStopsTheDeletionWithItsMessage) {
     fs::create_directories(store.folderPath("Keep") / ".git");
     saveNew("Keep", BodyKind::Text, "m");
-    EXPECT_FALSE(store.deleteFolder("Keep"));
-    EXPECT_EQ(prompter.texts().back(), "폴더를 삭제할 수 없습니다.");
+    EXPECT_EQ(store.deleteFolder("Keep").failure, Failure::CannotDeleteFolder);
     EXPECT_TRUE(fs::is_directory(store.folderPath("Keep") / ".git"));
 }
 
@@ -116,7 +109,7 @@ TEST_F(FoldersTest, MoveWritesTheNewFileBeforeDroppingTheOld) {
 
     // A target that cannot take the memo keeps the memo and its file.
     fs::path stays = saveNew("", BodyKind::Text, "staying", true);
-    EXPECT_FALSE(store.moveMemoToFolder(list, list.memoAt(0), "Missing"));
+    EXPECT_EQ(store.moveMemoToFolder(list, list.memoAt(0), "Missing").failure, Failure::CannotCreate);
     EXPECT_EQ(list.count(), 1u);
     EXPECT_EQ(list.memoAt(0).path(), stays);
     EXPECT_EQ(readBack(stays).body, "staying");
@@ -153,20 +146,20 @@ TEST_F(FoldersTest, MoveAndCopyCarryABodyThatWasNeverRead) {
 TEST_F(FoldersTest, MemoFilesThatAreNotOpenMoveAndCopyToo) {
     fs::path ink = saveNew("RECYCLED", BodyKind::Ink, "picture");
     fs::path text = saveNew("RECYCLED", BodyKind::Text, "words");
-    std::optional<fs::path> restored = store.moveMemoFileToFolder(ink, "");
-    ASSERT_TRUE(restored);
+    fs::path restored;
+    ASSERT_TRUE(store.moveMemoFileToFolder(ink, "", &restored));
     EXPECT_FALSE(fs::exists(ink));
-    EXPECT_EQ(restored->parent_path(), store.dataRoot());
-    EXPECT_TRUE(restored->filename().string().starts_with("DRD"));
-    EXPECT_EQ(readBack(*restored).body, "picture");
+    EXPECT_EQ(restored.parent_path(), store.dataRoot());
+    EXPECT_TRUE(restored.filename().string().starts_with("DRD"));
+    EXPECT_EQ(readBack(restored).body, "picture");
 
-    std::optional<fs::path> copy = store.copyMemoFileToFolder(text, "");
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(readBack(*copy).body, "words");
+    fs::path copy;
+    ASSERT_TRUE(store.copyMemoFileToFolder(text, "", &copy));
+    EXPECT_EQ(readBack(copy).body, "words");
     EXPECT_EQ(readBack(text).body, "words");
 
     // A file that does not read as a memo stays where it is.
     ASSERT_TRUE(writeFileAtomically(store.folderPath("RECYCLED") / "DRP99.DRD", "junk"));
-    EXPECT_FALSE(store.moveMemoFileToFolder(store.folderPath("RECYCLED") / "DRP99.DRD", ""));
+    EXPECT_EQ(store.moveMemoFileToFolder(store.folderPath("RECYCLED") / "DRP99.DRD", "").failure, Failure::BadFile);
     EXPECT_TRUE(fs::exists(store.folderPath("RECYCLED") / "DRP99.DRD"));
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "memo/memofile.h"
 
-#include "memo/messages.h"
 #include "platform/atomicfile.h"
 #include "platform/cp949.h"
 #include "platform/le.h"
@@ -241,7 +240,7 @@ TEST(MemoFile, IconifiedBodyIsDeferredOnlyWhenAllowed) {
     EXPECT_EQ(whole.body, m.body);
 }
 
-TEST(MemoFile, ReadFailuresAreShownAndABadFileResetsTheMemo) {
+TEST(MemoFile, ReadFailuresAreReportedQuietlyAndABadFileResetsTheMemo) {
     test::TempDir dir;
     ScriptedPrompter prompter;
     ScopedPrompter scope(prompter);
@@ -261,16 +260,15 @@ TEST(MemoFile, ReadFailuresAreShownAndABadFileResetsTheMemo) {
     EXPECT_EQ(m.header.kind, OwnMemo);
     EXPECT_EQ(m.header.colour, 4u);
     EXPECT_TRUE(m.body.empty());
-    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{text::kCannotOpen, text::kBadFile}));
-    EXPECT_EQ(prompter.prompts().back().icon, PromptIcon::Stop);
+    EXPECT_TRUE(prompter.prompts().empty()) << "reading shows nothing";
 }
 
-TEST(MemoFile, WriteFailureIsShownAndKeepsTheOldFile) {
+TEST(MemoFile, WriteFailureIsReportedQuietlyAndKeepsTheOldFile) {
     test::TempDir dir;
     ScriptedPrompter prompter;
     ScopedPrompter scope(prompter);
     EXPECT_EQ(writeMemoFile(dir / "nofolder" / "DRP1.DRD", receivedMemo()), WriteStatus::CannotCreate);
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{text::kCannotCreate});
+    EXPECT_TRUE(prompter.prompts().empty()) << "writing shows nothing";
 
     if (geteuid() == 0) GTEST_SKIP() << "read-only files are writable for root";
     auto readOnly = dir / "DRP2.DRD";

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: MIT
-#include "memo/messages.h"
 #include "platform/fileutil.h"
 #include "storefixture.h"
 
@@ -77,7 +76,6 @@ TEST_F(MemoStoreTest, SaveWritesOnlyWhenDirtyAndStampsModified) {
     EXPECT_FALSE(memo->isModified());
     EXPECT_EQ(readBack(path).body, "{\\rtf1 new}");
     EXPECT_EQ(memo->fileTime(), fs::last_write_time(path));
-    EXPECT_TRUE(prompter.prompts().empty());
 }
 
 TEST_F(MemoStoreTest, ADeferredBodyCountsAsCleanUntilRead) {
@@ -109,26 +107,26 @@ TEST_F(MemoStoreTest, ADeferredBodyCountsAsCleanUntilRead) {
     EXPECT_EQ(readBack(path).body, "{\\rtf1 kept}");
 }
 
-TEST_F(MemoStoreTest, FailedSaveIsShownAndLeavesTheMemoDirty) {
+TEST_F(MemoStoreTest, FailedSaveTellsWhyAndLeavesTheMemoDirty) {
     fs::create_directory(store.folderPath("Gone"));
     OpenMemo* memo = store.createMemo(list, BodyKind::Text);
     ASSERT_TRUE(store.saveMemo(*memo, "Gone"));
+    const fs::path file = memo->path();
     fs::remove_all(store.folderPath("Gone"));
     memo->setModified(true);
-    EXPECT_FALSE(store.saveMemo(*memo));
+    Status saved = store.saveMemo(*memo);
+    EXPECT_EQ(saved.failure, Failure::CannotCreate);
+    EXPECT_EQ(saved.file, file);
     EXPECT_TRUE(memo->isModified());
     OpenMemo* unnamed = store.createMemo(list, BodyKind::Ink);
-    EXPECT_FALSE(store.saveMemo(*unnamed, "Gone"));
+    EXPECT_EQ(store.saveMemo(*unnamed, "Gone").failure, Failure::CannotCreate);
     EXPECT_TRUE(unnamed->path().empty());
-    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{text::kCannotCreate, text::kCannotCreate}));
 }
 
 TEST_F(MemoStoreTest, At512OpenMemosOneMoreIsRefused) {
     for (size_t i = 0; i < kMaxOpenMemos; ++i) ASSERT_NE(store.openSlot(list, BodyKind::Text), nullptr);
     EXPECT_EQ(store.createMemo(list, BodyKind::Text), nullptr);
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"더이상 메모를 만들 수 없습니다. \n\n최대 512 까지입니다."});
-    EXPECT_EQ(store.openSlot(list, BodyKind::Text, SlotMode::Silent), nullptr); // a memo from the network
-    EXPECT_EQ(prompter.prompts().size(), 1u);
+    EXPECT_EQ(store.openSlot(list, BodyKind::Text), nullptr);
     EXPECT_EQ(list.count(), kMaxOpenMemos);
 }
 
@@ -149,7 +147,9 @@ TEST_F(MemoStoreTest, StartUpRecoversInterruptedSavesAndLoadsTextThenInk) {
     EXPECT_FALSE(fs::exists(root / "DRP1A2B.TMP"));
     EXPECT_FALSE(fs::exists(root / "DRD77.TMP"));
     EXPECT_TRUE(fs::exists(root / "DRP5.DRD")); // a bad file stays on disk, without a slot
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{text::kBadFile});
+    ASSERT_EQ(list.problems().size(), 1u);
+    EXPECT_EQ(list.problems()[0].failure, Failure::BadFile);
+    EXPECT_EQ(list.problems()[0].file, root / "DRP5.DRD");
     ASSERT_EQ(list.count(), 3u);
     std::multiset<std::string> texts{list.memoAt(0).memo().body, list.memoAt(1).memo().body};
     EXPECT_EQ(texts, (std::multiset<std::string>{"recovered", "text-1"}));
@@ -166,12 +166,14 @@ TEST_F(MemoStoreTest, RecoveryNeverOverwritesAMemo) {
     EXPECT_EQ(readBack(existing).body, "original");
 }
 
-TEST_F(MemoStoreTest, LoadingBeyondTheLimitShowsTheMessageForEachRefusedMemo) {
+TEST_F(MemoStoreTest, LoadingBeyondTheLimitReportsEachRefusedMemo) {
     for (int i = 0; i < 3; ++i) saveNew("", BodyKind::Text, "m");
     for (size_t i = 0; i + 1 < kMaxOpenMemos; ++i) store.openSlot(list, BodyKind::Text);
     store.loadShownFolder(list);
     EXPECT_EQ(list.count(), kMaxOpenMemos);
-    EXPECT_EQ(prompter.prompts().size(), 2u);
+    ASSERT_EQ(list.problems().size(), 2u);
+    for (const Status& s : list.problems()) EXPECT_EQ(s.failure, Failure::TooManyMemos);
+    EXPECT_NE(list.problems()[0].file, list.problems()[1].file);
 }
 
 TEST_F(MemoStoreTest, ReloadFollowsTheFilesOnDisk) {
@@ -198,6 +200,32 @@ TEST_F(MemoStoreTest, ReloadFollowsTheFilesOnDisk) {
               (std::multiset<std::string>{"new text", "unsaved edit"}));
     EXPECT_EQ(bodies[2], "arrived ink"); // a reload takes ink memos first
     EXPECT_EQ(bodies[3], "arrived text");
+}
+
+TEST_F(MemoStoreTest, ProblemsMetWhileWorkingThroughTheListGoToTheListInOrder) {
+    fs::path spoiled = saveNew("", BodyKind::Text, "spoiled", true);
+    ASSERT_TRUE(writeFileAtomically(spoiled, "not a memo any more"));
+    fs::last_write_time(spoiled, fs::last_write_time(spoiled) + std::chrono::seconds(5));
+    store.reloadShownFolder(list);
+    EXPECT_EQ(list.count(), 0u) << "a memo whose file no longer reads is closed";
+    // The file is left on disk, so the reload's look for new files meets it once more.
+    ASSERT_FALSE(list.problems().empty());
+    for (const Status& s : list.problems()) {
+        EXPECT_EQ(s.failure, Failure::BadFile);
+        EXPECT_EQ(s.file, spoiled);
+    }
+
+    // Leaving a folder whose memo cannot be saved reports the save.
+    list.clearProblems();
+    fs::create_directory(store.folderPath("Gone"));
+    fs::create_directory(store.folderPath("Next"));
+    store.showFolder(list, "Gone", false);
+    OpenMemo* unsaved = store.createMemo(list, BodyKind::Text);
+    fs::remove_all(store.folderPath("Gone"));
+    unsaved->setModified(true);
+    store.showFolder(list, "Next", true);
+    ASSERT_EQ(list.problems().size(), 1u);
+    EXPECT_EQ(list.problems()[0].failure, Failure::CannotCreate);
 }
 
 TEST_F(MemoStoreTest, ShownFolderFallsBackToTheRootWhenItCannotBeEntered) {

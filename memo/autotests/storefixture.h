@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A memo store in a fresh app home, with a scripted prompter and a window-less memo list.
+// A memo store in a fresh app home and a window-less memo list. The store shows nothing: a
+// scripted prompter is installed to prove that no test of it ever reaches one.
 #pragma once
 
 #include "memo/memostore.h"
@@ -14,6 +15,7 @@ namespace dm::memo::test {
 class StoreFixture : public ::testing::Test {
 protected:
     StoreFixture() : scope(prompter), store(home.path()) { EXPECT_TRUE(store.prepare()); }
+    void TearDown() override { EXPECT_TRUE(prompter.prompts().empty()) << "the memo store showed a message"; }
 
     // Saves a new memo with `body` into `folder` and returns its path; the memo stays open
     // when `keepOpen`.

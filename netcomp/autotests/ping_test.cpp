@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // ICMP echo tests. Traffic only ever goes to loopback addresses.
 #include "netcomp/ping.h"
+#include "testsupport/childoutput.h"
 
 #include <gtest/gtest.h>
 
@@ -128,12 +129,7 @@ TEST(PingTest, RawSocketFallbackGivesOneOrMinusTwo) {
 // sockets are allowed for every group, and returns what it wrote to the pipe; "skip" when the
 // namespace cannot be made here.
 std::string inPrivateNetwork(bool loopbackUp, std::string (*body)()) {
-    int fds[2];
-    if (pipe(fds) != 0) return "skip";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        std::string out = "skip";
+    return dm::test::outputOfChild([&]() -> std::string {
         const bool root = geteuid() == 0;
         const uid_t uid = geteuid();
         const gid_t gid = getegid();
@@ -160,19 +156,8 @@ std::string inPrivateNetwork(bool loopbackUp, std::string (*body)()) {
         }
         // Become an ordinary user: no raw sockets any more, only the datagram socket.
         if (ready && root) ready = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
-        if (ready) out = body();
-        (void)!write(fds[1], out.data(), out.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string got;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) got.append(buffer, size_t(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return got;
+        return ready ? body() : "skip";
+    });
 }
 
 TEST(PingTest, OrdinaryUserPingsThroughTheDatagramSocket) {

@@ -4,6 +4,7 @@
 #include "platform/qt/dbusnames.h"
 #include "shell/app/mainframe.h"
 #include "shell/app/trayicon.h"
+#include "shell/features/memodesk.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,7 +14,8 @@
 
 namespace dm::app {
 
-InstanceService::InstanceService(MainFrame& frame) : QObject(&frame), m_frame(frame) {}
+InstanceService::InstanceService(MainFrame& frame, const TrayIcon& tray, MemoDesk& desk)
+    : QObject(&frame), m_frame(frame), m_tray(tray), m_desk(desk) {}
 
 bool InstanceService::publish(const std::filesystem::path& dataRoot) {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -22,14 +24,14 @@ bool InstanceService::publish(const std::filesystem::path& dataRoot) {
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties))
         return false;
     bus.connect(QString(), QString(), QString::fromLatin1(qt::kSyncInterface), QString::fromLatin1(qt::kSyncUpdateSignal),
-                &m_frame, SLOT(reloadShownFolder()));
+                &m_desk, SLOT(reloadShownFolder()));
     return bus.registerService(qt::instanceServiceName(dataRoot));
 }
 
-uint InstanceService::trayIconAdditions() const { return static_cast<uint>(m_frame.trayIcon().additions()); }
+uint InstanceService::trayIconAdditions() const { return static_cast<uint>(m_tray.additions()); }
 
 void InstanceService::RunAgain() {
-    QTimer::singleShot(0, &m_frame, &MainFrame::runAgain);
+    QTimer::singleShot(0, &m_frame, [this] { m_frame.execute(Command::RunAgain); });
 }
 
 void InstanceService::ExtApi(int code) {
@@ -37,7 +39,7 @@ void InstanceService::ExtApi(int code) {
 }
 
 void InstanceService::SendBroadcastFile() {
-    QTimer::singleShot(0, &m_frame, &MainFrame::broadcastFile);
+    QTimer::singleShot(0, &m_frame, [this] { m_frame.execute(Command::BroadcastFile); });
 }
 
 namespace {

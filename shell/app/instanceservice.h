@@ -15,13 +15,17 @@
 namespace dm::app {
 
 class MainFrame;
+class MemoDesk;
+class TrayIcon;
 
 class InstanceService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.vantrel.deskmemo.Instance")
     Q_PROPERTY(uint TrayIconAdditions READ trayIconAdditions)
 public:
-    explicit InstanceService(MainFrame& frame);
+    // Requests become the frame's commands; the tray icon tells its additions, and device
+    // synchronisation's change notice reloads the desk's shown folder. All must outlive it.
+    InstanceService(MainFrame& frame, const TrayIcon& tray, MemoDesk& desk);
     // Registers the object and takes the folder's bus name; false without a session bus or
     // when the name is taken (features over the bus are then off for this run).
     bool publish(const std::filesystem::path& dataRoot);
@@ -38,6 +42,8 @@ public slots:
 
 private:
     MainFrame& m_frame;
+    const TrayIcon& m_tray;
+    MemoDesk& m_desk;
 };
 
 // Tells the running instance for `dataRoot` to carry out `request`. Returns 0 when delivered (and,

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The program's part in peer messaging: the memo listener on this desktop's own address and
 // memo port, answering status queries (present, or absent in absence mode) and declining memo
-// offers until a receiver of memos is installed. One self-contained object: the program
-// creates it, starts it before the main frame and stops it at exit.
+// offers until a receiver of memos is installed. The program opens the listener before anything
+// else (whether the network is available depends on it) and then hands the service to the main
+// frame as a feature; it closes at the end, or when the identity check keeps this run off the
+// network.
 #pragma once
 
 #include "peer/qt/memolistener.h"
+#include "shell/features/feature.h"
 
 #include <QObject>
 
@@ -13,25 +16,31 @@
 #include <string>
 
 namespace dm::settings {
-struct Settings;
+class AbsenceView;
 }
 
 namespace dm::app {
 
-class PeerService : public QObject {
+class CommandRouter;
+
+class PeerService : public QObject, public Feature {
     Q_OBJECT
 public:
-    PeerService(std::string ownAddress, int port, QObject* parent = nullptr);
+    // `absence` tells whether this desktop is absent and with what text; it must outlive the
+    // service.
+    PeerService(std::string ownAddress, int port, const settings::AbsenceView& absence, QObject* parent = nullptr);
     ~PeerService() override;
 
-    // The settings that say whether this desktop is absent and with what text; they must
-    // outlive the service (the main frame's). Until set, the desktop counts as present.
-    void setSettings(const settings::Settings* settings) { m_desk.settings = settings; }
     // Opens the listener; false when it cannot (the network is then unavailable; nothing is
     // shown). An empty own address never opens.
-    bool start();
-    void stop();
+    bool open();
+    void close();
     bool listening() const { return m_listener.isListening(); }
+
+    // BroadcastFile: sending the memo a broadcast file describes comes with the memo sending
+    // module; until then the request answers as not yet available, and nothing at all without
+    // the network.
+    void registerCommands(CommandRouter& commands, bool networkAvailable);
 
     const std::string& ownAddress() const { return m_ownAddress; }
     int port() const { return m_port; }
@@ -39,9 +48,12 @@ public:
     // Who takes offered memos (not owned); none declines them as a desktop without room does.
     void setReceiverFactory(peer::qt::ReceiverFactory* factory) { m_listener.setReceiverFactory(factory); }
 
+    void stop(std::vector<std::string>& failures) override;
+
 private:
     struct Desk : peer::DeskState {
-        const settings::Settings* settings = nullptr;
+        explicit Desk(const settings::AbsenceView& view) : absence(view) {}
+        const settings::AbsenceView& absence;
         bool absent() const override;
         std::string absenceText() const override;
     };

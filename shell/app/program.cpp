@@ -6,22 +6,32 @@
 #include "platform/prompter.h"
 #include "platform/qt/dialogsontop.h"
 #include "platform/qt/qtprompter.h"
+#include "shell/app/addressbookfeature.h"
 #include "shell/app/commandline.h"
+#include "shell/app/filterinstall.h"
+#include "shell/app/identitycheck.h"
 #include "shell/app/instanceservice.h"
 #include "shell/app/mainframe.h"
+#include "shell/app/memolistwindow.h"
 #include "shell/app/peerservice.h"
+#include "shell/app/programcommands.h"
 #include "shell/app/qtsound.h"
+#include "shell/app/settingsfeature.h"
+#include "shell/app/soundfeature.h"
+#include "shell/app/trayfeature.h"
+#include "shell/app/unixsignals.h"
+#include "shell/features/memodesk.h"
+#include "shell/features/usersettings.h"
 #include "shell/settings/backgroundlist.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/desktopenvironment.h"
-#include "shell/app/unixsignals.h"
+#include "shell/updatecheck/updatecheck.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
 #include <QTimer>
-
 
 #include <clocale>
 #include <cstdlib>
@@ -32,9 +42,8 @@ namespace dm::app {
 Program::Program() = default;
 
 Program::~Program() {
-    m_peer.reset(); // it reads the frame's settings
     if (m_frame) m_frame->shutdown();
-    m_frame.reset();
+    m_frame.reset(); // the features, in reverse order
     if (m_prompter) setPrompter(nullptr);
 }
 
@@ -85,12 +94,15 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
 
     createPrivateDirectories(m_dataRoot / "RECYCLED");
     createPrivateDirectories(m_appHome / settings::kAdvImgFolder);
+    installCarriedFilters(m_appHome / settings::kFilterFolder);
 
     m_registry = std::make_unique<reg::Store>(reg::Store::defaultFolder());
+    reg::Store& registry = *m_registry;
     settings::Environment environment = settingsui::desktopEnvironment(m_dataRoot.string());
-    settings::Settings values = settings::load(*m_registry, environment);
+    auto userSettings = std::make_unique<UserSettings>(registry, settings::load(registry, environment));
+    const settings::Settings& values = userSettings->values();
 
-    FrameContext context;
+    ProgramContext context;
     context.appHome = m_appHome;
     context.dataRoot = m_dataRoot;
     context.port = peer::memoPort(values.userPort, values.userPortNum, line.port);
@@ -100,46 +112,69 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     own.commandLine = line.address;
     own.hostAddresses = peer::hostIPv4Addresses();
     context.ownAddress = peer::chooseOwnAddress(own);
-    if (!context.ownAddress.empty()) values.lastIpAddr = context.ownAddress; // saved while AddrIsNumber is on
+    if (!context.ownAddress.empty()) userSettings->setLastAddress(context.ownAddress); // saved while AddrIsNumber is on
     // The memo listener: the network is available when it is on, the own address is known and
     // the listener is up. A failure shows nothing.
-    m_peer = std::make_unique<PeerService>(context.ownAddress, context.port);
-    context.networkAvailable = values.useNetwork && m_peer->start();
+    auto peer = std::make_unique<PeerService>(context.ownAddress, context.port, userSettings->absence());
+    context.networkAvailable = values.useNetwork && peer->open();
     context.environment = std::move(environment);
     context.programPath = programPath;
     context.programArgs = args;
-
     if (const QScreen* screen = QGuiApplication::primaryScreen()) context.colourDepth = screen->depth();
-    m_frame = std::make_unique<MainFrame>(std::move(context), *m_registry, values,
-                                          options.sound ? std::move(options.sound) : std::make_unique<QtSoundBackend>());
+
+    m_frame = std::make_unique<MainFrame>(std::move(context));
+    MainFrame& frame = *m_frame;
+    const ProgramContext& ctx = frame.context();
+    CommandRouter& commands = frame.commands();
+    DialogRunner& dialogs = frame.dialogs();
+
+    // The features, in the order they start, tick and hear of settings changes; they stop in the
+    // reverse order. A new feature is one more line here.
+    UserSettings& settings = *(m_settings = &frame.add(std::move(userSettings)));
+    m_peer = &frame.add(std::move(peer));
+    m_peer->registerCommands(commands, ctx.networkAvailable);
+    TrayFeature& tray = frame.add(std::make_unique<TrayFeature>(ctx, settings, commands));
+    SoundFeature& sounds = frame.add(std::make_unique<SoundFeature>(
+        registry, settings.values(), dialogs, options.sound ? std::move(options.sound) : std::make_unique<QtSoundBackend>()));
+    MemoDesk& desk = *(m_desk = &frame.add(std::make_unique<MemoDesk>(ctx, settings, registry, commands, sounds)));
+    m_memoManager = &frame.add(std::make_unique<MemoManagerStandIn>(desk, commands));
+    frame.add(std::make_unique<SyncManagerItems>(registry, desk, commands));
+    frame.add(std::make_unique<SettingsFeature>(ctx, settings, registry, sounds, frame, commands));
+    AddressBookFeature& addressBook =
+        *(m_addressBook = &frame.add(std::make_unique<AddressBookFeature>(ctx, settings.values(), commands, dialogs)));
+    m_identity = &frame.add(std::make_unique<IdentityCheck>(ctx, settings, addressBook, desk, commands));
+    frame.add(std::make_unique<ProgramItems>(frame, commands));
+    frame.add(std::make_unique<RecipientDialogCommands>(commands));
+    frame.add(std::make_unique<UpdateCheck>(registry, frame, prompter()));
+
+    m_trayIcon = &tray.icon();
+    tray.icon().setMenuStateProvider([&frame] { return frame.trayMenuState(); });
+    // Without a user name and ID the identity check keeps networking off for this run.
+    QObject::connect(m_identity, &IdentityCheck::checked, m_peer, [this](bool networking) {
+        if (!networking) m_peer->close();
+    });
+
     // On the bus before the first message box can hold start-up up: a second start or a
     // request from the command line reaches this instance from now on.
-    auto* service = new InstanceService(*m_frame);
+    auto* service = new InstanceService(frame, tray.icon(), desk);
     m_busPublished = service->publish(m_dataRoot);
 
-    MainFrame* frame = m_frame.get();
     if (options.endEventLoop) // a memo that could not be saved at the end makes the exit status 1
-        QObject::connect(frame, &MainFrame::finished, qApp,
-                         [frame] { QCoreApplication::exit(frame->exitFailures().empty() ? 0 : 1); });
+        QObject::connect(&frame, &MainFrame::finished, qApp,
+                         [&frame] { QCoreApplication::exit(frame.exitFailures().empty() ? 0 : 1); });
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         // The end of the desktop session ends the program as its exit command does.
-        QObject::connect(gui, &QGuiApplication::commitDataRequest, frame,
-                         [frame] { frame->exitProgram(MainFrame::ExitCause::Session); });
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, &frame,
+                         [&frame] { frame.exitProgram(ExitCause::Session); });
     }
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, m_frame.get(), &MainFrame::shutdown);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &frame, &MainFrame::shutdown);
     if (options.handleSignals) {
         m_signals = std::make_unique<TerminationSignals>();
-        QObject::connect(m_signals.get(), &TerminationSignals::terminationRequested, frame,
-                         [frame] { frame->exitProgram(MainFrame::ExitCause::Signal); });
+        QObject::connect(m_signals.get(), &TerminationSignals::terminationRequested, &frame,
+                         [&frame] { frame.exitProgram(ExitCause::Signal); });
     }
-    m_peer->setSettings(&m_frame->settings()); // absence mode and its text
-    QObject::connect(m_frame.get(), &MainFrame::finished, m_peer.get(), &PeerService::stop);
-    m_frame->create();
-    // Without a user name and ID the identity check keeps networking off for this run.
-    QTimer::singleShot(0, m_peer.get(), [this] {
-        if (m_frame && !m_frame->networking()) m_peer->stop();
-    });
-    return m_frame->shutDown() ? Outcome::Ended : Outcome::Running;
+    frame.create();
+    return frame.shutDown() ? Outcome::Ended : Outcome::Running;
 }
 
 } // namespace dm::app

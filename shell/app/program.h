@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The desktop program's start-up: data folders and the single-instance lock, the command line,
-// the settings, the main frame with its tray icon and memos, the bus service, and the signals
-// that end the program. main() and the tests drive the same object.
+// the settings, the memo listener, the main frame and the features it dispatches to (program.cpp
+// is the one place features are built, in the order they start), the bus service, and the
+// signals that end the program. main() and the tests drive the same object.
 #pragma once
 
 #include "platform/registry.h"
 #include "shell/app/instancelock.h"
-#include "shell/app/soundevents.h"
+#include "shell/features/soundevents.h"
 
 #include <filesystem>
 #include <memory>
@@ -20,10 +21,16 @@ class QtPrompter;
 
 namespace dm::app {
 
+class AddressBookFeature;
+class IdentityCheck;
 class InstanceService;
 class MainFrame;
+class MemoDesk;
+class MemoManagerStandIn;
 class PeerService;
 class TerminationSignals;
+class TrayIcon;
+class UserSettings;
 
 class Program {
 public:
@@ -52,8 +59,16 @@ public:
     const std::filesystem::path& appHome() const { return m_appHome; }
     const std::filesystem::path& dataRoot() const { return m_dataRoot; }
     bool busPublished() const { return m_busPublished; }
-    // The memo listener and this desktop's address and port (null before start).
-    PeerService* peer() const { return m_peer.get(); }
+
+    // The features tests look at (null before start).
+    UserSettings* settings() const { return m_settings; }
+    // The memo listener and this desktop's address and port.
+    PeerService* peer() const { return m_peer; }
+    TrayIcon* trayIcon() const { return m_trayIcon; }
+    MemoDesk* desk() const { return m_desk; }
+    MemoManagerStandIn* memoManager() const { return m_memoManager; }
+    AddressBookFeature* addressBook() const { return m_addressBook; }
+    IdentityCheck* identity() const { return m_identity; }
 
 private:
     // The single-instance lock; the outcome to end with when it cannot be taken (told to the user).
@@ -64,8 +79,14 @@ private:
     InstanceLock m_lock;
     std::unique_ptr<reg::Store> m_registry;
     std::unique_ptr<qt::QtPrompter> m_prompter;
-    std::unique_ptr<MainFrame> m_frame;
-    std::unique_ptr<PeerService> m_peer;
+    std::unique_ptr<MainFrame> m_frame; // owns the features
+    UserSettings* m_settings = nullptr;
+    PeerService* m_peer = nullptr;
+    TrayIcon* m_trayIcon = nullptr;
+    MemoDesk* m_desk = nullptr;
+    MemoManagerStandIn* m_memoManager = nullptr;
+    AddressBookFeature* m_addressBook = nullptr;
+    IdentityCheck* m_identity = nullptr;
     std::unique_ptr<TerminationSignals> m_signals;
     bool m_busPublished = false;
 };

@@ -2,7 +2,7 @@
 // Sound events played with Qt Multimedia. No audio device means silence, never an error.
 #pragma once
 
-#include "shell/app/soundevents.h"
+#include "shell/features/soundevents.h"
 
 #include <memory>
 

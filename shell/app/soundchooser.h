@@ -4,7 +4,7 @@
 // files into the events' registry keys (where the sound player reads them) in one write.
 #pragma once
 
-#include "shell/app/soundevents.h"
+#include "shell/features/soundevents.h"
 
 #include <QDialog>
 

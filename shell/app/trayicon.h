@@ -5,7 +5,8 @@
 // host comes back.
 #pragma once
 
-#include "shell/app/commands.h"
+#include "shell/features/command.h"
+#include "shell/features/feature.h"
 
 #include <QIcon>
 #include <QObject>
@@ -18,13 +19,6 @@ class QMenu;
 class QSystemTrayIcon;
 
 namespace dm::app {
-
-struct TrayMenuState {
-    bool absent = false;        // "부재중 상태(&B)" checked
-    bool serverUse = false;     // the two server items enabled
-    bool loggedOn = false;      // "서버 접속(&V) - 해지"
-    bool syncInstalled = false; // the two ActiveSync items enabled
-};
 
 class TrayIcon : public QObject {
     Q_OBJECT

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: MIT
-// COLORREF (0x00BBGGRR, as memo files and settings store colours) to QColor and back.
+// COLORREF conversions for the memo window (the program-wide ones of platform/qt).
 #pragma once
 
-#include <QColor>
-
-#include <cstdint>
+#include "platform/qt/colorref.h"
 
 namespace dm::memowindow {
 
-inline QColor fromColorRef(uint32_t ref) { return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
-inline uint32_t toColorRef(const QColor& c) {
-    return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
-}
+using qt::fromColorRef;
+using qt::toColorRef;
 
 } // namespace dm::memowindow

@@ -6,7 +6,6 @@
 #include "platform/qt/modalcounter.h"
 #include "shell/memowindow/backgroundlayer.h"
 #include "shell/memowindow/colorref.h"
-#include "shell/settings/settings.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -85,7 +84,7 @@ QString frameToolTip(const MemoWindow& w, QPoint pos) {
 void MemoWindow::layoutBody() {
     const bool status = memo().header.flags & memo::kFlagStatusLine;
     const int bottom = status ? kStatusHeight : kBorder;
-    m_edit->setGeometry(kBorder, kTitleHeight, std::max(0, width() - 2 * kBorder),
+    m_body->setGeometry(kBorder, kTitleHeight, std::max(0, width() - 2 * kBorder),
                         std::max(0, height() - kTitleHeight - bottom));
 }
 
@@ -313,7 +312,7 @@ bool MemoWindow::eventFilter(QObject* watched, QEvent* event) {
         setToolTip(frameToolTip(*this, static_cast<QHelpEvent*>(event)->pos()));
         return false;
     }
-    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+    if (watched == m_body && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         const bool ctrl = k->modifiers() == Qt::ControlModifier;
         if (const Zone style = ctrl ? styleButtonOfKey(k->key()) : Zone::Body; style != Zone::Body) {

@@ -12,6 +12,8 @@
 #include "platform/richtext/editorhelpers.h"
 #include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/passworddialog.h"
+#include "shell/inkview/inkfiles.h"
+#include "shell/inkview/inkview.h"
 #include "shell/settings/memocolours.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -81,12 +83,12 @@ QMenu* MemoWindow::createContextMenu() {
     auto* menu = new QMenu(this);
     const memo::Memo& m = memo();
     const KindEnabling k = enablingFor(m.header.kindByte());
-    const bool text = bodyKind() == memo::BodyKind::Text;
+    const bool readOnly = m.header.flags & memo::kFlagReadOnly;
     auto cmd = [this](MemoCommand c) { return [this, c] { m_host.memoCommand(*this, c); }; };
 
     QMenu* file = menu->addMenu(QStringLiteral("파일(&F)"));
-    addItem(file, "다른 파일 불러오기(&O)...", text && !isSecure() && !m_edit->isReadOnly(), [this] { importDialog(); });
-    addItem(file, "파일로 저장하기(&A)...", text && !isSecure(), [this] { exportDialog(); });
+    addItem(file, "다른 파일 불러오기(&O)...", !isSecure() && !readOnly, [this] { importDialog(); });
+    addItem(file, "파일로 저장하기(&A)...", !isSecure(), [this] { exportDialog(); });
     addItem(file, "지금 이미지(파일로) 저장(&N)", true, [this] { saveNow(); });
 
     addItem(menu, "새 메모(W)", true, cmd(MemoCommand::NewMemo));
@@ -170,8 +172,10 @@ QMenu* MemoWindow::createBodyMenu() {
     menu->addSeparator();
     addItem(menu, "날짜 입력(&D)\tCtrl+D", editable, [this] { insertDateOrTime(false); });
     addItem(menu, "시간 입력(&T)\tCtrl+T", editable, [this] { insertDateOrTime(true); });
-    addItem(menu, "개체 삽입(&O)...", false, [] {});
-    addItem(menu, "잉크 모드(&K)", false, [] {});
+    // A picture file or a drawing, and a drawing made on the spot, go into the text as pictures.
+    addItem(menu, "개체 삽입(&O)...", editable,
+            [this] { insertPicture(inkview::choosePictureDialog(fillColour(), this)); });
+    addItem(menu, "잉크 모드(&K)", editable, [this] { insertPicture(inkview::drawPictureDialog(fillColour(), this)); });
     addItem(menu, "한/영 오타 변환(&H)\tF4", editable, [this] { convertHanEng(); });
     menu->addSeparator();
     addItem(menu, "글꼴(&F)...", editable, [this, e] {
@@ -246,6 +250,8 @@ void MemoWindow::showSenderInfo() {
 
 std::unique_ptr<QTextDocument> MemoWindow::printDocument() const {
     std::unique_ptr<QTextDocument> doc(m_edit->document()->clone());
+    if (m_ink && m_ink->hasContent()) // the drawing on white paper
+        QTextCursor(doc.get()).insertImage(inkview::renderPicture(m_ink->picture().strokes(), Qt::white));
     const PrintHeader h = memowindow::printHeader(memo().header, kindLabel().toStdString(), ole::now());
     QTextCharFormat title;
     title.setFontPointSize(12);

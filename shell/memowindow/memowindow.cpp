@@ -11,8 +11,10 @@
 #include "platform/richtext/textdocument.h"
 #include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/passworddialog.h"
+#include "shell/inkview/inkfiles.h"
+#include "shell/inkview/inkview.h"
 #include "shell/settings/datetimeformat.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/views.h"
 #include "support/cfxfont.h"
 #include "support/cfxinput.h"
 
@@ -56,18 +58,27 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
     m_edit->setContextMenuPolicy(Qt::CustomContextMenu);
     m_edit->installEventFilter(this);
     installEventFilter(this); // the frame's tooltips
-    m_edit->setVerticalScrollBarPolicy(host.memoSettings().showScrollBar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_edit->setVerticalScrollBarPolicy(host.windowSettings().showScrollBar() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     connect(m_edit, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         std::unique_ptr<QMenu> menu(createBodyMenu());
         qt::ModalScope modal;
         menu->exec(m_edit->viewport()->mapToGlobal(pos));
     });
+    m_body = m_edit;
     if (kind == memo::BodyKind::Ink) {
-        // The ink view is a control of its own; until it is here the ink block stays untouched.
-        m_edit->setPlainText(QStringLiteral("(그림입니다)"));
+        // An ink memo shows its picture in the ink view; the editor stays hidden and empty.
         m_edit->setReadOnly(true);
+        m_edit->setFocusPolicy(Qt::NoFocus);
+        m_edit->hide();
+        m_body = m_ink = new inkview::InkView(this);
+        m_ink->installEventFilter(this); // the memo's keys (sending, discarding) work over the picture too
+        connect(m_ink, &inkview::InkView::pictureChanged, this, [this] {
+            m_bodyEdited = true;
+            memo().header.changed = 1;
+            noteChange();
+        });
     }
-    m_edit->document()->setDefaultFont(CfxLogFontToQFont(host.memoSettings().font));
+    m_edit->document()->setDefaultFont(CfxLogFontToQFont(host.windowSettings().font()));
     applyTypingDefaults();
     m_edit->document()->setModified(false);
     connect(m_edit->document(), &QTextDocument::contentsChanged, this, &MemoWindow::bodyChanged);
@@ -76,7 +87,7 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
     connect(&m_saveTimer, &QTimer::timeout, this, &MemoWindow::saveAfterPause);
     m_askPassword = [this] { return askPassword(this); };
     m_alarm = new MemoAlarm(*this);
-    resize(m_host.memoSettings().initMemoWidth, m_host.memoSettings().initMemoHeight);
+    resize(m_host.windowSettings().newMemoWidth(), m_host.windowSettings().newMemoHeight());
     applyColour();
 }
 
@@ -94,9 +105,9 @@ void MemoWindow::setText(const QString& text) {
 
 void MemoWindow::insertDateOrTime(bool time) {
     if (m_edit->isReadOnly() || bodyKind() != memo::BodyKind::Text) return;
-    const settings::Settings& s = m_host.memoSettings();
+    const settings::MemoWindowView& s = m_host.windowSettings();
     const std::tm now = localNow();
-    const std::string text = time ? settings::formatTime(s.timeFormat, now) : settings::formatDate(s.dateFormat, now);
+    const std::string text = time ? settings::formatTime(s.timeFormat(), now) : settings::formatDate(s.dateFormat(), now);
     m_edit->textCursor().insertText(qs(text)); // one edit block: one undo step
 }
 
@@ -107,6 +118,11 @@ void MemoWindow::convertHanEng() {
     std::string text = cursor.selectedText().toStdString();
     qt::ModalScope modal;
     if (CfxDoHanEngConv(text, this)) cursor.insertText(qs(text));
+}
+
+void MemoWindow::insertPicture(const QImage& picture) {
+    if (picture.isNull() || m_edit->isReadOnly() || bodyKind() != memo::BodyKind::Text) return;
+    m_edit->textCursor().insertImage(picture);
 }
 
 // ---- Appearance --------------------------------------------------------------------------
@@ -136,10 +152,11 @@ void MemoWindow::applyColour() {
     pal.setColor(QPalette::Text, fromColorRef(colour(kColourText)));
     setPalette(pal);
     m_edit->setPalette(pal);
+    if (m_ink) m_ink->setBackground(fillColour());
     update();
 }
 
-bool MemoWindow::titleShown() const { return m_active || m_host.memoSettings().showTitle; }
+bool MemoWindow::titleShown() const { return m_active || m_host.windowSettings().showTitle(); }
 
 QString MemoWindow::titleText() const {
     const bool self = !m_host.ownAddress().empty() && memo().sender.address == m_host.ownAddress();
@@ -233,13 +250,13 @@ void MemoWindow::setIconified(bool iconified) {
         h.width = p.memo.width;
         h.height = p.memo.height;
         h.iconified = 1;
-        m_edit->hide();
+        m_body->hide();
         setGeometry(p.icon.left, p.icon.top, kIconSize, kIconSize);
     } else {
         if (memo().bodyDeferred && !m_host.loadDeferredBody(*this)) return;
         h.iconified = 0;
         setGeometry(storedRect());
-        if (!isSecure()) m_edit->show();
+        if (!isSecure()) m_body->show();
         layoutBody();
     }
     markDirty();
@@ -302,6 +319,7 @@ void MemoWindow::setReadOnly(bool readOnly) {
     if (was == readOnly) return;
     memo().header.flags ^= memo::kFlagReadOnly;
     if (bodyKind() == memo::BodyKind::Text) m_edit->setReadOnly(readOnly);
+    if (m_ink) m_ink->setReadOnly(readOnly);
     markDirty();
     update(0, 0, width(), kTitleHeight);
 }
@@ -316,25 +334,28 @@ void MemoWindow::setStatusLineShown(bool shown) {
 }
 
 void MemoWindow::toggleSecure() {
-    settings::Settings& s = m_host.memoSettings();
+    settings::MemoWindowView& s = m_host.windowSettings();
     qt::ModalScope modal;
     if (!isSecure()) {
-        if (!mayEnterSecure(s.useKey, s.passKey)) return;
+        bool useKey = s.useKey();
+        const bool may = mayEnterSecure(useKey, s.passKey());
+        if (useKey) s.turnOnUseKey();
+        if (!may) return;
         memo().header.flags |= memo::kFlagSecure;
-        m_edit->hide();
+        m_body->hide();
     } else {
-        if (!m_secure.tryLeave(s.id, s.passKey, m_askPassword)) return;
+        if (!m_secure.tryLeave(s.id(), s.passKey(), m_askPassword)) return;
         memo().header.flags &= ~memo::kFlagSecure;
-        if (!isIconified()) m_edit->show();
+        if (!isIconified()) m_body->show();
     }
     markDirty();
     update();
 }
 
 void MemoWindow::arrivedSecureIfWanted() {
-    if (!m_host.memoSettings().useKeyRec || isSecure()) return;
+    if (!m_host.windowSettings().useKeyRec() || isSecure()) return;
     memo().header.flags |= memo::kFlagSecure;
-    m_edit->hide();
+    m_body->hide();
     markDirty();
     update();
 }
@@ -346,7 +367,7 @@ void MemoWindow::idChanged() {
         showMessage(kIdChangedText, PromptIcon::Warning);
     }
     memo().header.flags &= ~memo::kFlagSecure;
-    if (!isIconified()) m_edit->show();
+    if (!isIconified()) m_body->show();
     markDirty();
     update();
 }
@@ -360,10 +381,10 @@ void MemoWindow::toggleSyncChoice(uint32_t choice) {
 void MemoWindow::applyTypingDefaults() {
     // Text typed into an empty memo takes the memo font and text colour of the settings.
     if (bodyKind() != memo::BodyKind::Text) return;
-    const settings::Settings& s = m_host.memoSettings();
+    const settings::MemoWindowView& s = m_host.windowSettings();
     QTextCharFormat f;
-    f.setFont(CfxLogFontToQFont(s.font));
-    f.setForeground(fromColorRef(s.defTextColor));
+    f.setFont(CfxLogFontToQFont(s.font()));
+    f.setForeground(fromColorRef(s.textColour()));
     m_edit->setCurrentCharFormat(f);
 }
 
@@ -450,6 +471,7 @@ bool MemoWindow::exportFile(const std::filesystem::path& path) {
 }
 
 void MemoWindow::importDialog() {
+    if (m_ink) return void(inkview::importInkDialog(*m_ink, this));
     QString file;
     {
         qt::ModalScope modal;
@@ -460,6 +482,7 @@ void MemoWindow::importDialog() {
 }
 
 void MemoWindow::exportDialog() {
+    if (m_ink) return void(inkview::exportInkDialog(*m_ink, this));
     const QString rtfFilter = QStringLiteral("Rich Text (*.rtf)");
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -483,12 +506,14 @@ void MemoWindow::exportDialog() {
 // ---- OpenMemo ----------------------------------------------------------------------------
 
 bool MemoWindow::isModified() const {
-    return OpenMemo::isModified() || (bodyKind() == memo::BodyKind::Text && m_edit->document()->isModified());
+    return OpenMemo::isModified() || (bodyKind() == memo::BodyKind::Text && m_edit->document()->isModified()) ||
+           (m_ink && m_ink->isModified());
 }
 
 void MemoWindow::setModified(bool modified) {
     OpenMemo::setModified(modified);
     if (bodyKind() == memo::BodyKind::Text) m_edit->document()->setModified(modified);
+    if (m_ink) m_ink->setModified(modified);
     if (!modified) m_changedAt = 0;
 }
 
@@ -505,6 +530,7 @@ void MemoWindow::rememberGeometry() {
 
 void MemoWindow::prepareWrite() {
     rememberGeometry();
+    if (m_ink && !memo().bodyDeferred && m_bodyEdited) memo().body = m_ink->block();
     if (bodyKind() != memo::BodyKind::Text || memo().bodyDeferred) return;
     // A body nobody edited is written back as it was read, so that what the editor cannot hold
     // (text from other writers, RTF it only partly understands) survives moves and state changes.
@@ -541,8 +567,14 @@ void MemoWindow::memoRead() {
         m_edit->setTextCursor(c);
         m_firstLineToShow = m.state.firstLine;
     }
+    if (m_ink && !m.bodyDeferred) {
+        // A damaged block shows an empty picture; its bytes are kept until something is drawn.
+        if (!m_ink->loadBlock(m.body, false)) m_ink->loadBlock({}, false);
+        m_bodyEdited = false;
+    }
     m_loading = false;
     if (bodyKind() == memo::BodyKind::Text) m_edit->setReadOnly(m.header.flags & memo::kFlagReadOnly);
+    if (m_ink) m_ink->setReadOnly(m.header.flags & memo::kFlagReadOnly);
     applyWindowFlags();
     applyColour();
     applyOpacity();
@@ -556,7 +588,7 @@ void MemoWindow::memoRead() {
             setGeometry(storedRect());
         }
     }
-    m_edit->setVisible(!isIconified() && !isSecure());
+    m_body->setVisible(!isIconified() && !isSecure());
     layoutBody();
     showFirstLine(); // a memo read again while on screen
     setModified(false);

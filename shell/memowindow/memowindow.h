@@ -23,7 +23,10 @@ class QTextDocument;
 class QTextEdit;
 
 namespace dm::settings {
-struct Settings;
+class MemoWindowView;
+}
+namespace dm::inkview {
+class InkView;
 }
 namespace dm::background {
 struct Picture;
@@ -44,8 +47,9 @@ enum class MemoCommand {
 class MemoHost {
 public:
     virtual ~MemoHost() = default;
-    // The live settings; the window may turn UseKey on (after asking).
-    virtual settings::Settings& memoSettings() = 0;
+    // The part of the user settings a memo window reads (always the current values); the window
+    // may turn UseKey on (after asking).
+    virtual settings::MemoWindowView& windowSettings() = 0;
     virtual int colourDepth() const { return 32; }
     // This desktop's own address (received circulars from it are "회람 결과").
     virtual std::string ownAddress() const { return {}; }
@@ -79,6 +83,10 @@ public:
     QString text() const;
     void setText(const QString& text); // as if typed: the memo becomes changed
     QTextEdit* editor() const { return m_edit; }
+    // The ink view of an ink memo (null for a text memo, whose body is the editor).
+    inkview::InkView* inkView() const { return m_ink; }
+    // Puts a picture into a text memo at the caret (one undo step); nothing for a null image.
+    void insertPicture(const QImage& picture);
     void insertDateOrTime(bool time); // Ctrl+D / Ctrl+T, one undo step
     void convertHanEng();             // F4
 
@@ -205,6 +213,8 @@ private:
 
     MemoHost& m_host;
     QTextEdit* m_edit = nullptr;
+    inkview::InkView* m_ink = nullptr;
+    QWidget* m_body = nullptr; // what shows the body: the editor, or the ink view of an ink memo
     MemoAlarm* m_alarm = nullptr;
     BackgroundLayer* m_background = nullptr; // made with the first picture
     bool m_keepOnTop = false;

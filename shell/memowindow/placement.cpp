@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QRubberBand>
 #include <QScreen>
-#include <QThread>
 
 #include <cstdlib>
 
@@ -73,23 +72,37 @@ Rect newMemoRect(Cascade& cascade, bool atPointer, int width, int height, const 
     return r;
 }
 
-void placeMemo(MemoWindow& window, const Rect& r, bool animate) {
-    const QRect target(r.left, r.top, r.width, r.height);
-    if (animate && QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        // About a fifth of a second: a rectangle grows from the pointer to the memo's place.
-        QRubberBand band(QRubberBand::Rectangle);
-        const QPoint from = QCursor::pos();
-        constexpr int kSteps = 10;
-        for (int i = 1; i <= kSteps; ++i) {
-            const QPoint tl = from + (target.topLeft() - from) * i / kSteps;
-            const QPoint br = from + (target.bottomRight() - from) * i / kSteps;
-            band.setGeometry(QRect(tl, br).normalized());
-            band.show();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            QThread::msleep(18);
-        }
-    }
+void placeMemo(MemoWindow& window, const Rect& r, bool animate, const std::function<void()>& then) {
     window.placeAt(r);
+    if (animate && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        GrowingRectangle::start(QCursor::pos(), QRect(r.left, r.top, r.width, r.height), then);
+        return;
+    }
+    if (then) then();
+}
+
+GrowingRectangle* GrowingRectangle::start(const QPoint& from, const QRect& target, std::function<void()> done) {
+    return new GrowingRectangle(from, target, std::move(done));
+}
+
+GrowingRectangle::GrowingRectangle(const QPoint& from, const QRect& target, std::function<void()> done)
+    : QRubberBand(QRubberBand::Rectangle), m_from(from), m_target(target), m_done(std::move(done)) {
+    m_timer.setInterval(kStepMs);
+    connect(&m_timer, &QTimer::timeout, this, &GrowingRectangle::step);
+    m_timer.start();
+}
+
+void GrowingRectangle::step() {
+    ++m_step;
+    const QPoint tl = m_from + (m_target.topLeft() - m_from) * m_step / kSteps;
+    const QPoint br = m_from + (m_target.bottomRight() - m_from) * m_step / kSteps;
+    setGeometry(QRect(tl, br).normalized());
+    show();
+    if (m_step < kSteps) return;
+    m_timer.stop();
+    hide();
+    if (m_done) m_done();
+    deleteLater();
 }
 
 } // namespace dm::memowindow

@@ -8,7 +8,10 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QRubberBand>
+#include <QTimer>
 
+#include <functional>
 #include <vector>
 
 namespace dm::memowindow {
@@ -33,8 +36,32 @@ QRect memoScreen();
 // centred on the mouse pointer and pushed inside the screen.
 Rect newMemoRect(Cascade& cascade, bool atPointer, int width, int height, const std::vector<QPoint>& taken = {});
 
-// Gives a memo without geometry (new, or loaded with width or height 0) its size and place;
-// with `animate`, a rectangle grows from the pointer to it first. Does not show the window.
-void placeMemo(MemoWindow& window, const Rect& r, bool animate);
+// Gives a memo without geometry (new, or loaded with width or height 0) its size and place at
+// once. With `animate` a rectangle grows from the pointer to that place on a timer and `then`
+// runs when it has arrived; otherwise (and on the offscreen platform, where nobody sees it)
+// `then` runs before placeMemo returns. Does not show the window: `then` is where to show it.
+void placeMemo(MemoWindow& window, const Rect& r, bool animate, const std::function<void()>& then = {});
+
+// A rectangle that grows from a point to a target in ten steps of 18 ms (about a fifth of a
+// second) on a timer, so that the event loop goes on meanwhile; at the end it runs `done` and
+// deletes itself.
+class GrowingRectangle : public QRubberBand {
+    Q_OBJECT
+public:
+    static constexpr int kSteps = 10;
+    static constexpr int kStepMs = 18;
+    static GrowingRectangle* start(const QPoint& from, const QRect& target, std::function<void()> done);
+    int stepsTaken() const { return m_step; }
+
+private:
+    GrowingRectangle(const QPoint& from, const QRect& target, std::function<void()> done);
+    void step();
+
+    QPoint m_from;
+    QRect m_target;
+    std::function<void()> m_done;
+    QTimer m_timer;
+    int m_step = 0;
+};
 
 } // namespace dm::memowindow

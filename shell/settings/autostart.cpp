@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "platform/atomicfile.h"
-#include "platform/prompter.h"
 
 namespace dm::settings {
 
@@ -70,9 +69,7 @@ bool disableAutostart() {
 }
 
 bool setAutostart(bool on, const std::string& executable, const std::vector<std::string>& arguments) {
-    bool ok = on ? enableAutostart(executable, arguments) : disableAutostart();
-    if (!ok) showError(kAutostartFailed);
-    return ok;
+    return on ? enableAutostart(executable, arguments) : disableAutostart();
 }
 
 } // namespace dm::settings

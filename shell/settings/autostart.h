@@ -19,8 +19,8 @@ bool autostartEnabled();
 bool enableAutostart(const std::string& executable, const std::vector<std::string>& arguments = {});
 // Deletes the entry; true when it is gone afterwards.
 bool disableAutostart();
-// Creates or deletes the entry to match `on`; on failure shows kAutostartFailed through the
-// prompter and returns false.
+// Creates or deletes the entry to match `on`; false when that failed (the desktop then tells the
+// user kAutostartFailed).
 bool setAutostart(bool on, const std::string& executable, const std::vector<std::string>& arguments = {});
 
 // The Exec= line's quoting of one argument (exposed for tests).

@@ -7,7 +7,6 @@
 
 #include "platform/cp949.h"
 #include "platform/fileutil.h"
-#include "platform/prompter.h"
 
 namespace dm::settings {
 namespace {
@@ -117,14 +116,12 @@ bool isChatIdStop(char c) {
     return std::string_view("=' \\:\".,`?*|;").find(c) != std::string_view::npos;
 }
 
-bool writeOrComplain(reg::Store& store, const std::function<void(CfxRegKey&)>& fill) {
-    bool ok = store.update(reg::Hive::CurrentUser, [&](reg::HiveData& hive) {
+bool writeKey(reg::Store& store, const std::function<void(CfxRegKey&)>& fill) {
+    return store.update(reg::Hive::CurrentUser, [&](reg::HiveData& hive) {
         CfxRegKey key(hive, kKeyPath);
         key.create();
         fill(key);
     });
-    if (!ok) showError(kRegistryWriteFailed);
-    return ok;
 }
 
 } // namespace
@@ -158,6 +155,12 @@ NetworkStart readNetworkStart(const reg::Store& store) {
     read("UserPortNum", s.userPortNum);
     read("CheckPing", s.checkPing);
     return {s.useNetwork, s.userPort, s.userPortNum, s.checkPing};
+}
+
+std::string syncManagerPath(const reg::Store& store) {
+    std::string path;
+    if (store.getString(reg::Hive::LocalMachine, kSyncManagerKeyPath, "", path) != reg::Result::Ok) return {};
+    return path;
 }
 
 bool syncNewMemos(const reg::Store& store) {
@@ -243,7 +246,7 @@ void fillKey(CfxRegKey& key, const Settings& s) {
 } // namespace
 
 bool save(reg::Store& store, const Settings& s) {
-    return writeOrComplain(store, [&](CfxRegKey& key) { fillKey(key, s); });
+    return writeKey(store, [&](CfxRegKey& key) { fillKey(key, s); });
 }
 
 std::vector<std::pair<std::string, std::string>> describe(const Settings& s) {
@@ -264,7 +267,7 @@ std::vector<std::pair<std::string, std::string>> describe(const Settings& s) {
 }
 
 bool savePassKey(reg::Store& store, const std::string& passKey) {
-    return writeOrComplain(store, [&](CfxRegKey& key) { CfxRegWrite(&key, "PassKey", std::string_view(passKey)); });
+    return writeKey(store, [&](CfxRegKey& key) { CfxRegWrite(&key, "PassKey", std::string_view(passKey)); });
 }
 
 } // namespace dm::settings

@@ -131,6 +131,12 @@ struct NetworkStart {
 };
 NetworkStart readNetworkStart(const reg::Store& store);
 
+// Where the device synchronisation manager is installed (the default value of its App Paths
+// key in HKLM); empty when it is not.
+inline constexpr const char* kSyncManagerKeyPath =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WCESMGR.EXE";
+std::string syncManagerPath(const reg::Store& store);
+
 // Whether new memos are marked "설정에 따른 ActiveSync" (flag 0x100) when a device
 // synchronisation manager is installed: the dword "SyncNewMemo" of kActiveSyncKeyPath, on when
 // absent or of another type.
@@ -144,8 +150,8 @@ Settings load(const reg::Store& store, const Environment& env);
 void validate(Settings& s, const Environment& env);
 
 // Writes every value except PassKey (LastIPAddr only while AddrIsNumber is on; "RECYCLED" as an
-// empty DataFolderCur). When the key cannot be written, shows "RegDB에 정보를 추가할 수
-// 없습니다." through the prompter and returns false; nothing is then changed.
+// empty DataFolderCur). False when the key cannot be written (nothing is then changed; the
+// desktop tells the user kRegistryWriteFailed).
 bool save(reg::Store& store, const Settings& s);
 // Writes PassKey alone (when the password changes). Same failure handling as save().
 bool savePassKey(reg::Store& store, const std::string& passKey);

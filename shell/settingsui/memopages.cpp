@@ -99,7 +99,8 @@ void EnvironmentPage::saveOutside() {
     if (m_autostart->isChecked() == m_autostartWas) return;
     std::string executable = context().executable;
     if (executable.empty()) executable = QCoreApplication::applicationFilePath().toStdString();
-    settings::setAutostart(m_autostart->isChecked(), executable, context().autostartArguments);
+    if (!settings::setAutostart(m_autostart->isChecked(), executable, context().autostartArguments))
+        showError(settings::kAutostartFailed);
 }
 
 MemoDefaultsPage::MemoDefaultsPage(SettingsDialog& dialog)
@@ -278,7 +279,8 @@ bool SecurityPage::commit() {
 }
 
 void SecurityPage::saveOutside() {
-    if (m_passKeyChanged) settings::savePassKey(*context().store, s().passKey);
+    if (m_passKeyChanged && !settings::savePassKey(*context().store, s().passKey))
+        showError(settings::kRegistryWriteFailed);
 }
 
 RecyclePage::RecyclePage(SettingsDialog& dialog) : SettingsPage(dialog, QString::fromUtf8("휴지통")) {

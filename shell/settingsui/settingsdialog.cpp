@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "platform/prompter.h"
 #include "shell/settingsui/settingspages.h"
 
 namespace dm::settingsui {
@@ -76,7 +77,7 @@ void SettingsDialog::accept() {
     }
     settings::validate(m_settings, m_context.environment);
     if (m_context.store) {
-        settings::save(*m_context.store, m_settings); // reports its own failure
+        if (!settings::save(*m_context.store, m_settings)) showError(settings::kRegistryWriteFailed);
         for (SettingsPage* page : m_pages) page->saveOutside();
     }
     QDialog::accept();

@@ -12,6 +12,9 @@
 #include "testsupport/tempdir.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -284,15 +287,50 @@ TEST_F(AbookUi, ImportTellsWhatItFound) {
     EXPECT_TRUE(savedRecords(dir.path()).empty()) << "imports reach the file only when saved";
 }
 
+// Runs the event loop until `done` or `ms` pass; how many times a 10 ms timer fired meanwhile.
+int spinCountingUntil(const std::function<bool()>& done, int ms) {
+    int beats = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
+    beat.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return beats;
+}
+
 TEST_F(AbookUi, AFailedSaveShowsTheDiskErrorAndKeepsTheBook) {
     auto e = editor();
     // The rename over the book cannot succeed while a folder holds its name.
     fs::create_directories(dir / kBookFileName / "x");
+    QSignalSpy finished(e.get(), &QDialog::finished);
     e->accept();
+    EXPECT_EQ(finished.count(), 0) << "the refused replacement is tried again later";
+    EXPECT_FALSE(e->isEnabled());
+    e->reject(); // Esc while it waits changes nothing
+    EXPECT_EQ(finished.count(), 0);
+    // Five retries 100 ms apart, with the event loop running between them.
+    EXPECT_GE(spinCountingUntil([&] { return finished.count() > 0; }, 5000), 20);
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{msg::kSaveFailedChangesDropped});
     EXPECT_EQ(e->result(), QDialog::Rejected);
     EXPECT_FALSE(fs::exists(dir / kWorkingCopyName));
     EXPECT_TRUE(fs::is_directory(dir / kBookFileName));
+}
+
+TEST_F(AbookUi, ABookThatCanBeReplacedOnARetryIsSaved) {
+    writeBook(dir.path(), {person(cp("김철수"), "kim", "10.0.0.7")});
+    auto e = editor();
+    fs::remove(dir / kBookFileName);
+    fs::create_directories(dir / kBookFileName / "x"); // held for a moment, as a reader on a share does
+    QSignalSpy finished(e.get(), &QDialog::finished);
+    e->accept();
+    ASSERT_EQ(finished.count(), 0);
+    QTimer::singleShot(150, [&] { fs::remove_all(dir / kBookFileName); });
+    spinCountingUntil([&] { return finished.count() > 0; }, 5000);
+    EXPECT_EQ(e->result(), QDialog::Accepted);
+    EXPECT_TRUE(prompter.texts().empty());
+    EXPECT_EQ(savedRecords(dir.path()).size(), 2u) << "the book read at the start and the own entry";
+    EXPECT_FALSE(fs::exists(dir / kWorkingCopyName));
 }
 
 // Run as a separate process by the next test: holds an edit until its input closes.

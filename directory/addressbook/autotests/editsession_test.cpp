@@ -188,6 +188,48 @@ TEST(EditSession, TheEarlierProductsBookIsReadButEditingStartsEmpty) {
     EXPECT_FALSE(readBook(legacyEditing.path(), RecordSet::Book));
 }
 
+TEST(EditSession, SavingInStepsRetriesARefusedReplacementAsOftenAsAllowed) {
+    dm::test::TempDir dir;
+    ASSERT_TRUE(dm::writeFileAtomically(dir / kBookFileName, kSavedBook));
+    const std::string newBook = bookOf({PersonRecord{"lee", "lee", "", "10.0.0.2", {}}});
+    {
+        auto session = EditSession::open(dir.path());
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->replaceBook(), EditSession::ReplaceStep::Failed) << "nothing begun";
+        EXPECT_FALSE(session->isOpen());
+    }
+    for (int retries : {0, 2}) {
+        auto session = EditSession::open(dir.path());
+        ASSERT_TRUE(session);
+        session->setReplaceRetries(retries);
+        ASSERT_TRUE(session->beginSave(newBook));
+        fs::rename(dir / kBookFileName, dir / "held");
+        fs::create_directories(dir / kBookFileName / "x"); // the name is taken: the rename is refused
+        std::vector<EditSession::ReplaceStep> steps;
+        std::string error;
+        do steps.push_back(session->replaceBook(&error));
+        while (steps.back() == EditSession::ReplaceStep::TryAgain && steps.size() < 10);
+        EXPECT_EQ(steps.size(), size_t(retries + 1));
+        EXPECT_EQ(steps.back(), EditSession::ReplaceStep::Failed);
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(session->isOpen());
+        EXPECT_FALSE(fs::exists(dir / kWorkingCopyName));
+        fs::remove_all(dir / kBookFileName);
+        fs::rename(dir / "held", dir / kBookFileName);
+    }
+    auto session = EditSession::open(dir.path());
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(session->beginSave(newBook));
+    fs::rename(dir / kBookFileName, dir / "held");
+    fs::create_directories(dir / kBookFileName / "x");
+    EXPECT_EQ(session->replaceBook(), EditSession::ReplaceStep::TryAgain);
+    EXPECT_TRUE(session->isOpen()) << "the edit stays locked between tries";
+    fs::remove_all(dir / kBookFileName); // the reader let go
+    EXPECT_EQ(session->replaceBook(), EditSession::ReplaceStep::Replaced);
+    EXPECT_EQ(fileContent(dir / kBookFileName), newBook);
+    EXPECT_FALSE(fs::exists(dir / kWorkingCopyName));
+}
+
 TEST(EditSession, AFailedSaveKeepsTheOldBookAndReleasesTheWorkingCopy) {
     dm::test::TempDir dir;
     ASSERT_TRUE(dm::writeFileAtomically(dir / kBookFileName, kSavedBook));

@@ -9,7 +9,7 @@
 #include "shell/app/instancelock.h"
 #include "shell/app/restart.h"
 #include "shell/settings/settings.h"
-#include "shell/app/soundevents.h"
+#include "shell/features/soundevents.h"
 #include "testsupport/tempdir.h"
 
 #include <QDBusConnection>

@@ -14,9 +14,14 @@
 #include "shell/app/instancelock.h"
 #include "shell/app/mainframe.h"
 #include "shell/app/memolistwindow.h"
+#include "shell/features/memodesk.h"
+#include "shell/features/usersettings.h"
+#include "shell/app/addressbookfeature.h"
+#include "shell/app/identitycheck.h"
 #include "shell/app/peerservice.h"
 #include "shell/app/program.h"
 #include "shell/app/trayicon.h"
+#include "shell/inkview/inkview.h"
 #include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/memowindow.h"
 #include "shell/settings/backgroundlist.h"
@@ -52,6 +57,7 @@
 namespace {
 using namespace dm::app;
 using dm::reg::Hive;
+using dm::memowindow::MemoWindow;
 
 struct SilentBackend : SoundBackend {
     void play(const std::string&, bool) override {}
@@ -101,8 +107,8 @@ TEST_F(ProgramTest, StartUpMakesFoldersTakesTheLockAndShowsTheIcon) {
     for (const char* d : {"DeskTop", "DeskTop/RECYCLED", "AdvImg"})
         EXPECT_TRUE(std::filesystem::is_directory(home() / d)) << d;
     EXPECT_TRUE(InstanceLock::isHeld(home() / "DeskTop/lockfile"));
-    EXPECT_TRUE(p.frame()->trayIcon().shown());
-    EXPECT_EQ(p.frame()->trayIcon().additions(), 1);
+    EXPECT_TRUE(p.trayIcon()->shown());
+    EXPECT_EQ(p.trayIcon()->additions(), 1);
     EXPECT_TRUE(p.frame()->isHidden());
     // First start: the sound events are registered and the user is told where to choose sounds.
     EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{kSoundNotice});
@@ -154,7 +160,7 @@ TEST_F(ProgramTest, FoldersAndFilesArePrivateWhateverTheUmask) {
     {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        p.frame()->newTextMemo(false)->setText(QStringLiteral("개인 메모"));
+        p.desk()->newTextMemo(false)->setText(QStringLiteral("개인 메모"));
         p.frame()->execute(Command::Exit);
     }
     ::umask(old);
@@ -172,8 +178,8 @@ TEST_F(ProgramTest, FoldersAndFilesArePrivateWhateverTheUmask) {
     {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        ASSERT_EQ(p.frame()->memoWindows().size(), 1u);
-        p.frame()->memoWindows()[0]->setText(QStringLiteral("고친 메모"));
+        ASSERT_EQ(p.desk()->memoWindows().size(), 1u);
+        p.desk()->memoWindows()[0]->setText(QStringLiteral("고친 메모"));
         p.frame()->execute(Command::Exit);
     }
     EXPECT_EQ(modeOf(home() / "DeskTop"), 0775u);
@@ -226,23 +232,23 @@ TEST_F(ProgramTest, PortTooltips) {
         r.setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UserPortNum", c.userPortNum);
         Program p;
         ASSERT_EQ(start(p, c.args), Program::Outcome::Running);
-        EXPECT_EQ(p.frame()->trayIcon().toolTip().toStdString(), c.tooltip);
+        EXPECT_EQ(p.trayIcon()->toolTip().toStdString(), c.tooltip);
     }
 }
 
 TEST_F(ProgramTest, IdentityCheckWithoutOwnerUsesTheHostNameAndMakesAMemo) {
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    ASSERT_TRUE(dm::test::spinUntil([&] { return !p.frame()->memoWindows().empty(); }, 5000));
+    ASSERT_TRUE(dm::test::spinUntil([&] { return !p.desk()->memoWindows().empty(); }, 5000));
     const std::string host = QSysInfo::machineHostName().toStdString();
-    EXPECT_EQ(p.frame()->settings().owner, host.empty() ? "(미지정)" : host);
-    EXPECT_EQ(p.frame()->settings().id, p.frame()->settings().owner);
-    EXPECT_FALSE(p.frame()->networking());
-    EXPECT_EQ(p.frame()->memoWindows().size(), 1u);
+    EXPECT_EQ(p.settings()->values().owner, host.empty() ? "(미지정)" : host);
+    EXPECT_EQ(p.settings()->values().id, p.settings()->values().owner);
+    EXPECT_FALSE(p.identity()->networking());
+    EXPECT_EQ(p.desk()->memoWindows().size(), 1u);
     p.frame()->exitProgram();
     std::string saved;
     EXPECT_EQ(registry().getString(Hive::CurrentUser, dm::settings::kKeyPath, "Owner", saved), dm::reg::Result::Ok);
-    EXPECT_EQ(saved, p.frame()->settings().owner);
+    EXPECT_EQ(saved, p.settings()->values().owner);
 }
 
 TEST_F(ProgramTest, IdentityCheckWithOwnerStartsNetworkingAndMakesNoMemo) {
@@ -252,9 +258,9 @@ TEST_F(ProgramTest, IdentityCheckWithOwnerStartsNetworkingAndMakesNoMemo) {
     Program p;
     ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
     dm::test::spin(50);
-    EXPECT_TRUE(p.frame()->networking());
-    EXPECT_TRUE(p.frame()->memoWindows().empty());
-    EXPECT_EQ(p.frame()->settings().owner, "홍길동");
+    EXPECT_TRUE(p.identity()->networking());
+    EXPECT_TRUE(p.desk()->memoWindows().empty());
+    EXPECT_EQ(p.settings()->values().owner, "홍길동");
 }
 
 TEST_F(ProgramTest, TickIsSkippedWhileADialogIsOpen) {
@@ -289,7 +295,7 @@ TEST_F(ProgramTest, TrayMenuItemsChecksAndDisabledStates) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    TrayIcon& tray = p.frame()->trayIcon();
+    TrayIcon& tray = *p.trayIcon();
     const QMenu* menu = tray.menu();
     EXPECT_EQ(actionTexts(menu), (QStringList{"새 메모(&N)", "새 그림(&U)", "모두 버리기(&C)", "창(&W)", "기타(&E)",
                                               "서식 도구(&F)", "설정(&O)...", "ActiveSync 시작(&A)",
@@ -342,7 +348,7 @@ TEST_F(ProgramTest, NewMemosAreMarkedForTheDeviceByTheSettingForNewMemos) {
         else if (c.setting) r.setDword(Hive::CurrentUser, dm::settings::kActiveSyncKeyPath, "SyncNewMemo", uint32_t(std::stoul(*c.setting)));
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        dm::memowindow::MemoWindow* w = p.frame()->newTextMemo(false);
+        MemoWindow* w = p.desk()->newTextMemo(false);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ((w->memo().header.flags & dm::memo::kFlagSyncBySettings) != 0, c.marked)
             << c.manager << " " << c.setting.value_or("absent");
@@ -355,16 +361,16 @@ TEST_F(ProgramTest, ServerItemsFollowServerUse) {
     registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "ServerUse", 1);
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    p.frame()->trayIcon().refreshMenu();
-    EXPECT_TRUE(findAction(p.frame()->trayIcon().menu(), "서버 접속")->isEnabled());
-    EXPECT_TRUE(findAction(p.frame()->trayIcon().menu(), "서버 주소록")->isEnabled());
+    p.trayIcon()->refreshMenu();
+    EXPECT_TRUE(findAction(p.trayIcon()->menu(), "서버 접속")->isEnabled());
+    EXPECT_TRUE(findAction(p.trayIcon()->menu(), "서버 주소록")->isEnabled());
 }
 
 TEST_F(ProgramTest, ClicksHoldAndModalRules) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    TrayIcon& tray = p.frame()->trayIcon();
+    TrayIcon& tray = *p.trayIcon();
     std::vector<Command> seen;
     QObject::connect(&tray, &TrayIcon::commandRequested, [&](Command c) { seen.push_back(c); });
 
@@ -375,7 +381,7 @@ TEST_F(ProgramTest, ClicksHoldAndModalRules) {
     tray.leftButtonDown();
     tray.leftButtonUp(Qt::ControlModifier);
     EXPECT_EQ(seen, (std::vector<Command>{Command::NewTextMemo, Command::MemoManager, Command::ShowAllMemos}));
-    EXPECT_EQ(p.frame()->memoWindows().size(), 1u); // the plain click made a memo
+    EXPECT_EQ(p.desk()->memoWindows().size(), 1u); // the plain click made a memo
 
     // Holding the button opens the memo manager; the release after that only clears the state.
     seen.clear();
@@ -398,7 +404,7 @@ TEST_F(ProgramTest, BlinkingAlternatesAndEndsOnTheNormalIcon) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    TrayIcon& tray = p.frame()->trayIcon();
+    TrayIcon& tray = *p.trayIcon();
     std::vector<int> shown;
     tray.blink(1000);
     EXPECT_TRUE(tray.blinking());
@@ -415,16 +421,16 @@ TEST_F(ProgramTest, RunAgainReaddsTheIcon) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    p.frame()->runAgain();
-    EXPECT_EQ(p.frame()->trayIcon().additions(), 2);
-    EXPECT_TRUE(p.frame()->trayIcon().shown());
+    p.frame()->execute(Command::RunAgain);
+    EXPECT_EQ(p.trayIcon()->additions(), 2);
+    EXPECT_TRUE(p.trayIcon()->shown());
 }
 
 TEST_F(ProgramTest, IconComesBackHalfASecondAfterTheTrayHostReturns) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    TrayIcon& tray = p.frame()->trayIcon();
+    TrayIcon& tray = *p.trayIcon();
     bool hostRuns = true;
     tray.setTrayHostProbe([&] { return hostRuns; });
     hostRuns = false; // the host ends ...
@@ -444,25 +450,25 @@ TEST_F(ProgramTest, MemoManagerListsTheMemosAndBringsOneBack) {
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
     MainFrame& frame = *p.frame();
-    frame.newTextMemo(false)->setText(QStringLiteral("첫 메모\n둘째 줄"));
-    frame.newTextMemo(false);
+    p.desk()->newTextMemo(false)->setText(QStringLiteral("첫 메모\n둘째 줄"));
+    p.desk()->newTextMemo(false);
     frame.execute(Command::HideAllMemos);
-    EXPECT_FALSE(frame.memoWindows()[0]->isVisible());
+    EXPECT_FALSE(p.desk()->memoWindows()[0]->isVisible());
     frame.execute(Command::MemoManager);
-    ASSERT_NE(frame.memoManager(), nullptr);
-    EXPECT_TRUE(frame.memoManager()->isVisible());
-    QListWidget* list = frame.memoManager()->list();
+    ASSERT_NE(p.memoManager()->window(), nullptr);
+    EXPECT_TRUE(p.memoManager()->window()->isVisible());
+    QListWidget* list = p.memoManager()->window()->list();
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("첫 메모"));
     EXPECT_EQ(list->item(1)->text(), QStringLiteral("(빈 메모)"));
     emit list->itemActivated(list->item(0));
-    EXPECT_TRUE(frame.memoWindows()[0]->isVisible());
-    EXPECT_FALSE(frame.memoWindows()[0]->memo().state.hidden);
-    EXPECT_FALSE(frame.memoWindows()[1]->isVisible());
+    EXPECT_TRUE(p.desk()->memoWindows()[0]->isVisible());
+    EXPECT_FALSE(p.desk()->memoWindows()[0]->memo().state.hidden);
+    EXPECT_FALSE(p.desk()->memoWindows()[1]->isVisible());
     frame.execute(Command::ShowAllMemos);
-    EXPECT_TRUE(frame.memoWindows()[1]->isVisible());
+    EXPECT_TRUE(p.desk()->memoWindows()[1]->isVisible());
     frame.execute(Command::Exit);
-    EXPECT_EQ(frame.memoManager(), nullptr); // closed at the end
+    EXPECT_EQ(p.memoManager()->window(), nullptr); // closed at the end
 }
 
 TEST_F(ProgramTest, ExternalApiAndTheMemoLimit) {
@@ -474,11 +480,11 @@ TEST_F(ProgramTest, ExternalApiAndTheMemoLimit) {
     frame.externalApi(1002);
     frame.externalApi(1003);
     frame.externalApi(0);
-    EXPECT_EQ(frame.memoWindows().size(), 2u);
+    EXPECT_EQ(p.desk()->memoWindows().size(), 2u);
     m_prompter.clear();
-    while (frame.memoWindows().size() < dm::memo::kMaxOpenMemos) ASSERT_NE(frame.newTextMemo(false), nullptr);
+    while (p.desk()->memoWindows().size() < dm::memo::kMaxOpenMemos) ASSERT_NE(p.desk()->newTextMemo(false), nullptr);
     EXPECT_TRUE(m_prompter.prompts().empty());
-    EXPECT_EQ(frame.newTextMemo(false), nullptr);
+    EXPECT_EQ(p.desk()->newTextMemo(false), nullptr);
     EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"더이상 메모를 만들 수 없습니다. \n\n최대 512 까지입니다."});
 }
 
@@ -494,13 +500,13 @@ TEST_F(ProgramTest, ExitOrderSavesSettingsRemovesIconAndEnds) {
     frame.execute(Command::Exit);
     EXPECT_TRUE(finished);
     EXPECT_TRUE(frame.shutDown());
-    EXPECT_FALSE(frame.trayIcon().shown());
-    EXPECT_TRUE(frame.memoWindows().empty());
+    EXPECT_FALSE(p.trayIcon()->shown());
+    EXPECT_TRUE(p.desk()->memoWindows().empty());
     uint32_t sleep = 0;
     EXPECT_EQ(registry().getDword(Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", sleep), dm::reg::Result::Ok);
     EXPECT_EQ(sleep, 1u);
     frame.execute(Command::NewTextMemo); // nothing happens after the end
-    EXPECT_TRUE(frame.memoWindows().empty());
+    EXPECT_TRUE(p.desk()->memoWindows().empty());
 }
 
 namespace {
@@ -534,12 +540,12 @@ TEST_F(ProgramTest, ExitSaveFailuresMakeOneMessageAndMemosKeepTheirLastGoodFile)
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
     MainFrame& frame = *p.frame();
-    dm::memowindow::MemoWindow* saved = frame.newTextMemo(false);
+    MemoWindow* saved = p.desk()->newTextMemo(false);
     saved->setText(QStringLiteral("저장된 내용"));
-    ASSERT_TRUE(frame.memoStore().saveMemo(*saved));
+    ASSERT_TRUE(p.desk()->memoStore().saveMemo(*saved));
     const std::filesystem::path file = saved->path();
     saved->setText(QStringLiteral("저장하지 못할 내용"));
-    frame.newTextMemo(false)->setText(QStringLiteral("새로 쓴 메모"));
+    p.desk()->newTextMemo(false)->setText(QStringLiteral("새로 쓴 메모"));
     m_prompter.clear();
     bool finished = false;
     QObject::connect(&frame, &MainFrame::finished, [&] { finished = true; });
@@ -572,7 +578,7 @@ TEST_F(ProgramTest, EndingFromASignalOrTheSessionShowsNothing) {
     for (MainFrame::ExitCause cause : {MainFrame::ExitCause::Signal, MainFrame::ExitCause::Session}) {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        p.frame()->newTextMemo(false)->setText(QStringLiteral("못 남길 메모"));
+        p.desk()->newTextMemo(false)->setText(QStringLiteral("못 남길 메모"));
         m_prompter.clear();
         {
             FileSizeLimit full(64);
@@ -593,7 +599,7 @@ TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
     {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        dm::memowindow::MemoWindow* w = p.frame()->newTextMemo(false);
+        MemoWindow* w = p.desk()->newTextMemo(false);
         ASSERT_NE(w, nullptr);
         w->setText(QStringLiteral("회의 자료 준비\n두 번째 줄"));
         EXPECT_TRUE(w->isModified());
@@ -607,8 +613,8 @@ TEST_F(ProgramTest, MemosOfTheShownFolderOpenAndAChangedOneIsSavedAtTheEnd) {
     // The next start opens it again, in the memo's colour, with its text.
     Program again;
     ASSERT_EQ(start(again), Program::Outcome::Running);
-    ASSERT_EQ(again.frame()->memoWindows().size(), 1u);
-    dm::memowindow::MemoWindow* w = again.frame()->memoWindows()[0];
+    ASSERT_EQ(again.desk()->memoWindows().size(), 1u);
+    MemoWindow* w = again.desk()->memoWindows()[0];
     EXPECT_EQ(w->text(), QStringLiteral("회의 자료 준비\n두 번째 줄"));
     EXPECT_EQ(w->path(), saved);
     EXPECT_FALSE(w->isModified());
@@ -627,14 +633,14 @@ TEST_F(ProgramTest, NewMemosAfterARestartDoNotLandOnMemosAlreadyThere) {
     {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        for (int i = 0; i < 2; ++i) first.push_back(p.frame()->newTextMemo(false)->pos());
+        for (int i = 0; i < 2; ++i) first.push_back(p.desk()->newTextMemo(false)->pos());
         p.frame()->execute(Command::Exit);
     }
     ASSERT_NE(first[0], first[1]);
     Program again; // its cascade starts from the first slot again
     ASSERT_EQ(start(again), Program::Outcome::Running);
-    ASSERT_EQ(again.frame()->memoWindows().size(), 2u);
-    const QPoint third = again.frame()->newTextMemo(false)->pos();
+    ASSERT_EQ(again.desk()->memoWindows().size(), 2u);
+    const QPoint third = again.desk()->newTextMemo(false)->pos();
     EXPECT_NE(third, first[0]);
     EXPECT_NE(third, first[1]);
     EXPECT_EQ(third, first[1] + (first[1] - first[0])); // the slot after them
@@ -644,9 +650,8 @@ TEST_F(ProgramTest, ReloadAfterSynchronisationPicksUpNewAndVanishedFiles) {
     setIdentity();
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    MainFrame& frame = *p.frame();
-    dm::memowindow::MemoWindow* mine = frame.newTextMemo(false);
-    ASSERT_TRUE(frame.memoStore().saveMemo(*mine));
+    MemoWindow* mine = p.desk()->newTextMemo(false);
+    ASSERT_TRUE(p.desk()->memoStore().saveMemo(*mine));
     // Another program writes a memo into the shown folder and deletes ours.
     dm::memo::MemoStore other(home());
     dm::memo::SimpleMemoList otherList;
@@ -654,9 +659,9 @@ TEST_F(ProgramTest, ReloadAfterSynchronisationPicksUpNewAndVanishedFiles) {
     ASSERT_NE(written, nullptr);
     ASSERT_TRUE(other.saveMemo(*written));
     std::filesystem::remove(mine->path());
-    frame.reloadShownFolder();
-    ASSERT_EQ(frame.memoWindows().size(), 1u);
-    EXPECT_EQ(frame.memoWindows()[0]->path(), written->path());
+    p.desk()->reloadShownFolder();
+    ASSERT_EQ(p.desk()->memoWindows().size(), 1u);
+    EXPECT_EQ(p.desk()->memoWindows()[0]->path(), written->path());
 }
 
 TEST_F(ProgramTest, ShownFolderThatIsGoneFallsBackToTheDataRoot) {
@@ -664,7 +669,31 @@ TEST_F(ProgramTest, ShownFolderThatIsGoneFallsBackToTheDataRoot) {
     registry().setString(Hive::CurrentUser, dm::settings::kKeyPath, "DataFolderCur", "사라진 폴더");
     Program p;
     ASSERT_EQ(start(p), Program::Outcome::Running);
-    EXPECT_EQ(p.frame()->shownFolder(), home() / "DeskTop");
+    EXPECT_EQ(p.desk()->shownFolder(), home() / "DeskTop");
+}
+
+TEST_F(ProgramTest, NewDrawingFromTheTrayIsAnInkMemoKeptAcrossStarts) {
+    setIdentity();
+    const std::vector<dm::ink::Stroke> strokes = {{3, 0x0000FF, {{10, 10}, {40, 25}, {70, 10}}}};
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        p.frame()->execute(Command::NewInkMemo);
+        ASSERT_EQ(p.desk()->memoWindows().size(), 1u);
+        MemoWindow* w = p.desk()->memoWindows()[0];
+        EXPECT_EQ(w->bodyKind(), dm::memo::BodyKind::Ink);
+        ASSERT_NE(w->inkView(), nullptr);
+        EXPECT_TRUE(w->inkView()->isVisible());
+        w->inkView()->replaceStrokes(strokes);
+        p.frame()->execute(Command::Exit);
+    }
+    const auto files = dm::listMatchingFiles(home() / "DeskTop", "DRD*.DRD");
+    ASSERT_EQ(files.size(), 1u);
+    Program again;
+    ASSERT_EQ(start(again), Program::Outcome::Running);
+    ASSERT_EQ(again.desk()->memoWindows().size(), 1u);
+    EXPECT_EQ(again.desk()->memoWindows()[0]->inkView()->picture().strokes(), strokes);
+    again.frame()->execute(Command::Exit);
 }
 
 TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
@@ -682,17 +711,17 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
         EXPECT_EQ(dialog->nameEdit()->text(), QStringLiteral("홍길동"));
         EXPECT_EQ(dialog->addressEdit()->text(), QStringLiteral("127.0.0.5"));
         // While it is open it counts as a dialog: sending a memo would open another and is refused.
-        dm::memowindow::MemoWindow* memo = p.frame()->newTextMemo(false);
+        MemoWindow* memo = p.desk()->newTextMemo(false);
         ASSERT_NE(memo, nullptr);
         m_prompter.clear();
         for (auto c : {dm::memowindow::MemoCommand::Send, dm::memowindow::MemoCommand::Forward,
                        dm::memowindow::MemoCommand::StartCircular})
-            p.frame()->memoCommand(*memo, c);
+            p.desk()->memoCommand(*memo, c);
         EXPECT_EQ(m_prompter.texts(), std::vector<std::string>(3, "대화상자가 이미 있습니다.\n작업을 취소합니다."));
         EXPECT_EQ(m_prompter.prompts()[0].icon, dm::PromptIcon::Stop);
         dialog->accept();
         m_prompter.clear();
-        p.frame()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
+        p.desk()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
         EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"아직 사용할 수 없는 기능입니다."});
         auto book = dm::abook::readBook(home() / "DeskTop", dm::abook::RecordSet::Book);
         ASSERT_TRUE(book);
@@ -704,9 +733,9 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
     Program again;
     ASSERT_EQ(start(again, {"--address", "127.0.0.5"}), Program::Outcome::Running);
     dm::test::spin(50);
-    EXPECT_EQ(again.frame()->checkOwnEntry(true), nullptr);
+    EXPECT_EQ(again.addressBook()->checkOwnEntry(true), nullptr);
     QString title;
-    again.frame()->setDialogRunner([&](QDialog& d) {
+    again.frame()->dialogs().setRunner([&](QDialog& d) {
         title = d.windowTitle();
         d.reject();
         return d.result();
@@ -753,7 +782,7 @@ TEST_F(ProgramTest, SettingsDialogFromTheMenuIsModalAndItsResultApplies) {
     frame.execute(Command::Settings);
     EXPECT_EQ(modal, before + 1);
     EXPECT_EQ(dm::qt::ModalCounter::count(), before);
-    EXPECT_FALSE(frame.settings().sleep);
+    EXPECT_FALSE(p.settings()->values().sleep);
 
     answerSettingsDialog([](dm::settingsui::SettingsDialog& d) {
         auto* absent = d.findChild<QAbstractButton*>(QStringLiteral("Sleep"));
@@ -761,11 +790,11 @@ TEST_F(ProgramTest, SettingsDialogFromTheMenuIsModalAndItsResultApplies) {
         absent->setChecked(true);
     }, &modal);
     frame.execute(Command::Settings);
-    EXPECT_TRUE(frame.settings().sleep);
+    EXPECT_TRUE(p.settings()->values().sleep);
     uint32_t stored = 0;
     EXPECT_EQ(registry().getDword(Hive::CurrentUser, dm::settings::kKeyPath, "Sleep", stored), dm::reg::Result::Ok);
     EXPECT_EQ(stored, 1u);
-    EXPECT_EQ(frame.trayIcon().currentIconIndex(), 1); // the absent icon
+    EXPECT_EQ(p.trayIcon()->currentIconIndex(), 1); // the absent icon
 }
 
 TEST_F(ProgramTest, SoundButtonOfTheSettingsOpensTheProgramsSoundChooser) {
@@ -774,7 +803,7 @@ TEST_F(ProgramTest, SoundButtonOfTheSettingsOpensTheProgramsSoundChooser) {
     ASSERT_EQ(start(p), Program::Outcome::Running);
     MainFrame& frame = *p.frame();
     QString opened;
-    frame.setDialogRunner([&opened](QDialog& d) {
+    frame.dialogs().setRunner([&opened](QDialog& d) {
         opened = d.windowTitle();
         return int(QDialog::Rejected);
     });
@@ -786,7 +815,7 @@ TEST_F(ProgramTest, SoundButtonOfTheSettingsOpensTheProgramsSoundChooser) {
     frame.execute(Command::Settings);
     EXPECT_EQ(opened, QStringLiteral("소리 변경"));
     opened.clear();
-    frame.openSoundSettings(); // "소리 변경..." of the alarm setting
+    p.desk()->openSoundSettings(); // "소리 변경..." of the alarm setting
     EXPECT_EQ(opened, QStringLiteral("소리 변경"));
 }
 
@@ -803,7 +832,7 @@ TEST_F(ProgramTest, AlarmKeptInAMemoFilePlaysTheAlarmSoundUntilItsNoticeCloses) 
     {
         Program p;
         ASSERT_EQ(start(p), Program::Outcome::Running);
-        dm::memowindow::MemoWindow* w = p.frame()->newTextMemo(false);
+        MemoWindow* w = p.desk()->newTextMemo(false);
         ASSERT_NE(w, nullptr);
         w->memo().state.alarmTime = alarmAt;
         w->memo().state.alarmLead = 2; // "10분 전"
@@ -813,8 +842,8 @@ TEST_F(ProgramTest, AlarmKeptInAMemoFilePlaysTheAlarmSoundUntilItsNoticeCloses) 
     std::vector<std::string> calls;
     Program again;
     ASSERT_EQ(start(again, {}, std::make_unique<RecordingBackend>(calls)), Program::Outcome::Running);
-    ASSERT_EQ(again.frame()->memoWindows().size(), 1u);
-    dm::memowindow::MemoWindow* w = again.frame()->memoWindows()[0];
+    ASSERT_EQ(again.desk()->memoWindows().size(), 1u);
+    MemoWindow* w = again.desk()->memoWindows()[0];
     EXPECT_TRUE(w->alarm().isChecking());
     w->alarm().setClock([&] { return alarmAt - 5.0 / 1440; });
     calls.clear();
@@ -848,12 +877,12 @@ TEST_F(ProgramTest, StartUpBringsTheCarriedFilterAndEveryTextMemoItsPicture) {
     ASSERT_TRUE(dm::readWholeFile(filters / "other.flt", other));
     EXPECT_EQ(other, "a plug-in of the user's");
 
-    EXPECT_EQ(p.frame()->backgrounds().count(), 1);
-    dm::memowindow::MemoWindow* memo = p.frame()->newTextMemo(false);
+    EXPECT_EQ(p.desk()->backgrounds().count(), 1);
+    MemoWindow* memo = p.desk()->newTextMemo(false);
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(memo->backgroundIndex(), 0) << "the only picture";
     std::ofstream(home() / "AdvImg/usermark.inf") << "[background]\r\nwatercount=0\r\n";
-    p.frame()->loadBackgrounds();
+    p.desk()->loadBackgrounds();
     EXPECT_EQ(memo->backgroundIndex(), -1) << "chosen anew from an empty list";
     p.frame()->execute(Command::Exit);
 }
@@ -879,7 +908,7 @@ TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndDeclinesMemosForNow) {
     Program p;
     ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
     dm::test::spin(50);
-    ASSERT_TRUE(p.frame()->networking());
+    ASSERT_TRUE(p.identity()->networking());
     EXPECT_EQ(p.peer()->ownAddress(), own.toStdString());
     EXPECT_EQ(p.peer()->port(), port);
     EXPECT_EQ(askStatus(colleague, own, port), dm::peer::StatusAnswer::Present);
@@ -913,7 +942,7 @@ TEST_F(ProgramTest, NetworkIsUnavailableWithoutAListener) {
         ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(taken.serverPort())}),
                   Program::Outcome::Running);
         dm::test::spin(50);
-        EXPECT_FALSE(p.frame()->networking()) << "the port is taken on the own address";
+        EXPECT_FALSE(p.identity()->networking()) << "the port is taken on the own address";
         for (const std::string& text : m_prompter.texts()) // the first start's sound notice only
             EXPECT_TRUE(text.starts_with("소리는")) << "nothing is shown about the network: " << text;
     }
@@ -923,7 +952,7 @@ TEST_F(ProgramTest, NetworkIsUnavailableWithoutAListener) {
         Program p;
         ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
         dm::test::spin(50);
-        EXPECT_FALSE(p.frame()->networking());
+        EXPECT_FALSE(p.identity()->networking());
         EXPECT_FALSE(p.peer()->listening());
         p.frame()->exitProgram();
     }
@@ -933,7 +962,7 @@ TEST_F(ProgramTest, NetworkIsUnavailableWithoutAListener) {
         Program p;
         ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
         dm::test::spin(50);
-        EXPECT_FALSE(p.frame()->networking());
+        EXPECT_FALSE(p.identity()->networking());
         EXPECT_FALSE(p.peer()->listening()) << "no user name: networking stays off for this run";
         p.frame()->exitProgram();
     }

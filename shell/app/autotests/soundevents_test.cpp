@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "shell/app/soundchooser.h"
-#include "shell/app/soundevents.h"
+#include "shell/features/soundevents.h"
 #include "shell/app/autotests/apptestsupport.h"
 #include "platform/prompter.h"
 #include "testsupport/tempdir.h"

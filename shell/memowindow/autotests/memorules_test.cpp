@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "shell/memowindow/memorules.h"
+#include "shell/memowindow/storemessages.h"
 
 #include "platform/cp949.h"
 #include "platform/oledate.h"
@@ -318,4 +319,46 @@ TEST(MemoAutoSave, StampsTheChangeAndSavesSixTicksLater) {
     h.changed = 1;
     save.tick(h, 302.0);
     EXPECT_EQ(save.countdown(), AutoSave::kTicks);
+}
+
+TEST(StoreMessages, EachStatusHasTheDesktopsWords) {
+    using dm::memo::Failure;
+    struct Case {
+        dm::memo::Status status;
+        const char* text;
+    } cases[] = {
+        {{}, ""},
+        {{Failure::Refused}, ""},
+        {{Failure::CannotOpen, "/m/DRP1.DRD"}, "파일을 불러오기를 할 수 없습니다."},
+        {{Failure::BadFile}, "파일을 읽는중에 오류가 났습니다. 초기화 합니다."},
+        {{Failure::CannotCreate}, "파일로 저장할 수 없습니다. 읽기 전용이거나 용량 부족입니다."},
+        {{Failure::WriteFailed}, "파일을 저장할 수 없습니다.\n쓰기중에 오류가 났거나 디스크 용량이 부족합니다."},
+        {{Failure::TooManyMemos}, "더이상 메모를 만들 수 없습니다. \n\n최대 512 까지입니다."},
+        {{Failure::NoFolderName}, "더 이상 폴더를 만들 수 없습니다."},
+        {{Failure::RecycleBinRename}, "휴지통의 이름은 변경할 수 없습니다."},
+        {{Failure::CannotRename}, "이미 같은 이름이 있거나 다음 문자가 있어서 이름을 변경할 수 없습니다.\n\n"
+                                  "\\ / : ? \\\" < > |\"\n"},
+        {{Failure::RecycleBinDelete}, "휴지통은 삭제할 수 없습니다."},
+        {{Failure::CannotDeleteFile, "/d/업무/DRP7.DRD"},
+         "파일 DRP7.DRD를 삭제할 수 없습니다.\n다른 응용프로그램이 사용중 이거나 읽기 전용입니다."},
+        {{Failure::CannotDeleteFolder}, "폴더를 삭제할 수 없습니다."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(storeMessage(c.status), c.text) << int(c.status.failure);
+
+    dm::ScriptedPrompter prompter;
+    dm::ScopedPrompter scope(prompter);
+    EXPECT_TRUE(reportStoreStatus({}));
+    EXPECT_FALSE(reportStoreStatus({Failure::Refused}));
+    EXPECT_TRUE(prompter.prompts().empty()) << "nothing to say for Ok and a silent refusal";
+    EXPECT_FALSE(reportStoreStatus({Failure::WriteFailed}));
+    ASSERT_EQ(prompter.prompts().size(), 1u);
+    EXPECT_EQ(prompter.prompts()[0].icon, dm::PromptIcon::Stop);
+
+    prompter.clear();
+    prompter.queueAnswer(dm::PromptAnswer::No);
+    EXPECT_FALSE(confirmFolderDeletion());
+    ASSERT_EQ(prompter.prompts().size(), 1u);
+    EXPECT_EQ(prompter.prompts()[0].text, "선택한 폴더를 삭제 하시겠습니까 ?");
+    EXPECT_EQ(prompter.prompts()[0].caption, "폴더 삭제");
+    EXPECT_EQ(prompter.prompts()[0].buttons, dm::PromptButtons::YesNo);
 }

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
+#include <QPointer>
 #include <QTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -414,6 +415,30 @@ TEST_F(MemoWindowTest, NewMemosCascadeOnThePrimaryScreen) {
     EXPECT_EQ(w.geometry(), QRect(second.left, second.top, 300, 200));
     EXPECT_EQ(w.memo().header.left, second.left);
     EXPECT_EQ(w.memo().header.height, 200);
+}
+
+TEST_F(MemoWindowTest, TheGrowingRectangleRunsOnATimerAndEndsOnTheTarget) {
+    const QRect target(400, 300, 200, 100);
+    bool done = false;
+    int beats = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
+    beat.start(5);
+    QPointer<GrowingRectangle> band = GrowingRectangle::start(QPoint(0, 0), target, [&] {
+        done = true;
+        ASSERT_TRUE(band);
+        EXPECT_EQ(band->stepsTaken(), GrowingRectangle::kSteps);
+        EXPECT_EQ(band->geometry(), target);
+    });
+    ASSERT_TRUE(band);
+    EXPECT_FALSE(done) << "start() returns at once";
+    ASSERT_TRUE(dm::test::spinUntil([&] { return band && band->stepsTaken() == 1; }, 2000));
+    EXPECT_TRUE(band->isVisible());
+    EXPECT_EQ(band->geometry().topLeft(), QPoint(40, 30)) << "a tenth of the way";
+    EXPECT_LT(band->geometry().width(), target.width() / 5);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return !band; }, 5000));
+    EXPECT_TRUE(done);
+    EXPECT_GE(beats, GrowingRectangle::kSteps) << "the event loop ran while the rectangle grew";
 }
 
 TEST_F(MemoWindowTest, RestoringAnIconifiedMemoReadsItsDeferredBody) {

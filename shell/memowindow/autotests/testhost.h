@@ -6,7 +6,7 @@
 #include "memo/memostore.h"
 #include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/memowindow.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/views.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +26,15 @@ public:
         for (MemoWindow* w : windows) delete w;
     }
 
-    settings::Settings& memoSettings() override { return values; }
+    settings::MemoWindowView& windowSettings() override { return view; }
     bool layeredWindows() const override { return layered; }
     int colourDepth() const override { return depth; }
     bool saveMemo(MemoWindow& w) override {
         ++saves;
-        return failSaves ? false : store.saveMemo(w);
+        return !failSaves && store.saveMemo(w).ok();
     }
     void memoCommand(MemoWindow&, MemoCommand c) override { commands.push_back(c); }
-    bool loadDeferredBody(MemoWindow& w) override { return store.loadDeferredBody(w); }
+    bool loadDeferredBody(MemoWindow& w) override { return store.loadDeferredBody(w).ok(); }
     void alarmSound(bool play) override { sounds.push_back(play); }
     void openSoundSettings() override { ++soundSettings; }
 
@@ -66,6 +66,7 @@ public:
 
     memo::MemoStore store;
     settings::Settings values;
+    settings::MemoWindowView view{values};
     std::vector<MemoWindow*> windows;
     std::vector<MemoCommand> commands;
     bool layered = true;

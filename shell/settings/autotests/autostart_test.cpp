@@ -36,12 +36,12 @@ TEST_F(AutostartTest, SwitchCreatesAndDeletesTheEntry) {
     EXPECT_TRUE(setAutostart(false, "")); // already off
 }
 
-TEST_F(AutostartTest, FailureIsReported) {
+TEST_F(AutostartTest, FailureIsReportedToTheCaller) {
     { std::ofstream(dir / "autostart") << "not a folder"; }
     dm::ScriptedPrompter scripted;
     dm::ScopedPrompter scope(scripted);
     EXPECT_FALSE(setAutostart(true, "/usr/bin/deskmemo"));
-    EXPECT_EQ(scripted.texts(), std::vector<std::string>{kAutostartFailed});
+    EXPECT_TRUE(scripted.prompts().empty());
 }
 
 TEST_F(AutostartTest, AnEntryKeptElsewhereIsWrittenThroughItsLinkAndASpecialFileIsLeftAlone) {
@@ -60,7 +60,6 @@ TEST_F(AutostartTest, AnEntryKeptElsewhereIsWrittenThroughItsLinkAndASpecialFile
     dm::ScopedPrompter scope(scripted);
     EXPECT_FALSE(setAutostart(true, "/usr/bin/deskmemo"));
     EXPECT_TRUE(std::filesystem::is_fifo(autostartEntryPath()));
-    EXPECT_EQ(scripted.texts(), std::vector<std::string>{kAutostartFailed});
 }
 
 TEST(AutostartQuoting, ReservedCharactersAreQuotedAndEscaped) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "shell/settings/settings.h"
+#include "shell/settings/views.h"
 
 #include <gtest/gtest.h>
 
@@ -249,7 +250,7 @@ TEST_F(SettingsTest, SaveRulesForPasswordFolderAndAddress) {
     EXPECT_EQ(load(store, env).passKey, "0123pqrs");
 }
 
-TEST_F(SettingsTest, UnwritableStoreComplainsOnce) {
+TEST_F(SettingsTest, UnwritableStoreFailsWithoutAWord) {
     std::filesystem::path blocker = dir / "file";
     { std::ofstream(blocker) << "x"; }
     dm::reg::Store broken(blocker / "registry"); // its folder cannot be created below a file
@@ -257,7 +258,7 @@ TEST_F(SettingsTest, UnwritableStoreComplainsOnce) {
     dm::ScopedPrompter scope(scripted);
     EXPECT_FALSE(save(broken, Settings{}));
     EXPECT_FALSE(savePassKey(broken, "x"));
-    EXPECT_EQ(scripted.texts(), (std::vector<std::string>{kRegistryWriteFailed, kRegistryWriteFailed}));
+    EXPECT_TRUE(scripted.prompts().empty()) << "the caller tells the user";
 }
 
 TEST_F(SettingsTest, NetworkStartReadsOnlyItsFourValues) {
@@ -269,4 +270,27 @@ TEST_F(SettingsTest, NetworkStartReadsOnlyItsFourValues) {
     EXPECT_TRUE(n.userPort);
     EXPECT_EQ(n.userPortNum, 9900u);
     EXPECT_TRUE(n.checkPing);
+}
+
+TEST(SettingsViews, ShowTheCurrentValuesAndWriteOnlyTheirOwnChange) {
+    Settings s;
+    MemoWindowView window(s);
+    const AbsenceView absence(s);
+    EXPECT_FALSE(window.useKey());
+    EXPECT_FALSE(absence.absent());
+
+    // Replaced wholesale, as the settings dialog does: the views show the new values.
+    Settings changed;
+    changed.showTitle = true;
+    changed.initMemoWidth = 420;
+    changed.sleep = true;
+    changed.sleepText = "회의 중";
+    s = changed;
+    EXPECT_TRUE(window.showTitle());
+    EXPECT_EQ(window.newMemoWidth(), 420);
+    EXPECT_TRUE(absence.absent());
+    EXPECT_EQ(absence.text(), "회의 중");
+
+    window.turnOnUseKey();
+    EXPECT_TRUE(s.useKey);
 }

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/prompter.h"
 #include "platform/qt/colourswatch.h"
@@ -298,6 +299,19 @@ TEST_F(SettingsDialogTest, StartupSwitchCreatesAndRemovesTheEntry) {
     control<QCheckBox>(d, "Autostart")->setChecked(false);
     clickOk(d);
     EXPECT_FALSE(settings::autostartEnabled());
+}
+
+TEST_F(SettingsDialogTest, WhatOkCouldNotWriteIsToldOnceEach) {
+    std::filesystem::create_directories(dir / "config");
+    { std::ofstream(dir / "config/autostart") << "not a folder"; }
+    { std::ofstream(dir / "blocker") << "x"; }
+    dm::reg::Store broken(dir / "blocker/registry"); // cannot be created below a file
+    ctx.store = &broken;
+    SettingsDialog d(loaded(), ctx);
+    control<QCheckBox>(d, "Autostart")->setChecked(true);
+    clickOk(d);
+    EXPECT_EQ(scripted.texts(), (std::vector<std::string>{settings::kRegistryWriteFailed, settings::kAutostartFailed}));
+    for (const dm::Prompt& p : scripted.prompts()) EXPECT_EQ(p.icon, dm::PromptIcon::Stop);
 }
 
 TEST_F(SettingsDialogTest, ExtendedDialogRestartRequestReachesTheSheet) {

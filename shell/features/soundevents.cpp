@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "shell/app/soundevents.h"
+#include "shell/features/soundevents.h"
 
 #include "platform/prompter.h"
 

@@ -5,12 +5,13 @@
 #include "platform/oledate.h"
 #include "platform/prompter.h"
 #include "platform/registry.h"
-#include "shell/app/autotests/apptestsupport.h"
-#include "shell/app/updatecheck.h"
+#include "testsupport/eventloop.h"
+#include "testsupport/qtapp.h"
+#include "shell/features/programcontrol.h"
+#include "shell/updatecheck/updatecheck.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/updateserver.h"
 #include "update/velupdate.h"
-#include "update/versionnote.h"
 
 #include <QCryptographicHash>
 #include <QSignalSpy>
@@ -26,6 +27,15 @@ using dm::reg::Hive;
 namespace fs = std::filesystem;
 
 const std::string kKey = dm::update::productKeyPath("DESKMEMO");
+
+// The program around the check: records how it was asked to end.
+struct RecordingProgram : dm::app::ProgramControl {
+    std::vector<dm::app::ExitCause> exits;
+    void exitProgram(dm::app::ExitCause cause) override { exits.push_back(cause); }
+    bool restartProgram() override { return false; }
+    bool shuttingDown() const override { return !exits.empty(); }
+    void settingsChanged(const dm::settings::Settings&) override {}
+};
 
 class UpdateCheckTest : public ::testing::Test {
 protected:
@@ -56,8 +66,8 @@ protected:
     dm::test::UpdateServer server;
     dm::ScriptedPrompter prompter;
     dm::ScopedPrompter scoped{prompter};
-    QObject parent;
-    dm::app::UpdateCheck check{store, &parent};
+    RecordingProgram program;
+    dm::app::UpdateCheck check{store, program, prompter};
 };
 
 TEST_F(UpdateCheckTest, ANewerVersionIsOfferedAndNoCarriesOn) {
@@ -81,6 +91,18 @@ TEST_F(UpdateCheckTest, TheSameVersionAsksNothingAndAChosenIntervalStays) {
     EXPECT_EQ(server.checks(), 1);
 }
 
+TEST_F(UpdateCheckTest, TheLibrarysOwnQuestionReachesTheProgramsPrompter) {
+    // No updater yet, and a newer one on the server: before fetching it the library asks.
+    offer("1.2.10");
+    server.setReply("velupdate2", "<VELUPDATE RES=\"ACK\"><VER>1.0.0.0</VER></VELUPDATE>");
+    prompter.queueAnswer(dm::PromptAnswer::Yes); // message 170
+    prompter.queueAnswer(dm::PromptAnswer::No);  // not now
+    EXPECT_FALSE(check.run());
+    ASSERT_EQ(prompter.prompts().size(), 2u) << "the library asked through its own copy of the service";
+    EXPECT_EQ(prompter.texts()[1].rfind("업데이트 프로그램을 인터넷에서 받아 실행합니다.", 0), 0u) << prompter.texts()[1];
+    EXPECT_FALSE(fs::exists(dir / "data/Vantrel/VelUpdate2/velupdate2")) << "nothing fetched after No";
+}
+
 TEST_F(UpdateCheckTest, YesStartsTheUpdaterAndEndsTheProgram) {
     offer("1.2.10");
     server.setReply("velupdate2", "<VELUPDATE RES=\"ACK\"><VER>1.0.0.0</VER></VELUPDATE>");
@@ -92,21 +114,14 @@ TEST_F(UpdateCheckTest, YesStartsTheUpdaterAndEndsTheProgram) {
     prompter.queueAnswer(dm::PromptAnswer::Yes);
 
     QSignalSpy ended(&check, &dm::app::UpdateCheck::updaterStarted);
-    check.startSoon();
+    check.start();
     EXPECT_TRUE(ended.isEmpty()) << "the check runs from the event loop, after start-up";
     EXPECT_TRUE(dm::test::spinUntil([&] { return !ended.isEmpty(); }, 10000));
+    EXPECT_EQ(program.exits, std::vector<dm::app::ExitCause>{dm::app::ExitCause::User});
     EXPECT_TRUE(dm::test::spinUntil([&] { return fs::exists(marker) && fs::file_size(marker) > 0; }, 5000));
     std::string argument;
     std::ifstream(marker) >> argument;
     EXPECT_EQ(argument, "DESKMEMO");
-}
-
-TEST(DeskmemoVersion, TheProgramCarriesTheProjectVersion) {
-    const auto version = dm::update::readVersionNote(fs::path(DESKMEMO_EXE));
-    ASSERT_TRUE(version);
-    std::string text;
-    for (long long part : *version) text += std::to_string(part) + ".";
-    EXPECT_EQ(text.rfind(DM_PROJECT_VERSION ".", 0), 0u) << text;
 }
 
 } // namespace

@@ -1,19 +1,25 @@
 // SPDX-License-Identifier: MIT
-#include "shell/app/updatecheck.h"
+#include "shell/updatecheck/updatecheck.h"
 
 #include "platform/prompter.h"
 #include "platform/registry.h"
+#include "shell/features/programcontrol.h"
 #include "update/velupdate.h"
 
 #include <QTimer>
 
 namespace dm::app {
 
-UpdateCheck::UpdateCheck(reg::Store& registry, QObject* parent) : QObject(parent), m_registry(registry) {}
+UpdateCheck::UpdateCheck(reg::Store& registry, ProgramControl& program, Prompter& prompter, QObject* parent)
+    : QObject(parent), m_registry(registry), m_program(program), m_previousPrompter(update::usePrompter(&prompter)) {}
 
-void UpdateCheck::startSoon() {
+UpdateCheck::~UpdateCheck() { update::usePrompter(m_previousPrompter); }
+
+void UpdateCheck::start() {
     QTimer::singleShot(0, this, [this] {
-        if (run()) emit updaterStarted();
+        if (m_program.shuttingDown() || !run()) return;
+        emit updaterStarted();
+        m_program.exitProgram(ExitCause::User);
     });
 }
 
