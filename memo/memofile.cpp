@@ -90,7 +90,7 @@ ReadResult parseMemo(std::string_view bytes, const ParseOptions& options, Memo& 
         return bad("recipient count " + std::to_string(out.header.recipientCount) + " does not fit the file");
 
     out.state = MemoState{};
-    out.state.alpha = options.settings.defaultOpacity;
+    if (!options.keepStoredOpacity) out.state.alpha = options.settings.defaultOpacity;
     out.parties.clear();
     if (out.version == FileVersion::V10) {
         readStateV10(r, out.state);
@@ -99,7 +99,7 @@ ReadResult parseMemo(std::string_view bytes, const ParseOptions& options, Memo& 
         if (!readRecords(r, out.state.partyCount, kPartySize, decodeParty, out.parties))
             return bad("party count " + std::to_string(out.state.partyCount) + " does not fit the file");
     }
-    if (out.state.alpha < 10 || out.state.alpha > 245) out.state.alpha = 128;
+    if (!options.keepStoredOpacity && (out.state.alpha < 10 || out.state.alpha > 245)) out.state.alpha = 128;
 
     out.body.clear();
     out.bodyDeferred = options.allowDeferredBody && out.header.iconified != 0;

@@ -29,6 +29,9 @@ struct ParseOptions {
     std::optional<BodyKind> expectedKind; // nullopt: whichever kind the magic names
     bool allowDeferredBody = false;       // leave the body of an iconified memo unread
     MemoSettings settings;                // layered windows and the default opacity
+    // Keep the opacity as stored (255 when the file has no state record) instead of fitting it
+    // to this display: for tools that rewrite a memo without showing it.
+    bool keepStoredOpacity = false;
 };
 
 // Parses a whole memo file image into `out`. Shows nothing. Counts and sizes read from the file

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The seams between the memo store and whoever shows memos: an open memo (the memo window
-// derives from OpenMemo) and the list of open memos (the main frame implements MemoList).
+// derives from OpenMemo) and the list of open memos (the desktop's memo desk implements MemoList).
 // SimpleMemoList serves tools, tests and benchmarks that keep memos without windows.
 #pragma once
 

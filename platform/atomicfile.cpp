@@ -53,6 +53,9 @@ std::filesystem::path resolveWriteTarget(const std::filesystem::path& path, std:
 AtomicFile::AtomicFile(std::filesystem::path target, FilePermissions permissions)
     : m_target(std::move(target)), m_permissions(permissions) {}
 
+AtomicFile::AtomicFile(std::filesystem::path target, std::string tempSuffix, FilePermissions permissions)
+    : m_target(std::move(target)), m_tempSuffix(std::move(tempSuffix)), m_permissions(permissions) {}
+
 AtomicFile::~AtomicFile() { abandon(); }
 
 bool AtomicFile::open() {
@@ -66,7 +69,9 @@ bool AtomicFile::open() {
     }
     std::filesystem::path dir = m_resolved.parent_path();
     std::string buf = ((dir.empty() ? std::filesystem::path(".") : dir) / ("." + m_resolved.filename().string() + ".XXXXXX")).string();
-    int fd = mkstemp(buf.data()); // 0600
+    if (!m_tempSuffix.empty()) buf = m_resolved.string() + m_tempSuffix;
+    int fd = m_tempSuffix.empty() ? mkstemp(buf.data()) // 0600
+                                  : ::open(buf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         m_error = std::string("cannot create a temporary file: ") + std::strerror(errno);
         return false;

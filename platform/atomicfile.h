@@ -25,6 +25,10 @@ enum class FilePermissions {
 class AtomicFile {
 public:
     explicit AtomicFile(std::filesystem::path target, FilePermissions permissions = FilePermissions::OwnerOnly);
+    // Writes through the temporary file named like the target with `tempSuffix` appended
+    // ("memo.DRD.~dr") instead of a hidden unique name, truncating what an interrupted earlier
+    // write left there.
+    AtomicFile(std::filesystem::path target, std::string tempSuffix, FilePermissions permissions = FilePermissions::OwnerOnly);
     ~AtomicFile(); // abandons the temporary file unless commit() succeeded
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -46,6 +50,7 @@ private:
     std::filesystem::path m_target;
     std::filesystem::path m_resolved; // the target with its symbolic links followed
     std::filesystem::path m_temp;
+    std::string m_tempSuffix; // empty: a hidden unique name
     FilePermissions m_permissions;
     int m_fd = -1;
     bool m_failed = false;

@@ -2,6 +2,8 @@
 #include "platform/inifile.h"
 
 #include <cstdlib>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/atomicfile.h"
 #include "platform/cp949.h"
@@ -9,6 +11,13 @@
 
 namespace dm {
 namespace {
+// A section or key name in the form in which names that differ only in ASCII case are equal.
+std::string foldedName(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return name;
+}
+
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -18,7 +27,12 @@ std::string_view trim(std::string_view s) {
 
 IniDocument IniDocument::parse(std::string_view text) {
     IniDocument doc;
+    // Names compare ignoring ASCII case; while parsing they are looked up by their lower-case
+    // form, so that a long file is read in one pass.
+    std::unordered_map<std::string, size_t> sectionIndex;
+    std::vector<std::unordered_set<std::string>> keysSeen;
     Section* current = nullptr;
+    std::unordered_set<std::string>* currentKeys = nullptr;
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view line = trim(text.substr(0, end));
@@ -28,17 +42,20 @@ IniDocument IniDocument::parse(std::string_view text) {
             size_t close = line.find(']');
             if (close == std::string_view::npos) continue;
             std::string name = cp949::toUtf8(trim(line.substr(1, close - 1)));
-            current = doc.find(name);
-            if (!current) current = &doc.m_sections.emplace_back(Section{name, {}});
+            const auto [at, added] = sectionIndex.emplace(foldedName(name), doc.m_sections.size());
+            if (added) {
+                doc.m_sections.push_back(Section{std::move(name), {}});
+                keysSeen.emplace_back();
+            }
+            current = &doc.m_sections[at->second];
+            currentKeys = &keysSeen[at->second];
             continue;
         }
         size_t eq = line.find('=');
         if (!current || eq == std::string_view::npos) continue;
         std::string key = cp949::toUtf8(trim(line.substr(0, eq)));
-        std::string value = cp949::toUtf8(trim(line.substr(eq + 1)));
-        bool known = false;
-        for (const Entry& e : current->entries) known = known || equalsIgnoreCase(e.key, key);
-        if (!known) current->entries.push_back({key, value}); // the first occurrence wins
+        if (!currentKeys->insert(foldedName(key)).second) continue; // the first occurrence wins
+        current->entries.push_back({std::move(key), cp949::toUtf8(trim(line.substr(eq + 1)))});
     }
     return doc;
 }
@@ -85,6 +102,37 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
             return;
         }
     s->entries.push_back({std::string(key), std::string(value)});
+}
+
+std::vector<std::string> IniDocument::sectionNames() const {
+    std::vector<std::string> names;
+    names.reserve(m_sections.size());
+    for (const Section& s : m_sections) names.push_back(s.name);
+    return names;
+}
+
+std::vector<std::pair<std::string, std::string>> IniDocument::entries(std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (const Section* s = find(section)) {
+        out.reserve(s->entries.size());
+        for (const Entry& e : s->entries) out.emplace_back(e.key, e.value);
+    }
+    return out;
+}
+
+void IniDocument::setValues(std::string_view section,
+                            const std::vector<std::pair<std::string, std::string>>& values) {
+    Section* s = find(section);
+    if (!s) s = &m_sections.emplace_back(Section{std::string(section), {}});
+    std::unordered_map<std::string, size_t> index;
+    for (size_t i = 0; i < s->entries.size(); ++i) index.emplace(foldedName(s->entries[i].key), i);
+    for (const auto& [key, value] : values) {
+        const auto [at, added] = index.emplace(foldedName(key), s->entries.size());
+        if (added)
+            s->entries.push_back({key, value});
+        else
+            s->entries[at->second].value = value;
+    }
 }
 
 void IniDocument::clearSection(std::string_view section) {

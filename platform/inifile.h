@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dm {
@@ -24,6 +25,12 @@ public:
     // GetPrivateProfileInt: leading decimal digits (with an optional sign), else `fallback`.
     int intValue(std::string_view section, std::string_view key, int fallback) const;
     void setValue(std::string_view section, std::string_view key, std::string_view value);
+    // setValue for many keys of one section at once (in one pass, for long files).
+    void setValues(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values);
+    // The sections in file order, and the keys and values of one section in file order (empty
+    // when it is absent): readers of long files walk these once instead of looking up each key.
+    std::vector<std::string> sectionNames() const;
+    std::vector<std::pair<std::string, std::string>> entries(std::string_view section) const;
     // Drops every key of the section (the section stays, empty).
     void clearSection(std::string_view section);
 

@@ -6,7 +6,9 @@
 #include "platform/prompter_export.h"
 
 #include <deque>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dm {
@@ -16,10 +18,16 @@ enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
 enum class PromptAnswer { Ok, Cancel, Yes, No, Retry };
 
 struct Prompt {
+    Prompt(std::string text = {}, std::string caption = {}, PromptIcon icon = PromptIcon::Information,
+           PromptButtons buttons = PromptButtons::Ok)
+        : text(std::move(text)), caption(std::move(caption)), icon(icon), buttons(buttons) {}
+
     std::string text;    // UTF-8, exactly as the product words it
     std::string caption; // empty: the program's name
     PromptIcon icon = PromptIcon::Information;
     PromptButtons buttons = PromptButtons::Ok;
+    // The button that Enter presses; empty: the first.
+    std::optional<PromptAnswer> defaultAnswer;
 };
 
 class PROMPTER_EXPORT Prompter {

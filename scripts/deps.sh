@@ -4,8 +4,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libcpp-httplib-dev libssl-dev libbrotli-dev
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6-dev libgl-dev libxcb1-dev
-  qt6-translations-l10n fonts-nanum xvfb xauth xdotool dbus dbus-x11 python3
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl-dev libxcb1-dev
+  qt6-translations-l10n fonts-nanum help2man desktop-file-utils appstream dpkg-dev lintian xvfb xauth xdotool dbus dbus-x11 python3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,7 +6,8 @@
 #   on the whole product (the plain libraries come from the compiler cache of the first build);
 # - everything with clang, AddressSanitizer and UndefinedBehaviorSanitizer, libFuzzer targets
 #   whose seed corpora are replayed as tests.
-# Warnings are errors in all three. Arguments go to every ctest run (for example -R memo).
+# Warnings are errors in all three. Arguments go to every ctest run (for example -R memo). The
+# package is then made from the clang build and run from a scratch root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -41,8 +42,15 @@ unset DBUS_SESSION_BUS_ADDRESS
 status=0
 echo "== Tests of the g++ build without the GUI ($plain)"
 (cd "$plain" && ctest --output-on-failure -j"$jobs" "$@") || status=1
-echo "== Tests of the full g++ build ($gccfull)"
-(cd "$gccfull" && ctest --output-on-failure -j"$jobs" "$@") || status=1
+# The plain libraries' tests come from the same compiler and flags in both g++ builds: the full
+# one runs the rest.
+plain_tests=$(cd "$plain" && ctest -N | sed -n 's/^ *Test *#[0-9]*: //p' | paste -sd'|')
+echo "== Tests of the full g++ build that the build without the GUI lacks ($gccfull)"
+(cd "$gccfull" && ctest --output-on-failure -j"$jobs" ${plain_tests:+-E "^($plain_tests)\$"} "$@") || status=1
 echo "== Tests of the clang build with sanitizers ($full)"
 (cd "$full" && ctest --output-on-failure -j"$jobs" "$@") || status=1
+# The install rules and the package: built from the sanitizer build, unpacked and run from a
+# scratch root.
+echo "== The package of $full"
+BUILD_DIR="$full" scripts/package.sh --check || status=1
 exit $status

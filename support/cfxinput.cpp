@@ -17,6 +17,8 @@ size_t characterCount(const std::u16string& text) {
 
 } // namespace
 
+dm::Prompter* dm::support::usePrompter(dm::Prompter* prompter) { return dm::setPrompter(prompter); }
+
 bool CfxDoHanEngConv(std::string& text, QWidget* /*window*/) {
     const std::u16string wide = dm::cp949::utf8ToUtf16(text);
     if (characterCount(wide) >= kHanEngMaxChars) return false;

@@ -11,6 +11,17 @@
 
 class QWidget;
 
+namespace dm {
+class Prompter;
+}
+namespace dm::support {
+// The program hands the library the prompter its messages go through (the mistype
+// conversion's). The prompter service is the process-wide one of libdmprompter, so this installs
+// `prompter` for the whole program, as setPrompter() does: not owned (nullptr: the default);
+// returns the one installed before.
+SUPPORTLIB_EXPORT Prompter* usePrompter(Prompter* prompter);
+} // namespace dm::support
+
 // Texts of this many characters or more are left alone by the mistype conversion.
 inline constexpr size_t kHanEngMaxChars = 129;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // One QApplication for a GUI test executable (offscreen platform), created on first use and
 // destroyed when the test program's environment is torn down, before static destructors run
-// (Qt's own globals may be gone by then).
+// (Qt's own globals may be gone by then). Closing the last window does not end it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +17,10 @@ public:
         static int argc = 1;
         static char name[] = "test";
         static char* argv[] = {name, nullptr};
-        if (!s_app && !QCoreApplication::instance()) s_app = new QApplication(argc, argv);
+        if (!s_app && !QCoreApplication::instance()) {
+            s_app = new QApplication(argc, argv);
+            QApplication::setQuitOnLastWindowClosed(false);
+        }
         return *qApp;
     }
     void TearDown() override {

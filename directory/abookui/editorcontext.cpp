@@ -5,7 +5,11 @@
 #include "platform/qt/modalcounter.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 
 namespace dm::abookui {
 
@@ -25,6 +29,20 @@ QString EditorContext::defaultChooseFolder(QWidget* parent, const QString& promp
 int EditorContext::defaultExec(QDialog& dialog) {
     qt::ModalScope counted; // an open dialog for the program's one-dialog-at-a-time rule
     return dialog.exec();
+}
+
+void showDialogReadOnly(QDialog& dialog) {
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) edit->setReadOnly(true);
+    for (QListWidget* list : dialog.findChildren<QListWidget*>()) list->setEnabled(false);
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) button->setEnabled(false);
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    if (!box) return;
+    if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->hide();
+    if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel)) {
+        cancel->setText(QStringLiteral("닫기"));
+        cancel->setEnabled(true);
+        cancel->setDefault(true);
+    }
 }
 
 } // namespace dm::abookui

@@ -32,4 +32,8 @@ struct EditorContext {
     static int defaultExec(QDialog& dialog);
 };
 
+// Turns a person or group dialog into a view: every field read-only, every button off but one
+// that closes it ("닫기").
+void showDialogReadOnly(QDialog& dialog);
+
 } // namespace dm::abookui

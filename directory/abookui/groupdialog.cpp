@@ -2,6 +2,7 @@
 #include "directory/abookui/groupdialog.h"
 
 #include "directory/abookui/cp949text.h"
+#include "directory/abookui/editorcontext.h"
 #include "directory/abookui/messages.h"
 #include "platform/prompter.h"
 
@@ -107,5 +108,7 @@ void GroupDialog::accept() {
     m_name->setFocus();
     m_name->selectAll();
 }
+
+void GroupDialog::showReadOnly() { showDialogReadOnly(*this); }
 
 } // namespace dm::abookui

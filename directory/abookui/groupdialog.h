@@ -28,6 +28,10 @@ public:
     QListWidget* memberList() const { return m_members; }
     QListWidget* otherList() const { return m_others; }
 
+    // Shows the entry without letting it change (the pickers' "등록 정보"): fields read-only,
+    // only a close button.
+    void showReadOnly();
+
 public slots:
     void accept() override;
     void addSelectedToMembers();

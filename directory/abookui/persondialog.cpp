@@ -3,10 +3,12 @@
 
 #include "directory/abookui/bytelimitvalidator.h"
 #include "directory/abookui/cp949text.h"
+#include "directory/abookui/editorcontext.h"
 #include "directory/abookui/messages.h"
 #include "platform/prompter.h"
 
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,5 +125,7 @@ void PersonDialog::accept() {
     edit->setFocus();
     edit->selectAll();
 }
+
+void PersonDialog::showReadOnly() { showDialogReadOnly(*this); }
 
 } // namespace dm::abookui

@@ -36,6 +36,10 @@ public:
     // Own-entry variant: the person with the same name and ID that the entry updates (5095).
     std::optional<size_t> updatedPerson() const { return m_updates; }
 
+    // Shows the entry without letting it change (the pickers' "등록 정보"): fields read-only,
+    // only a close button.
+    void showReadOnly();
+
 public slots:
     void accept() override;
 

@@ -2,6 +2,7 @@
 // Loading a folder of 512 memo files with 4 KB bodies through the store, against reading the
 // same files' bytes plainly; prints how many times longer the load takes.
 #include "memo/memostore.h"
+#include "memo/bench/plainread.h"
 #include "platform/atomicfile.h"
 #include "platform/fileutil.h"
 #include "testsupport/benchreporter.h"
@@ -53,13 +54,7 @@ void BM_ReadFilesPlainly(benchmark::State& state) {
     Folder& f = folder();
     const auto dir = f.store.dataRoot();
     for (auto _ : state) {
-        size_t total = 0;
-        for (const std::string& name : dm::listMatchingFiles(dir, "DR*.DRD")) {
-            std::string bytes;
-            dm::readWholeFile(dir / name, bytes);
-            total += bytes.size();
-        }
-        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(bench::readMemoFilesPlainly(dir));
     }
 }
 BENCHMARK(BM_ReadFilesPlainly)->Unit(benchmark::kMillisecond);

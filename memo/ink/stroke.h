@@ -35,6 +35,11 @@ inline constexpr std::array<uint32_t, 16> kPenColours = {
     0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0x808080, 0xC0C0C0, 0xFFFFFF,
 };
 inline constexpr int kDefaultPenColourIndex = 6;
+// Their names in the pen colour pop-ups (UTF-8), the same on the desktop and the handheld.
+inline constexpr std::array<const char*, 16> kPenColourNames = {
+    "빨강", "초록", "노랑", "파랑", "자홍", "하늘", "검정", "밤색",
+    "진초록", "올리브", "남색", "보라", "청록", "회색", "은색", "흰색",
+};
 
 // The strokes of a picture with the undo and redo lists and the modified flag. Undo moves the
 // last stroke to the front of the redo list, redo moves it back; a new stroke empties the redo

@@ -6,12 +6,11 @@
 
 #include "peer/autotests/testdesk.h"
 #include "peer/qt/memolistener.h"
+#include "testsupport/application.h"
+#include "testsupport/eventloop.h"
 #include "testsupport/loopback.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -19,32 +18,10 @@
 
 namespace dm::peer::test {
 
-inline QCoreApplication& qtCore() {
-    static int argc = 1;
-    static char name[] = "peer_test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    return *app;
-}
+inline QCoreApplication& qtCore() { return dm::test::application<QCoreApplication>(); }
 
-inline bool spinUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-inline void spin(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
+using dm::test::spin;
+using dm::test::spinUntil;
 using dm::test::freePort;
 inline QString loopback(int host) {
     return dm::test::loopbackAddress(host);

@@ -2,22 +2,13 @@
 #include "peer/qt/memolistener.h"
 
 #include "peer/qt/endpointdriver.h"
+#include "peer/qt/socketaddress.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 namespace dm::peer::qt {
-
-namespace {
-
-std::string dottedPeer(const QTcpSocket& socket) {
-    bool isV4 = false;
-    const quint32 v4 = socket.peerAddress().toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4).toString().toStdString() : socket.peerAddress().toString().toStdString();
-}
-
-} // namespace
 
 // ---- IncomingConnection --------------------------------------------------------------------
 

@@ -107,6 +107,10 @@ void PeerClient::abort() {
     fail();
 }
 
+quint16 PeerClient::localPort() const {
+    return m_driver && m_driver->socket() ? m_driver->socket()->localPort() : 0;
+}
+
 void PeerClient::flush() {
     if (m_driver) m_driver->flush();
 }

@@ -37,6 +37,8 @@ public:
     template <typename E> E& endpointAs() { return static_cast<E&>(*m_endpoint); }
     const std::string& dottedAddress() const { return m_dotted; }
     bool isConnected() const { return m_connected; }
+    // The connection's local port (0 before it is connected).
+    quint16 localPort() const;
 
 signals:
     // The address did not turn into dotted form, or the connect (or bind) failed.

@@ -174,3 +174,18 @@ TEST(InputFile, ReadsOnlyRegularFilesAndNoMoreThanTheLimit) {
     EXPECT_EQ(in.read(5, more), ReadFileStatus::Ok);
     EXPECT_TRUE(more.empty());
 }
+
+TEST(AtomicFile, ANamedTemporaryFileStartsEmptyAndGoesAway) {
+    test::TempDir dir;
+    auto target = dir / "DRP1.DRD";
+    auto temp = dir / "DRP1.DRD.~dr";
+    ASSERT_TRUE(writeFileAtomically(temp, "left by an interrupted write, longer than the new content"));
+    AtomicFile f(target, std::string(".~dr"));
+    ASSERT_TRUE(f.open());
+    ASSERT_TRUE(f.write("new"));
+    ASSERT_TRUE(f.commit());
+    std::string content;
+    ASSERT_TRUE(readWholeFile(target, content));
+    EXPECT_EQ(content, "new");
+    EXPECT_FALSE(std::filesystem::exists(temp));
+}

@@ -22,3 +22,13 @@ TEST(Hangul, SubjectParticleFollowsTheLastHangulSyllable) {
     };
     for (const Case& c : cases) EXPECT_EQ(dm::hangul::subjectParticle(c.name), c.particle) << c.name;
 }
+
+TEST(Hangul, WithParticleFollowsTheSameRule) {
+    struct Case {
+        const char* name;
+        const char* particle;
+    } cases[] = {
+        {"하늘", "과"}, {"바다", "와"}, {"Smith", "와"}, {"", "와"}, {"박민 (sales)", "과"}, {"ㄱ", "와"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dm::hangul::withParticle(c.name), c.particle) << c.name;
+}

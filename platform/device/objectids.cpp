@@ -9,6 +9,7 @@
 #include <charconv>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace dm::device {
 namespace {
@@ -65,39 +66,92 @@ std::vector<Entry> entries(const reg::HiveData& data) {
 // An entry still names its file when the file at its path is the very file it was given to.
 bool alive(const Entry& e) { return identityOf(hostPath(cp949::utf8ToUtf16(e.path))) == e.identity; }
 
-std::optional<uint32_t> findLiving(const reg::HiveData& data, std::string_view path, const std::string& identity) {
-    for (const Entry& e : entries(data))
-        if (e.identity == identity && equalsIgnoreCase(e.path, path)) return e.id;
-    return std::nullopt;
+// The living entries by path (ignoring ASCII case) and identity.
+std::string lookupKey(std::string_view path, const std::string& identity) {
+    std::string key(path);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    key += '\0';
+    key += identity;
+    return key;
+}
+
+std::unordered_map<std::string, uint32_t> livingIndex(const reg::HiveData& data) {
+    std::unordered_map<std::string, uint32_t> index;
+    for (const Entry& e : entries(data)) index.emplace(lookupKey(e.path, e.identity), e.id);
+    return index;
+}
+
+std::optional<uint32_t> find(const std::unordered_map<std::string, uint32_t>& index, std::string_view path,
+                             const std::string& identity) {
+    auto it = index.find(lookupKey(path, identity));
+    return it == index.end() ? std::nullopt : std::optional<uint32_t>(it->second);
 }
 
 } // namespace
 
 std::optional<uint32_t> objectIdOf(std::u16string_view devicePathText) {
-    std::filesystem::path host = hostPath(devicePathText);
-    std::optional<std::string> identity = identityOf(host);
-    std::optional<std::u16string> canonical = devicePath(host);
-    if (!identity || !canonical) return std::nullopt;
-    std::string path = cp949::utf16ToUtf8(*canonical);
+    return objectIdsOf({std::u16string(devicePathText)}).front();
+}
+
+std::vector<std::optional<uint32_t>> objectIdsOf(const std::vector<std::u16string>& devicePaths) {
+    struct Wanted {
+        std::string path; // canonical device path, UTF-8
+        std::string identity;
+    };
+    std::vector<std::optional<Wanted>> wanted;
+    wanted.reserve(devicePaths.size());
+    for (const std::u16string& text : devicePaths) {
+        std::filesystem::path host = hostPath(text);
+        std::optional<std::string> identity = identityOf(host);
+        std::optional<std::u16string> canonical = devicePath(host);
+        if (identity && canonical)
+            wanted.push_back(Wanted{cp949::utf16ToUtf8(*canonical), *identity});
+        else
+            wanted.push_back(std::nullopt);
+    }
+
+    std::vector<std::optional<uint32_t>> ids(devicePaths.size());
+    bool missing = false;
+    {
+        const auto index = livingIndex(table().load(kHive));
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            if (!wanted[i]) continue;
+            ids[i] = find(index, wanted[i]->path, wanted[i]->identity);
+            missing = missing || !ids[i];
+        }
+    }
+    if (!missing) return ids;
 
     reg::Store store = table();
-    if (auto known = findLiving(store.load(kHive), path, *identity)) return known;
-
-    std::optional<uint32_t> id;
+    std::vector<std::optional<uint32_t>> given(ids.size());
     bool written = store.update(kHive, [&](reg::HiveData& data) {
-        if ((id = findLiving(data, path, *identity))) return; // another process was first
-        for (const Entry& e : entries(data))
-            if (!alive(e)) data.removeKey(entryKey(e.id));
+        given.assign(ids.size(), std::nullopt);
+        const auto index = livingIndex(data);
+        bool swept = false;
         const reg::Value* next = data.findValue(kTable, "Next");
         uint32_t candidate = next && next->type == reg::Type::Dword ? next->dword : kFirstId;
-        if (candidate < kFirstId || candidate > kLastId) candidate = kFirstId;
-        while (data.findKey(entryKey(candidate))) candidate = candidate == kLastId ? kFirstId : candidate + 1;
-        id = candidate;
-        data.setValue(kTable, reg::Value{"Next", reg::Type::Dword, {}, candidate == kLastId ? kFirstId : candidate + 1});
-        data.setValue(entryKey(candidate), reg::Value{"Path", reg::Type::String, path, 0});
-        data.setValue(entryKey(candidate), reg::Value{"Identity", reg::Type::Binary, *identity, 0});
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            if (!wanted[i] || ids[i]) continue;
+            if ((given[i] = find(index, wanted[i]->path, wanted[i]->identity))) continue; // another process was first
+            if (!swept) {
+                for (const Entry& e : entries(data))
+                    if (!alive(e)) data.removeKey(entryKey(e.id));
+                swept = true;
+            }
+            if (candidate < kFirstId || candidate > kLastId) candidate = kFirstId;
+            while (data.findKey(entryKey(candidate))) candidate = candidate == kLastId ? kFirstId : candidate + 1;
+            given[i] = candidate;
+            data.setValue(entryKey(candidate), reg::Value{"Path", reg::Type::String, wanted[i]->path, 0});
+            data.setValue(entryKey(candidate), reg::Value{"Identity", reg::Type::Binary, wanted[i]->identity, 0});
+            candidate = candidate == kLastId ? kFirstId : candidate + 1;
+        }
+        data.setValue(kTable, reg::Value{"Next", reg::Type::Dword, {}, candidate});
     });
-    return written ? id : std::nullopt;
+    if (!written) return ids;
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (!ids[i]) ids[i] = given[i];
+    return ids;
 }
 
 std::optional<std::u16string> pathOfObject(uint32_t objectId) {

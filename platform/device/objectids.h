@@ -10,12 +10,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dm::device {
 
 // The identifier of the file at `devicePath`, given to it now when it has none; nullopt when
 // there is no such file or the table cannot be written.
 std::optional<uint32_t> objectIdOf(std::u16string_view devicePath);
+
+// The identifiers of many files at once, in the same order, new ones given in one change of the
+// table (an entry stays nullopt for a file that does not exist, or when the table cannot be
+// written).
+std::vector<std::optional<uint32_t>> objectIdsOf(const std::vector<std::u16string>& devicePaths);
 
 // The device path of the file an identifier names; nullopt when the identifier was never given
 // or its file was deleted or replaced.

@@ -46,6 +46,16 @@ PromptAnswer answerOf(int button) {
 PromptAnswer QtPrompter::ask(const Prompt& prompt) {
     QMessageBox box(boxIcon(prompt.icon), prompt.caption.empty() ? m_caption : QString::fromStdString(prompt.caption),
                     QString::fromStdString(prompt.text), boxButtons(prompt.buttons), QApplication::activeWindow());
+    // Texts carry names and absence texts from other desktops: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
+    if (prompt.defaultAnswer) {
+        const QMessageBox::StandardButton button = *prompt.defaultAnswer == PromptAnswer::Yes      ? QMessageBox::Yes
+                                                   : *prompt.defaultAnswer == PromptAnswer::No     ? QMessageBox::No
+                                                   : *prompt.defaultAnswer == PromptAnswer::Cancel ? QMessageBox::Cancel
+                                                   : *prompt.defaultAnswer == PromptAnswer::Retry  ? QMessageBox::Retry
+                                                                                                   : QMessageBox::Ok;
+        box.setDefaultButton(button);
+    }
     ModalScope modal;
     return answerOf(box.exec());
 }

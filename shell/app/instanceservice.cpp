@@ -2,6 +2,7 @@
 #include "shell/app/instanceservice.h"
 
 #include "platform/qt/dbusnames.h"
+#include "platform/qt/syncnotice.h"
 #include "shell/app/mainframe.h"
 #include "shell/app/trayicon.h"
 #include "shell/features/memodesk.h"
@@ -23,8 +24,9 @@ bool InstanceService::publish(const std::filesystem::path& dataRoot) {
     if (!bus.registerObject(QString::fromLatin1(qt::kInstancePath), this,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties))
         return false;
-    bus.connect(QString(), QString(), QString::fromLatin1(qt::kSyncInterface), QString::fromLatin1(qt::kSyncUpdateSignal),
-                &m_desk, SLOT(reloadShownFolder()));
+    // Only the desktop store's notices: the handheld's own (path /devsync) are for its programs.
+    bus.connect(QString(), QString::fromLatin1(qt::kSyncDesktopPath), QString::fromLatin1(qt::kSyncInterface),
+                QString::fromLatin1(qt::kSyncUpdateSignal), &m_desk, SLOT(syncNotice(uint)));
     return bus.registerService(qt::instanceServiceName(dataRoot));
 }
 

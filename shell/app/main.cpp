@@ -53,7 +53,10 @@ int main(int argc, char** argv) {
         dm::app::PlatformStartGuard guard;
         app = std::make_unique<QApplication>(argc, argv);
     }
+    // The window class (X11) and the application id (Wayland) name the launcher entry, so the
+    // desktop groups the memo windows under it.
     QApplication::setApplicationName(QStringLiteral("deskmemo"));
+    QApplication::setDesktopFileName(QStringLiteral("org.deskmemo.deskmemo"));
     QApplication::setQuitOnLastWindowClosed(false);
     dm::qt::installKoreanTranslations();
     dm::app::Program program;

@@ -23,12 +23,6 @@ void PeerService::close() {
     m_listener.close();
 }
 
-void PeerService::registerCommands(CommandRouter& commands, bool networkAvailable) {
-    commands.handle(Command::BroadcastFile, [networkAvailable] {
-        if (networkAvailable) CommandRouter::notYetAvailable();
-    });
-}
-
 void PeerService::stop(std::vector<std::string>&) { close(); }
 
 bool PeerService::Desk::absent() const { return absence.absent(); }

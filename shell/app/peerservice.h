@@ -37,11 +37,6 @@ public:
     void close();
     bool listening() const { return m_listener.isListening(); }
 
-    // BroadcastFile: sending the memo a broadcast file describes comes with the memo sending
-    // module; until then the request answers as not yet available, and nothing at all without
-    // the network.
-    void registerCommands(CommandRouter& commands, bool networkAvailable);
-
     const std::string& ownAddress() const { return m_ownAddress; }
     int port() const { return m_port; }
     peer::qt::MemoListener& listener() { return m_listener; }

@@ -6,26 +6,32 @@
 #include "platform/prompter.h"
 #include "platform/qt/dialogsontop.h"
 #include "platform/qt/qtprompter.h"
+#include "platform/qt/unixsignals.h"
 #include "shell/app/addressbookfeature.h"
 #include "shell/app/commandline.h"
 #include "shell/app/filterinstall.h"
 #include "shell/app/identitycheck.h"
 #include "shell/app/instanceservice.h"
 #include "shell/app/mainframe.h"
-#include "shell/app/memolistwindow.h"
 #include "shell/app/peerservice.h"
+#include "shell/app/messagingfeature.h"
 #include "shell/app/programcommands.h"
+#include "shell/manager/memomanagerfeature.h"
 #include "shell/app/qtsound.h"
 #include "shell/app/settingsfeature.h"
 #include "shell/app/soundfeature.h"
 #include "shell/app/trayfeature.h"
-#include "shell/app/unixsignals.h"
+#include "shell/app/userguide.h"
+#include "platform/qt/unixsignals.h"
+#include "shell/directoryitems/directoryitems.h"
+#include "shell/chat/chatfeature.h"
 #include "shell/features/memodesk.h"
 #include "shell/features/usersettings.h"
 #include "shell/settings/backgroundlist.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/desktopenvironment.h"
 #include "shell/updatecheck/updatecheck.h"
+#include "support/cfxinput.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -44,6 +50,7 @@ Program::Program() = default;
 Program::~Program() {
     if (m_frame) m_frame->shutdown();
     m_frame.reset(); // the features, in reverse order
+    if (m_prompterHanded) support::usePrompter(m_supportPrompter);
     if (m_prompter) setPrompter(nullptr);
 }
 
@@ -76,6 +83,10 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
         m_prompter = std::make_unique<qt::QtPrompter>(QStringLiteral("deskmemo"));
         setPrompter(m_prompter.get());
     }
+    // The shared libraries that show messages get the same prompter (the update library gets it
+    // from the update check).
+    m_supportPrompter = support::usePrompter(&prompter());
+    m_prompterHanded = true;
     qt::keepDialogsOnTop(); // above memos kept always on top, too
     const CommandLine line = parseCommandLine(args);
     m_appHome = resolveAppHome(args);
@@ -132,20 +143,25 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     // reverse order. A new feature is one more line here.
     UserSettings& settings = *(m_settings = &frame.add(std::move(userSettings)));
     m_peer = &frame.add(std::move(peer));
-    m_peer->registerCommands(commands, ctx.networkAvailable);
     TrayFeature& tray = frame.add(std::make_unique<TrayFeature>(ctx, settings, commands));
     SoundFeature& sounds = frame.add(std::make_unique<SoundFeature>(
         registry, settings.values(), dialogs, options.sound ? std::move(options.sound) : std::make_unique<QtSoundBackend>()));
     MemoDesk& desk = *(m_desk = &frame.add(std::make_unique<MemoDesk>(ctx, settings, registry, commands, sounds)));
-    m_memoManager = &frame.add(std::make_unique<MemoManagerStandIn>(desk, commands));
-    frame.add(std::make_unique<SyncManagerItems>(registry, desk, commands));
+    m_memoManager = &frame.add(std::make_unique<manager::MemoManagerFeature>(ctx, settings, desk, sounds, commands));
+    frame.add(std::make_unique<SyncManagerItems>(registry, ctx.appHome, desk, commands));
     frame.add(std::make_unique<SettingsFeature>(ctx, settings, registry, sounds, frame, commands));
     AddressBookFeature& addressBook =
         *(m_addressBook = &frame.add(std::make_unique<AddressBookFeature>(ctx, settings.values(), commands, dialogs)));
     m_identity = &frame.add(std::make_unique<IdentityCheck>(ctx, settings, addressBook, desk, commands));
-    frame.add(std::make_unique<ProgramItems>(frame, commands));
+    m_chat = &frame.add(std::make_unique<ChatFeature>(ctx, settings, sounds, dialogs, commands));
+    const UserGuide& guide = frame.add(std::make_unique<UserGuide>(
+        commands, userGuideCandidates(QCoreApplication::applicationDirPath().toStdString())));
+    frame.add(std::make_unique<ProgramItems>(frame, commands, guide));
     frame.add(std::make_unique<RecipientDialogCommands>(commands));
+    m_messaging = &frame.add(std::make_unique<MessagingFeature>(ctx, settings, desk, sounds, tray.icon(), addressBook,
+                                                                dialogs, *m_peer, *m_identity, commands));
     frame.add(std::make_unique<UpdateCheck>(registry, frame, prompter()));
+    m_directory = &frame.add(std::make_unique<DirectoryItems>(ctx, settings, commands, dialogs));
 
     m_trayIcon = &tray.icon();
     tray.icon().setMenuStateProvider([&frame] { return frame.trayMenuState(); });
@@ -153,6 +169,11 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     QObject::connect(m_identity, &IdentityCheck::checked, m_peer, [this](bool networking) {
         if (!networking) m_peer->close();
     });
+    // A known user on the network: the directory server's logon follows the identity check.
+    QObject::connect(m_identity, &IdentityCheck::checked, m_directory, [this](bool networking) {
+        if (networking) m_directory->startUpLogon();
+    });
+    QObject::connect(m_identity, &IdentityCheck::checked, m_chat, &ChatFeature::networkingDecided);
 
     // On the bus before the first message box can hold start-up up: a second start or a
     // request from the command line reaches this instance from now on.
@@ -169,8 +190,8 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     }
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &frame, &MainFrame::shutdown);
     if (options.handleSignals) {
-        m_signals = std::make_unique<TerminationSignals>();
-        QObject::connect(m_signals.get(), &TerminationSignals::terminationRequested, &frame,
+        m_signals = std::make_unique<qt::TerminationSignals>();
+        QObject::connect(m_signals.get(), &qt::TerminationSignals::terminationRequested, &frame,
                          [&frame] { frame.exitProgram(ExitCause::Signal); });
     }
     frame.create();

@@ -15,20 +15,28 @@
 #include <string>
 #include <vector>
 
+namespace dm::manager {
+class MemoManagerFeature;
+}
+namespace dm {
+class Prompter;
+}
 namespace dm::qt {
 class QtPrompter;
+class TerminationSignals;
 }
 
 namespace dm::app {
 
 class AddressBookFeature;
+class DirectoryItems;
+class ChatFeature;
 class IdentityCheck;
+class MessagingFeature;
 class InstanceService;
 class MainFrame;
 class MemoDesk;
-class MemoManagerStandIn;
 class PeerService;
-class TerminationSignals;
 class TrayIcon;
 class UserSettings;
 
@@ -66,9 +74,13 @@ public:
     PeerService* peer() const { return m_peer; }
     TrayIcon* trayIcon() const { return m_trayIcon; }
     MemoDesk* desk() const { return m_desk; }
-    MemoManagerStandIn* memoManager() const { return m_memoManager; }
+    manager::MemoManagerFeature* memoManager() const { return m_memoManager; }
     AddressBookFeature* addressBook() const { return m_addressBook; }
     IdentityCheck* identity() const { return m_identity; }
+    DirectoryItems* directory() const { return m_directory; }
+    ChatFeature* chat() const { return m_chat; }
+    // Sending and receiving memos.
+    MessagingFeature* messaging() const { return m_messaging; }
 
 private:
     // The single-instance lock; the outcome to end with when it cannot be taken (told to the user).
@@ -79,15 +91,20 @@ private:
     InstanceLock m_lock;
     std::unique_ptr<reg::Store> m_registry;
     std::unique_ptr<qt::QtPrompter> m_prompter;
+    Prompter* m_supportPrompter = nullptr; // what the support library had before start
+    bool m_prompterHanded = false;
     std::unique_ptr<MainFrame> m_frame; // owns the features
     UserSettings* m_settings = nullptr;
     PeerService* m_peer = nullptr;
     TrayIcon* m_trayIcon = nullptr;
     MemoDesk* m_desk = nullptr;
-    MemoManagerStandIn* m_memoManager = nullptr;
+    manager::MemoManagerFeature* m_memoManager = nullptr;
     AddressBookFeature* m_addressBook = nullptr;
     IdentityCheck* m_identity = nullptr;
-    std::unique_ptr<TerminationSignals> m_signals;
+    DirectoryItems* m_directory = nullptr;
+    ChatFeature* m_chat = nullptr;
+    MessagingFeature* m_messaging = nullptr;
+    std::unique_ptr<qt::TerminationSignals> m_signals;
     bool m_busPublished = false;
 };
 

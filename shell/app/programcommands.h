@@ -8,6 +8,8 @@
 #include "shell/features/feature.h"
 #include "shell/features/programcontrol.h"
 
+#include <filesystem>
+
 namespace dm::reg {
 class Store;
 }
@@ -18,28 +20,32 @@ class CommandRouter;
 class MemoDesk;
 
 // The device synchronisation manager: started with "/syncnow" (after every memo was saved) or
-// "/quit"; both items are enabled only while it is installed.
+// "/quit"; both items are enabled only while it is installed. It works on `appHome`, the
+// program folder of this instance.
 class SyncManagerItems : public Feature {
 public:
-    SyncManagerItems(const reg::Store& registry, MemoDesk& desk, CommandRouter& commands);
+    SyncManagerItems(const reg::Store& registry, std::filesystem::path appHome, MemoDesk& desk, CommandRouter& commands);
     void trayMenuState(TrayMenuState& state) const override;
 
 private:
     void run(const char* argument, bool visible);
 
     const reg::Store& m_registry;
+    std::filesystem::path m_appHome;
     MemoDesk& m_desk;
 };
 
-// "정보(&A)..." and "종료(&X)".
+class UserGuide;
+
+// "정보(&A)..." (the version, and where the user guide is) and "종료(&X)".
 class ProgramItems : public Feature {
 public:
-    ProgramItems(ProgramControl& program, CommandRouter& commands);
+    ProgramItems(ProgramControl& program, CommandRouter& commands, const UserGuide& guide);
 };
 
-// Sending, forwarding and starting a circular open the recipient dialog, so they do not start
-// while another dialog is open ("대화상자가 이미 있습니다..."); until their modules exist they
-// then answer as not yet available. The sending module takes these commands over.
+// Starting a circular opens the recipient dialog, so it does not start while another dialog is
+// open ("대화상자가 이미 있습니다..."); until circulars exist it then answers as not yet
+// available. (Sending and forwarding are MessagingFeature's.)
 class RecipientDialogCommands : public Feature {
 public:
     explicit RecipientDialogCommands(CommandRouter& commands);

@@ -122,6 +122,11 @@ void TrayIcon::readd() {
     add();
 }
 
+void TrayIcon::showNotice(const QString& text) {
+    m_lastNotice = text;
+    if (m_tray && m_shown) m_tray->showMessage(QString::fromUtf8(prodinfo::kDisplayName), text, QSystemTrayIcon::Information, 8000);
+}
+
 void TrayIcon::blink(int milliseconds) {
     m_blinkRemaining = milliseconds;
     if (!m_blinkTimer.isActive()) m_blinkTimer.start();

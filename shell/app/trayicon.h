@@ -47,6 +47,10 @@ public:
     int additions() const { return m_additions; } // times the icon was added (diagnostics)
 
     void blink(int milliseconds);
+    // A short notice beside the icon that needs no answer (the outbox's deliveries). The last
+    // one is kept for tests.
+    void showNotice(const QString& text);
+    const QString& lastNotice() const { return m_lastNotice; }
     bool blinking() const { return m_blinkTimer.isActive(); }
     // Which icon shows now: 0 normal, 1 absent, 2 the blink icon.
     int currentIconIndex() const { return m_iconIndex; }
@@ -88,6 +92,7 @@ private:
     int m_iconIndex = 0;
     int m_port = 9710;
     bool m_absent = false;
+    QString m_lastNotice;
     bool m_shown = false;
     int m_additions = 0;
     bool m_managerOpenedByHold = false;

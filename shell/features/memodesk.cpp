@@ -31,6 +31,9 @@ MemoDesk::MemoDesk(const ProgramContext& context, UserSettings& settings, const 
     m_commands.handle(Command::NewMemoAtMouse, [this] { newTextMemo(true); });
     m_commands.handle(Command::ShowAllMemos, [this] { showAllMemos(); });
     m_commands.handle(Command::HideAllMemos, [this] { hideAllMemos(); });
+    m_commands.handle(Command::PrinterSetup, [this] {
+        if (!qt::refuseFurtherDialog()) m_printers.setUp(nullptr);
+    });
     m_commands.handle(memowindow::MemoCommand::NewMemo, [this](memowindow::MemoWindow&) { newTextMemo(false); });
 }
 
@@ -73,7 +76,7 @@ void MemoDesk::settingsChanged(const settings::Settings& before) {
     const bool idChanged = m_settings.values().id != before.id;
     for (memowindow::MemoWindow* w : m_memos) {
         if (idChanged) w->idChanged();
-        w->update(); // the title strips follow ShowTitle
+        w->update(); // the title strips follow ShowTitle, the frames HideBorder
     }
 }
 
@@ -81,6 +84,7 @@ void MemoDesk::stop(std::vector<std::string>& failures) {
     if (m_stopped) return;
     m_stopped = true;
     for (memowindow::MemoWindow* w : std::vector<memowindow::MemoWindow*>(m_memos)) {
+        if (w->isIncomplete()) continue; // still arriving: never saved
         const memo::Status saved = m_store.saveMemo(*w);
         if (saved) continue;
         const QString first = w->summary().section(QLatin1Char('\n'), 0, 0).trimmed().left(30);
@@ -106,12 +110,21 @@ memo::OpenMemo& MemoDesk::createMemo(memo::BodyKind kind) {
 void MemoDesk::showLoadedMemo(memo::OpenMemo& memo, bool) {
     auto& window = static_cast<memowindow::MemoWindow&>(memo);
     window.memoRead();
-    const memo::MemoHeader& h = memo.memo().header;
+    placeInCascade(window);
+    if (!memo.memo().state.hidden) window.show();
+}
+
+void MemoDesk::placeInCascade(memowindow::MemoWindow& window) {
+    const memo::MemoHeader& h = window.memo().header;
     const settings::Settings& s = m_settings.values();
     if (h.width == 0 || h.height == 0)
         window.placeAt(memowindow::newMemoRect(m_cascade, false, s.initMemoWidth, s.initMemoHeight,
                                                visibleMemoPositions()));
-    if (!memo.memo().state.hidden) window.show();
+}
+
+memowindow::MemoWindow* MemoDesk::createArrivingMemo(memo::BodyKind kind) {
+    if (m_stopped) return nullptr;
+    return static_cast<memowindow::MemoWindow*>(m_store.createMemo(*this, kind));
 }
 
 void MemoDesk::closeMemo(memo::OpenMemo& memo) {
@@ -128,6 +141,8 @@ settings::MemoWindowView& MemoDesk::windowSettings() { return m_settings.memoWin
 bool MemoDesk::layeredWindows() const { return memowindow::windowOpacityAvailable(); }
 
 bool MemoDesk::saveMemo(memowindow::MemoWindow& window) {
+    // A memo still arriving has no file yet and gets none until it is whole.
+    if (window.isIncomplete()) return true;
     return memowindow::reportStoreStatus(m_store.saveMemo(window));
 }
 
@@ -197,6 +212,10 @@ void MemoDesk::openSoundSettings() {
 
 void MemoDesk::reloadShownFolder() {
     if (!m_stopped) m_store.reloadShownFolder(*this);
+}
+
+void MemoDesk::syncNotice(uint status) {
+    if (status == 2) reloadShownFolder();
 }
 
 } // namespace dm::app

@@ -16,6 +16,7 @@
 #include "shell/features/programcontrol.h"
 #include "shell/memowindow/memowindow.h"
 #include "shell/memowindow/placement.h"
+#include "shell/memowindow/printersetup.h"
 
 #include <QObject>
 #include <QPoint>
@@ -54,6 +55,11 @@ public:
     // nullptr (after the message) when 512 memos are open.
     memowindow::MemoWindow* newMemo(memo::BodyKind kind, bool atMouse);
     memowindow::MemoWindow* newTextMemo(bool atMouse) { return newMemo(memo::BodyKind::Text, atMouse); }
+    // A memo window for a memo that arrives from the network: not placed, not shown, no file;
+    // null without a message when 512 memos are open.
+    memowindow::MemoWindow* createArrivingMemo(memo::BodyKind kind);
+    // Gives a memo without geometry its place in the cascade.
+    void placeInCascade(memowindow::MemoWindow& window);
     void showAllMemos();
     void hideAllMemos(); // not while a dialog waits for an answer
     // Saves every open memo (a failure shows its message).
@@ -86,10 +92,14 @@ public:
     void memoCommand(memowindow::MemoWindow& window, memowindow::MemoCommand command) override;
     void alarmSound(bool play) override;
     void openSoundSettings() override;
+    memowindow::PrinterChoice* printerChoice() override { return &m_printers; }
 
 public slots:
     // Device synchronisation changed memo files: compare and reload the shown folder.
     void reloadShownFolder();
+    // A notice of the desktop sync store (2: the synchronisation ended, 3: its change check
+    // begins): the shown folder is reloaded when it ended, not while files may still change.
+    void syncNotice(uint status);
 
 signals:
     // A memo window was closed and is gone.
@@ -110,6 +120,7 @@ private:
     std::vector<memowindow::MemoWindow*> m_memos;
     memowindow::Cascade m_cascade;
     background::BackgroundSet m_backgrounds;
+    memowindow::PrinterChoice m_printers; // "프린터 설정(&P)...", for the session
     bool m_stopped = false;
 };
 

@@ -19,4 +19,12 @@ void UserSettings::stop(std::vector<std::string>& failures) {
     if (!save()) failures.push_back(exitFailureLine("설정", settings::kRegistryWriteFailed));
 }
 
+void UserSettings::setChatLook(const std::string& chatId, int defChatFace, int userChatFace,
+                               const std::string& chatFaceFile) {
+    m_values.chatId = settings::cutChatId(chatId);
+    m_values.defChatFace = defChatFace;
+    m_values.userChatFace = userChatFace;
+    m_values.chatFaceFile = chatFaceFile;
+}
+
 } // namespace dm::app

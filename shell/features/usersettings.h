@@ -9,6 +9,7 @@
 #include "shell/settings/settings.h"
 #include "shell/settings/views.h"
 
+#include <array>
 #include <string>
 
 namespace dm::reg {
@@ -29,10 +30,24 @@ public:
     void setIdentity(const std::string& owner, const std::string& id);
     // The own address found at start-up (saved while AddrIsNumber is on).
     void setLastAddress(const std::string& address) { m_values.lastIpAddr = address; }
+    // The name the directory server reported at the last logon (SrvMyName).
+    void setServerName(const std::string& name) { m_values.srvMyName = name; }
     // "부재중 상태(&B)".
     void setAbsent(bool absent) { m_values.sleep = absent; }
+    // The recipient dialog's source (UseAddress1).
+    void setAddressSource(int use) { m_values.useAddress1 = uint32_t(use); }
     // The shown memo folder, kept for the next start.
     void setShownFolder(const std::string& folder) { m_values.dataFolderCur = folder; }
+    // Where the memo manager window was last (ManagerOriLeft, -Top, -Width, -Height).
+    void setManagerPlacement(int left, int top, int width, int height) {
+        m_values.managerOriLeft = left;
+        m_values.managerOriTop = top;
+        m_values.managerOriWidth = width;
+        m_values.managerOriHeight = height;
+    }
+    // The chat window's "대화명, 얼굴 바꾸기" and "단축키 정의".
+    void setChatLook(const std::string& chatId, int defChatFace, int userChatFace, const std::string& chatFaceFile);
+    void setQuickTexts(const std::array<std::string, 12>& texts) { m_values.chatFunc = texts; }
     // The settings dialog was confirmed (it has saved them).
     void replace(const settings::Settings& values) { m_values = values; }
 

@@ -75,9 +75,6 @@ QIcon widthIcon(int width, const QColor& colour, int side) {
     return QIcon(pm);
 }
 
-const char* const kColourNames[16] = {"빨강",   "초록",   "노랑", "파랑", "자홍", "하늘", "검정", "밤색",
-                                      "진초록", "올리브", "남색", "보라", "청록", "회색", "은색", "흰색"};
-
 } // namespace
 
 InkView::InkView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -446,7 +443,7 @@ void InkView::addMenuActions(QMenu* menu) {
     colours->setEnabled(editable);
     for (int i = 0; i < int(ink::kPenColours.size()); ++i) {
         QAction* a = qt::addSwatchAction(colours, qt::fromColorRef(ink::kPenColours[size_t(i)]),
-                                         QString::fromUtf8(kColourNames[i]), i, i == m_penColourIndex);
+                                         QString::fromUtf8(ink::kPenColourNames[size_t(i)]), i, i == m_penColourIndex);
         connect(a, &QAction::triggered, this, [this, i] { setPenColourIndex(i); });
     }
     menu->addSeparator();

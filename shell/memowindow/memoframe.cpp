@@ -2,6 +2,7 @@
 // The memo window's frame: drawing the title strip, the body's place and the status line, and
 // the mouse on the hit zones (moving, sizing, the strip's and the status line's buttons).
 #include "shell/memowindow/memowindow.h"
+#include "shell/settings/views.h"
 
 #include "platform/qt/modalcounter.h"
 #include "shell/memowindow/backgroundlayer.h"
@@ -100,13 +101,15 @@ void MemoWindow::paintEvent(QPaintEvent*) {
     const QColor fill = fillColour(), shade = fromColorRef(colour(kColourShade)),
                  light = fromColorRef(colour(kColourHighlight)), ink = fromColorRef(colour(kColourText));
     p.fillRect(rect(), fill);
-    // A raised frame: light on the top and left, shade on the bottom and right.
-    p.setPen(light);
-    p.drawLine(0, 0, width() - 1, 0);
-    p.drawLine(0, 0, 0, height() - 1);
-    p.setPen(shade);
-    p.drawLine(width() - 1, 0, width() - 1, height() - 1);
-    p.drawLine(0, height() - 1, width() - 1, height() - 1);
+    if (borderShown()) {
+        // A raised frame: light on the top and left, shade on the bottom and right.
+        p.setPen(light);
+        p.drawLine(0, 0, width() - 1, 0);
+        p.drawLine(0, 0, 0, height() - 1);
+        p.setPen(shade);
+        p.drawLine(width() - 1, 0, width() - 1, height() - 1);
+        p.drawLine(0, height() - 1, width() - 1, height() - 1);
+    }
     if (isIconified()) {
         p.fillRect(4, 4, width() - 8, 4, shade);
         return;
@@ -189,7 +192,9 @@ void MemoWindow::paintEvent(QPaintEvent*) {
 void MemoWindow::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange) {
         m_active = isActiveWindow();
-        update(0, 0, width(), kTitleHeight);
+        // The frame around the whole memo comes and goes with activation under HideBorder.
+        if (m_host.windowSettings().hideBorder()) update();
+        else update(0, 0, width(), kTitleHeight);
     }
     QWidget::changeEvent(e);
 }

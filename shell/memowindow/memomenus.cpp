@@ -8,10 +8,12 @@
 #include "platform/oledate.h"
 #include "platform/prompter.h"
 #include "platform/qt/colourswatch.h"
+#include "platform/qt/desktopbackground.h"
 #include "platform/qt/modalcounter.h"
 #include "platform/richtext/editorhelpers.h"
 #include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/passworddialog.h"
+#include "shell/memowindow/printersetup.h"
 #include "shell/inkview/inkfiles.h"
 #include "shell/inkview/inkview.h"
 #include "shell/settings/memocolours.h"
@@ -122,8 +124,7 @@ QMenu* MemoWindow::createContextMenu() {
     colours->addSeparator();
     addItem(colours, "사용자 정의(&U)...", true, [this] { chooseCustomColour(); })->setData(-1);
     addCheck(colours, "바탕 화면 색(&D)", m.state.desktopColour != 0, [this] {
-        // The desktop's own colour as the window system reports it (the palette's window colour).
-        setDesktopColour(toColorRef(QApplication::palette().color(QPalette::Window)));
+        setDesktopColour(toColorRef(qt::desktopBackgroundColour()));
     })->setData(-2);
 
     QMenu* options = menu->addMenu(QStringLiteral("옵션(&O)"));
@@ -301,7 +302,9 @@ bool MemoWindow::printTo(QPrinter& printer) {
 
 void MemoWindow::print() {
     if (isSecure()) return;
-    QPrinter printer;
+    QPrinter own;
+    PrinterChoice* chosen = m_host.printerChoice();
+    QPrinter& printer = chosen ? chosen->printer() : own;
     {
         qt::ModalScope modal;
         QPrintDialog dialog(&printer, this);

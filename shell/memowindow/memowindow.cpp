@@ -157,6 +157,7 @@ void MemoWindow::applyColour() {
 }
 
 bool MemoWindow::titleShown() const { return m_active || m_host.windowSettings().showTitle(); }
+bool MemoWindow::borderShown() const { return m_active || !m_host.windowSettings().hideBorder(); }
 
 QString MemoWindow::titleText() const {
     const bool self = !m_host.ownAddress().empty() && memo().sender.address == m_host.ownAddress();
@@ -224,8 +225,17 @@ void MemoWindow::applyWindowFlags() {
     else if (stacking() == Stacking::Bottom) f |= Qt::WindowStaysOnBottomHint;
     if (windowFlags() == f) return;
     const bool visible = isVisible();
+    // New flags re-create the window, which loses activation. An active memo stays active (and
+    // keeps its title strip), so the next click on a strip button presses it instead of
+    // dragging the memo.
+    const bool wasActive = visible && m_active;
     setWindowFlags(f); // hides the window
     if (visible) show();
+    if (wasActive) {
+        m_active = true;
+        activateWindow();
+        update();
+    }
 }
 
 QRect MemoWindow::screenArea() const {
@@ -353,7 +363,8 @@ void MemoWindow::toggleSecure() {
 }
 
 void MemoWindow::arrivedSecureIfWanted() {
-    if (!m_host.windowSettings().useKeyRec() || isSecure()) return;
+    const settings::MemoWindowView& s = m_host.windowSettings();
+    if (!s.useKey() || !s.useKeyRec() || isSecure()) return;
     memo().header.flags |= memo::kFlagSecure;
     m_body->hide();
     markDirty();
@@ -396,6 +407,7 @@ void MemoWindow::markDirty() {
 void MemoWindow::bodyChanged() {
     if (m_loading) return;
     m_bodyEdited = true;
+    m_editedSinceRead = true;
     if (!m_edit->document()->isModified()) return;
     memo().header.changed = 1;
     noteChange();
@@ -409,7 +421,7 @@ void MemoWindow::noteChange() {
 }
 
 void MemoWindow::saveAfterPause() {
-    if (m_sending || !(isModified() || memo().header.changed)) return;
+    if (m_sending || m_incomplete || !(isModified() || memo().header.changed)) return;
     m_host.saveMemo(*this);
 }
 
@@ -436,10 +448,19 @@ void MemoWindow::tick() {
         OpenMemo::setModified(true); // the edit itself is the change; keep the dirty mark with the records
         update(0, height() - kStatusHeight, width(), kStatusHeight);
     }
-    if (due && bodyKind() == memo::BodyKind::Text && isModified() && !m_sending) m_host.saveMemo(*this);
+    if (due && bodyKind() == memo::BodyKind::Text && isModified() && !m_sending && !m_incomplete) m_host.saveMemo(*this);
 }
 
-void MemoWindow::saveNow() { m_host.saveMemo(*this); }
+void MemoWindow::saveNow() {
+    if (!m_incomplete) m_host.saveMemo(*this);
+}
+
+void MemoWindow::showNote(const QString& text) {
+    m_loading = true;
+    m_edit->setPlainText(text);
+    m_edit->document()->setModified(false);
+    m_loading = false;
+}
 
 void MemoWindow::setSending(bool sending) {
     m_sending = sending;
@@ -561,6 +582,7 @@ void MemoWindow::memoRead() {
     if (bodyKind() == memo::BodyKind::Text && !m.bodyDeferred) {
         richtext::loadMemoBody(*m_edit->document(), m.body);
         m_bodyEdited = false;
+        m_editedSinceRead = false;
         if (richtext::isBodyEmpty(*m_edit->document())) applyTypingDefaults();
         QTextCursor c = m_edit->textCursor();
         richtext::restoreSelection(c, {m.state.selStart, m.state.selEnd});

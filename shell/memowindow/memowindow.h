@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The desktop memo window: a borderless, coloured tool window (no taskbar entry) with a title
 // strip, the body and an optional status line. It is the memo store's open memo: it keeps the
-// memo's records up to date with every change and saves through its host (the main frame).
+// memo's records up to date with every change and saves through its host (the desktop's memo desk).
 #pragma once
 
 #include "memo/openmemo.h"
@@ -44,6 +44,8 @@ enum class MemoCommand {
     AddToAddressBook, ChatWithSender, Discard,
 };
 
+class PrinterChoice;
+
 class MemoHost {
 public:
     virtual ~MemoHost() = default;
@@ -65,6 +67,8 @@ public:
     virtual void alarmSound(bool /*play*/) {}
     // "소리 변경...": where the user chooses sounds.
     virtual void openSoundSettings() {}
+    // The printer chosen for the session (nullptr: each print starts from the system's default).
+    virtual PrinterChoice* printerChoice() { return nullptr; }
 };
 
 // The line of a memo in the memo manager's list, for memos that are not open: "(보안 상태 메모)",
@@ -96,6 +100,7 @@ public:
     void setColourCode(uint32_t code);
     void setDesktopColour(uint32_t colorRef); // "바탕 화면 색": desktopColour set, a free colour
     bool titleShown() const;
+    bool borderShown() const; // the raised frame: always, unless HideBorder hides it while inactive
     QString titleText() const;
     QString kindLabel() const;
     // The memo's line in the memo manager: "(보안 상태 메모)", "(그림입니다)" or its first lines.
@@ -127,7 +132,8 @@ public:
     void toggleSecure();
     bool isSecure() const { return memo().header.flags & memo::kFlagSecure; }
     void toggleSyncChoice(uint32_t choice);
-    // A received memo that has just arrived starts in secure state when UseKeyRec is on.
+    // A received memo that has just arrived starts in secure state when UseKey and UseKeyRec
+    // are both on (without the password feature nobody could open it).
     void arrivedSecureIfWanted();
     // The user's ID changed: a memo in secure state is released (with the message).
     void idChanged();
@@ -145,6 +151,18 @@ public:
     bool importFile(const std::filesystem::path& path);
     bool exportFile(const std::filesystem::path& path);
     void saveNow();
+
+    // ---- Arriving memos --------------------------------------------------------------------
+    // A memo whose transfer has not completed: it shows its note, has no file and is never
+    // saved, neither by the tick nor at the end.
+    void setIncomplete(bool incomplete) { m_incomplete = incomplete; }
+    bool isIncomplete() const { return m_incomplete; }
+    // Shows `text` in place of the body (plain text, never markup) without marking the memo
+    // changed; the memo's body bytes stay as they are.
+    void showNote(const QString& text);
+    // Whether the text was changed since the memo was read, or since clearEditedMark().
+    bool editedSinceRead() const { return m_editedSinceRead; }
+    void clearEditedMark() { m_editedSinceRead = false; }
 
     // ---- Printing --------------------------------------------------------------------------
     // The document as printed: the header lines, then the body.
@@ -229,6 +247,8 @@ private:
     bool m_active = false;
     bool m_loading = false;
     bool m_bodyEdited = false; // the text changed since the body was read from the file
+    bool m_editedSinceRead = false;
+    bool m_incomplete = false;
     // A drag by hand where the window system cannot move or size the window itself.
     Zone m_dragZone = Zone::Body;
     QPoint m_dragStart;

@@ -18,6 +18,7 @@ public:
     explicit MemoWindowView(Settings& settings) : m_s(settings) {}
 
     bool showTitle() const { return m_s.showTitle; }
+    bool hideBorder() const { return m_s.hideBorder; } // inactive memos drop their raised frame
     bool showScrollBar() const { return m_s.showScrollBar; }
     const CfxLogFont& font() const { return m_s.font; }
     uint32_t textColour() const { return m_s.defTextColor; } // COLORREF

@@ -272,7 +272,18 @@ bool SecurityPage::commit() {
         m_confirm->setFocus();
         return false;
     }
-    if (newPassword.empty()) return true; // the old password checked, no new one: unchanged
+    if (newPassword.empty()) {
+        // The old password checked and both new boxes left empty: the stored password is removed,
+        // after a question, because memos in secure state then open without one.
+        if (s().passKey.empty()) return true;
+        if (!askYesNo(kRemovePasswordQuestion)) {
+            m_new->setFocus();
+            return false;
+        }
+        s().passKey.clear();
+        m_passKeyChanged = true;
+        return true;
+    }
     CfxEncrypt(id, cp949::fromUtf8(newPassword), s().passKey);
     m_passKeyChanged = true;
     return true;

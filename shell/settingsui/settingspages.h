@@ -120,6 +120,9 @@ private:
 
 // "보안"
 inline constexpr const char* kOldPasswordPlaceholder = "tulipsarefresh";
+// Asked before the stored password is removed (old password given, both new boxes empty).
+inline constexpr const char* kRemovePasswordQuestion =
+    "저장된 암호를 지웁니다. 보안 상태의 메모는 암호 없이 열 수 있게 됩니다. 계속하시겠습니까?";
 
 class SecurityPage : public SettingsPage {
 public:

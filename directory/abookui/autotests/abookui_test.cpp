@@ -309,8 +309,10 @@ TEST_F(AbookUi, AFailedSaveShowsTheDiskErrorAndKeepsTheBook) {
     EXPECT_FALSE(e->isEnabled());
     e->reject(); // Esc while it waits changes nothing
     EXPECT_EQ(finished.count(), 0);
-    // Five retries 100 ms apart, with the event loop running between them.
-    EXPECT_GE(spinCountingUntil([&] { return finished.count() > 0; }, 5000), 20);
+    // Five retries 100 ms apart, with the event loop running between them: a blocking retry loop
+    // would let the 10 ms beat fire at most once. (A loaded machine may skip beats, so no more
+    // than a few are required.)
+    EXPECT_GE(spinCountingUntil([&] { return finished.count() > 0; }, 5000), 5);
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{msg::kSaveFailedChangesDropped});
     EXPECT_EQ(e->result(), QDialog::Rejected);
     EXPECT_FALSE(fs::exists(dir / kWorkingCopyName));

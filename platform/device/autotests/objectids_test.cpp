@@ -81,3 +81,24 @@ TEST(ObjectIds, DamagedTableEntriesAreIgnored) {
     EXPECT_EQ(pathOfObject(*id), u"\\a");
     EXPECT_EQ(pathOfObject(70000), std::nullopt);
 }
+
+TEST(ObjectIds, ManyAtOnceAgreeWithOneByOne) {
+    dm::test::DeviceTestRoot root;
+    const std::u16string known = u"\\SyncInfo\\A.SYN";
+    create(known, "a");
+    const std::optional<uint32_t> knownId = objectIdOf(known);
+    std::vector<std::u16string> paths = {u"\\SyncInfo\\B.SYN", known, u"\\SyncInfo\\missing.SYN", u"\\SyncInfo\\C.SYN"};
+    create(paths[0], "b");
+    create(paths[3], "c");
+    std::vector<std::optional<uint32_t>> ids = objectIdsOf(paths);
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_EQ(ids[1], knownId);
+    EXPECT_EQ(ids[2], std::nullopt);
+    ASSERT_TRUE(ids[0] && ids[3]);
+    EXPECT_NE(ids[0], ids[3]);
+    EXPECT_NE(ids[0], knownId);
+    EXPECT_EQ(objectIdOf(paths[0]), ids[0]);
+    EXPECT_EQ(objectIdOf(paths[3]), ids[3]);
+    EXPECT_EQ(pathOfObject(*ids[3]), paths[3]);
+    EXPECT_EQ(objectIdsOf(paths), ids);
+}

@@ -2,7 +2,9 @@
 // Shared by the program's tests: one QApplication for the test process, an event-loop wait.
 #pragma once
 
+#include "testsupport/application.h"
 #include "testsupport/eventloop.h"
+#include "testsupport/qtapp.h"
 
 #include <QApplication>
 
@@ -14,18 +16,6 @@
 #include <unistd.h>
 
 namespace dm::test {
-
-inline QApplication& qtApp() {
-    static int argc = 1;
-    static char name[] = "deskmemoapp_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        auto* a = new QApplication(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-        return a;
-    }();
-    return *app;
-}
 
 // A process of another user ("nobody", 65534) that holds the lock on `file` while this object
 // lives. Needs root; held() tells whether it got the lock.

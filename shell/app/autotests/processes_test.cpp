@@ -10,6 +10,7 @@
 #include "shell/app/restart.h"
 #include "shell/settings/settings.h"
 #include "shell/features/soundevents.h"
+#include "testsupport/privatebus.h"
 #include "testsupport/tempdir.h"
 
 #include <QDBusConnection>
@@ -24,31 +25,8 @@
 #include <unistd.h>
 
 namespace {
+using dm::test::PrivateBus;
 using dm::test::spinUntil;
-
-// A private session bus for one test, ended with the test.
-class PrivateBus {
-public:
-    PrivateBus() {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(10000)) return;
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(10000)) {
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        QDBusConnection::disconnectFromBus(QStringLiteral("test"));
-        m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
-    }
-    const QString& address() const { return m_address; }
-    QDBusConnection connection() { return QDBusConnection::connectToBus(m_address, QStringLiteral("test")); }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
 
 class ProcessTest : public ::testing::Test {
 protected:

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The program started in this process on the offscreen platform, with a scripted prompter.
+#include "chat/qt/chatdesk.h"
 #include "directory/abookui/bookeditordialog.h"
 #include "directory/abookui/persondialog.h"
 #include "directory/addressbook/bookfolder.h"
+#include "directory/picker/recipientdialog.h"
+#include "platform/atomicfile.h"
 #include "peer/initiator.h"
 #include "peer/qt/peerclient.h"
 #include "platform/atomicfile.h"
@@ -13,20 +16,24 @@
 #include "shell/app/autotests/apptestsupport.h"
 #include "shell/app/instancelock.h"
 #include "shell/app/mainframe.h"
-#include "shell/app/memolistwindow.h"
+#include "shell/manager/managerwindow.h"
+#include "shell/manager/memomanagerfeature.h"
 #include "shell/features/memodesk.h"
 #include "shell/features/usersettings.h"
 #include "shell/app/addressbookfeature.h"
 #include "shell/app/identitycheck.h"
 #include "shell/app/peerservice.h"
 #include "shell/app/program.h"
+#include "shell/app/messagingfeature.h"
 #include "shell/app/trayicon.h"
+#include "shell/chat/chatfeature.h"
 #include "shell/inkview/inkview.h"
 #include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/memowindow.h"
 #include "shell/settings/backgroundlist.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/settingsdialog.h"
+#include "support/cfxinput.h"
 #include "memo/memofile.h"
 #include "platform/fileutil.h"
 #include "platform/richtext/textdocument.h"
@@ -35,10 +42,13 @@
 
 #include <QAbstractButton>
 #include <QImage>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSysInfo>
+#include <QTcpServer>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -112,6 +122,10 @@ TEST_F(ProgramTest, StartUpMakesFoldersTakesTheLockAndShowsTheIcon) {
     EXPECT_TRUE(p.frame()->isHidden());
     // First start: the sound events are registered and the user is told where to choose sounds.
     EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{kSoundNotice});
+    // The support library's messages reach the program's prompter too.
+    std::string nothing;
+    EXPECT_FALSE(CfxDoHanEngConv(nothing, nullptr));
+    EXPECT_EQ(m_prompter.texts().back(), "한영 오타 변환할 내용이 없습니다.");
 
     Program second;
     EXPECT_EQ(start(second), Program::Outcome::AnotherRuns);
@@ -457,11 +471,12 @@ TEST_F(ProgramTest, MemoManagerListsTheMemosAndBringsOneBack) {
     frame.execute(Command::MemoManager);
     ASSERT_NE(p.memoManager()->window(), nullptr);
     EXPECT_TRUE(p.memoManager()->window()->isVisible());
-    QListWidget* list = p.memoManager()->window()->list();
-    ASSERT_EQ(list->count(), 2);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("첫 메모"));
-    EXPECT_EQ(list->item(1)->text(), QStringLiteral("(빈 메모)"));
-    emit list->itemActivated(list->item(0));
+    QTreeWidget* list = p.memoManager()->window()->memoList();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    const QString hidden = QStringLiteral("(") + QString::fromStdString(dm::cp949::toUtf8("\xA1\xA9\xA1\xA9")) + ")";
+    EXPECT_EQ(list->topLevelItem(0)->text(0), hidden + QStringLiteral("⇔: 첫 메모 둘째 줄"));
+    EXPECT_EQ(list->topLevelItem(1)->text(0), hidden + QStringLiteral("⇔: (내용없음)"));
+    emit list->itemActivated(list->topLevelItem(0), 0);
     EXPECT_TRUE(p.desk()->memoWindows()[0]->isVisible());
     EXPECT_FALSE(p.desk()->memoWindows()[0]->memo().state.hidden);
     EXPECT_FALSE(p.desk()->memoWindows()[1]->isVisible());
@@ -469,6 +484,33 @@ TEST_F(ProgramTest, MemoManagerListsTheMemosAndBringsOneBack) {
     EXPECT_TRUE(p.desk()->memoWindows()[1]->isVisible());
     frame.execute(Command::Exit);
     EXPECT_EQ(p.memoManager()->window(), nullptr); // closed at the end
+}
+
+TEST_F(ProgramTest, MemosAreDiscardedFromTheirWindowAndFromTheTray) {
+    setIdentity();
+    registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UseRecycled", 1);
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MainFrame& frame = *p.frame();
+    const std::filesystem::path bin = home() / "DeskTop" / "RECYCLED";
+    auto* kept = p.desk()->newTextMemo(false);
+    kept->setText(QStringLiteral("휴지통으로"));
+    ASSERT_TRUE(p.desk()->saveMemo(*kept));
+    m_prompter.clear();
+    m_prompter.queueAnswer(dm::PromptAnswer::Yes);
+    p.desk()->memoCommand(*kept, dm::memowindow::MemoCommand::Discard);
+    EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"메모를 버리시겠습니까?"});
+    EXPECT_TRUE(p.desk()->memoWindows().empty());
+    EXPECT_EQ(dm::listMatchingFiles(bin, "DR*.DRD").size(), 1u);
+
+    p.desk()->newTextMemo(false)->setText(QStringLiteral("하나"));
+    p.desk()->newTextMemo(false);
+    m_prompter.queueAnswer(dm::PromptAnswer::Yes);
+    frame.execute(Command::DiscardAllMemos);
+    EXPECT_EQ(m_prompter.texts().back(), "모두 버리기시겠습니까?");
+    EXPECT_TRUE(p.desk()->memoWindows().empty());
+    EXPECT_EQ(dm::listMatchingFiles(bin, "DR*.DRD").size(), 3u);
+    frame.execute(Command::Exit);
 }
 
 TEST_F(ProgramTest, ExternalApiAndTheMemoLimit) {
@@ -664,6 +706,23 @@ TEST_F(ProgramTest, ReloadAfterSynchronisationPicksUpNewAndVanishedFiles) {
     EXPECT_EQ(p.desk()->memoWindows()[0]->path(), written->path());
 }
 
+TEST_F(ProgramTest, OnlyTheEndOfASynchronisationReloads) {
+    setIdentity();
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    MemoDesk& desk = *p.desk();
+    dm::memo::MemoStore other(home());
+    dm::memo::SimpleMemoList otherList;
+    dm::memo::OpenMemo* written = other.createMemo(otherList, dm::memo::BodyKind::Text);
+    ASSERT_NE(written, nullptr);
+    ASSERT_TRUE(other.saveMemo(*written));
+    desk.syncNotice(3); // the change check begins: files may still change
+    EXPECT_TRUE(desk.memoWindows().empty());
+    desk.syncNotice(2);
+    ASSERT_EQ(desk.memoWindows().size(), 1u);
+    EXPECT_EQ(desk.memoWindows()[0]->path(), written->path());
+}
+
 TEST_F(ProgramTest, ShownFolderThatIsGoneFallsBackToTheDataRoot) {
     setIdentity();
     registry().setString(Hive::CurrentUser, dm::settings::kKeyPath, "DataFolderCur", "사라진 폴더");
@@ -700,7 +759,8 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
     setIdentity();
     {
         Program p;
-        ASSERT_EQ(start(p, {"--address", "127.0.0.5"}), Program::Outcome::Running);
+        const quint16 port = dm::test::freePort({QStringLiteral("127.0.0.5")});
+        ASSERT_EQ(start(p, {"--address", "127.0.0.5", "/P", std::to_string(port)}), Program::Outcome::Running);
         dm::abookui::PersonDialog* dialog = nullptr;
         ASSERT_TRUE(dm::test::spinUntil([&] {
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -713,16 +773,28 @@ TEST_F(ProgramTest, StartUpAsksForTheOwnAddressBookEntryOnceWithoutBlocking) {
         // While it is open it counts as a dialog: sending a memo would open another and is refused.
         MemoWindow* memo = p.desk()->newTextMemo(false);
         ASSERT_NE(memo, nullptr);
+        memo->setText(QStringLiteral("보낼 내용"));
+        ASSERT_TRUE(p.identity()->networking());
         m_prompter.clear();
+        // (Forwarding is not a command of an own memo: it does nothing at all.)
         for (auto c : {dm::memowindow::MemoCommand::Send, dm::memowindow::MemoCommand::Forward,
                        dm::memowindow::MemoCommand::StartCircular})
             p.desk()->memoCommand(*memo, c);
-        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>(3, "대화상자가 이미 있습니다.\n작업을 취소합니다."));
+        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>(2, "대화상자가 이미 있습니다.\n작업을 취소합니다."));
         EXPECT_EQ(m_prompter.prompts()[0].icon, dm::PromptIcon::Stop);
         dialog->accept();
         m_prompter.clear();
+        // Once it is answered, sending opens the recipient dialog.
+        ASSERT_NE(p.messaging(), nullptr);
+        QStringList opened;
+        p.messaging()->setDialogRunner([&](QDialog& d) {
+            opened << d.windowTitle();
+            d.reject();
+            return int(QDialog::Rejected);
+        });
         p.desk()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
-        EXPECT_EQ(m_prompter.texts(), std::vector<std::string>{"아직 사용할 수 없는 기능입니다."});
+        EXPECT_TRUE(m_prompter.texts().empty());
+        EXPECT_EQ(opened, QStringList{QStringLiteral("받을 사람 지정")});
         auto book = dm::abook::readBook(home() / "DeskTop", dm::abook::RecordSet::Book);
         ASSERT_TRUE(book);
         ASSERT_EQ(book->records.size(), 1u);
@@ -901,7 +973,7 @@ dm::peer::StatusAnswer askStatus(const QString& from, const QString& to, quint16
 }
 } // namespace
 
-TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndDeclinesMemosForNow) {
+TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndTakesMemos) {
     setIdentity();
     const QString own = dm::test::loopbackAddress(2), colleague = dm::test::loopbackAddress(3);
     const quint16 port = dm::test::freePort({own});
@@ -916,14 +988,16 @@ TEST_F(ProgramTest, MemoListenerAnswersStatusQueriesAndDeclinesMemosForNow) {
     EXPECT_EQ(askStatus(colleague, own, port), dm::peer::StatusAnswer::Absent);
     p.frame()->execute(Command::ToggleAbsent);
 
-    // Received memos come with their own window; until then an offer is declined as a desktop
-    // without room declines it.
+    // A memo offered comes with its own window and is saved as a received memo.
     const std::string body = "{\\rtf1 hi}";
-    dm::peer::qt::PeerClient send(std::make_unique<dm::peer::MemoSender>(dm::peer::MemoHead{}, body));
+    dm::peer::MemoHead head;
+    head.sender = {colleague.toStdString(), "kim", "kim", ""};
+    dm::peer::qt::PeerClient send(std::make_unique<dm::peer::MemoSender>(head, body));
     send.start(colleague, own.toStdString(), port);
     ASSERT_TRUE(dm::test::spinUntil([&] { return send.endpointAs<dm::peer::MemoSender>().finished(); }, 5000));
-    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().result(), dm::peer::SendResult::Declined);
-    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().declineText(), dm::peer::noRoomDeclineText());
+    EXPECT_EQ(send.endpointAs<dm::peer::MemoSender>().result(), dm::peer::SendResult::Delivered);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return dm::listMatchingFiles(home() / "DeskTop", "DRP*.DRD").size() == 1; }, 5000));
+    EXPECT_EQ(p.desk()->memoWindows().back()->memo().header.kindByte(), dm::memo::ReceivedMemo);
 
     p.frame()->exitProgram();
     EXPECT_FALSE(p.peer()->listening()) << "the listener closes at exit";
@@ -966,4 +1040,111 @@ TEST_F(ProgramTest, NetworkIsUnavailableWithoutAListener) {
         EXPECT_FALSE(p.peer()->listening()) << "no user name: networking stays off for this run";
         p.frame()->exitProgram();
     }
+}
+
+TEST_F(ProgramTest, ChatOpensFromTheTrayAndMemoWindowsInTheOwnRoomOnTheChatPort) {
+    setIdentity();
+    const QString own = dm::test::loopbackAddress(2);
+    quint16 port = 0;
+    for (int attempt = 0; attempt < 20 && !port; ++attempt) {
+        const quint16 memo = dm::test::freePort({own});
+        QTcpServer probe; // the chat port, two above, must be free as well
+        if (memo && memo < 65533 && probe.listen(QHostAddress(own), quint16(memo + 2))) port = memo;
+    }
+    ASSERT_NE(port, 0);
+    Program p;
+    ASSERT_EQ(start(p, {"--address", own.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return p.identity()->networking(); }, 5000));
+    dm::chat::qt::ChatDesk& chat = p.chat()->desk();
+    EXPECT_TRUE(chat.hostRunning());
+    EXPECT_EQ(chat.listener().port(), port + 2);
+
+    p.frame()->commands().execute(Command::OpenChat);
+    ASSERT_NE(chat.window(), nullptr);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return chat.window()->roster().size() == 1; }, 5000));
+    EXPECT_EQ(chat.window()->windowTitle(), "VelSimpleChat (홍길동-" + own + ")");
+    EXPECT_TRUE(chat.window()->inOwnRoom());
+    EXPECT_TRUE(chat.window()->shownLines().contains("\t>>> 홍길동과 연결이 되었습니다."));
+
+    // The memo window's item brings the same window back after it was put away.
+    chat.window()->goAway();
+    dm::memowindow::MemoWindow* memo = p.desk()->newTextMemo(false);
+    ASSERT_NE(memo, nullptr);
+    p.frame()->commands().execute(*memo, dm::memowindow::MemoCommand::OpenChat);
+    EXPECT_TRUE(chat.window()->isVisible());
+    EXPECT_EQ(chat.window()->roster().size(), 1u) << "the same room, not joined twice";
+
+    p.frame()->exitProgram();
+    EXPECT_FALSE(chat.hostRunning()) << "the room closes at exit";
+}
+
+TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeard) {
+    struct Recording : SoundBackend {
+        explicit Recording(std::vector<std::string>& calls) : calls(calls) {}
+        void play(const std::string& file, bool) override { calls.push_back(file); }
+        void stop() override {}
+        std::vector<std::string>& calls;
+    };
+    setIdentity();
+    registry().setString(Hive::CurrentUser, soundEventKey(SoundEvent::MemoReceived) + "\\.current", "", "/snd/got.wav");
+    const QString addressA = dm::test::loopbackAddress(2), addressB = dm::test::loopbackAddress(3);
+    const quint16 port = dm::test::freePort({addressA, addressB});
+    const std::filesystem::path homeA = m_dir / "a", homeB = m_dir / "b";
+    // Each book holds its desktop's own entry (no own-entry dialog), A's also B.
+    const auto person = [](const QString& address, const char* id) {
+        return dm::abook::PersonRecord{dm::cp949::fromUtf8("홍길동"), id, "", address.toStdString(), {}};
+    };
+    for (const auto& [home, records] :
+         {std::pair{homeA, std::vector<dm::abook::Record>{person(addressA, "a"), person(addressB, "b")}},
+          std::pair{homeB, std::vector<dm::abook::Record>{person(addressB, "b")}}}) {
+        std::filesystem::create_directories(home / "DeskTop");
+        ASSERT_TRUE(dm::writeFileAtomically(home / "DeskTop" / dm::abook::kBookFileName, dm::abook::encodeRecords(records)));
+    }
+    const auto startAt = [&](Program& p, const std::filesystem::path& home, const QString& address,
+                             std::unique_ptr<SoundBackend> sound) {
+        Program::Options o;
+        o.installPrompter = false;
+        o.handleSignals = false;
+        o.endEventLoop = false;
+        o.sound = std::move(sound);
+        return p.start({"--home", home.string(), "--address", address.toStdString(), "/P", std::to_string(port)},
+                       "/usr/bin/deskmemo", std::move(o));
+    };
+    std::vector<std::string> soundsB;
+    Program a, b;
+    ASSERT_EQ(startAt(a, homeA, addressA, std::make_unique<SilentBackend>()), Program::Outcome::Running);
+    ASSERT_EQ(startAt(b, homeB, addressB, std::make_unique<Recording>(soundsB)), Program::Outcome::Running);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return a.messaging()->messaging() && b.messaging()->messaging(); }, 5000));
+    m_prompter.clear();
+
+    a.messaging()->setDialogRunner([&](QDialog& d) {
+        auto* picker = dynamic_cast<dm::picker::RecipientDialog*>(&d);
+        if (!picker) return int(QDialog::Rejected);
+        for (int i = 0; i < picker->sourceList()->topLevelItemCount(); ++i)
+            picker->sourceList()->topLevelItem(i)->setSelected(picker->sourceList()->topLevelItem(i)->text(1) == "b");
+        picker->addSelected();
+        picker->button(QStringLiteral("보내기(&S)"))->click();
+        return d.result();
+    });
+    MemoWindow* memo = a.desk()->newTextMemo(false);
+    ASSERT_NE(memo, nullptr);
+    memo->setText(QStringLiteral("오늘 회의\n세 시"));
+    a.desk()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return dm::listMatchingFiles(homeB / "DeskTop", "DRP*.DRD").size() == 1; },
+                                    10000));
+    EXPECT_TRUE(m_prompter.texts().empty());
+    EXPECT_EQ(soundsB, std::vector<std::string>{"/snd/got.wav"});
+    EXPECT_TRUE(b.trayIcon()->blinking());
+
+    dm::memo::Memo saved;
+    std::string bytes;
+    ASSERT_TRUE(dm::memo::readMemoFileBytes(homeB / "DeskTop" / dm::listMatchingFiles(homeB / "DeskTop", "DRP*.DRD")[0], bytes).ok());
+    ASSERT_TRUE(dm::memo::parseMemo(bytes, {}, saved).ok());
+    EXPECT_EQ(saved.header.kindByte(), dm::memo::ReceivedMemo);
+    EXPECT_EQ(saved.sender.address, addressA.toStdString());
+    QTextDocument doc;
+    dm::richtext::loadMemoBody(doc, saved.body);
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("\n홍길동의 글...\n\n> 오늘 회의\n> 세 시"));
+    a.frame()->exitProgram();
+    b.frame()->exitProgram();
 }

@@ -264,6 +264,38 @@ TEST_F(SettingsDialogTest, PasswordChangeChecksOldAndConfirmation) {
     }
 }
 
+TEST_F(SettingsDialogTest, StoredPasswordIsRemovedWithTheOldOneAndEmptyNewBoxes) {
+    settings::Settings start = loaded();
+    CfxEncrypt("kimcs", "old1", start.passKey);
+    ASSERT_TRUE(settings::savePassKey(store, start.passKey));
+    for (const dm::PromptAnswer answer : {dm::PromptAnswer::No, dm::PromptAnswer::Yes}) {
+        scripted.clear();
+        scripted.queueAnswer(answer);
+        SettingsDialog d(start, ctx);
+        control<QCheckBox>(d, "UseKey")->setChecked(true);
+        control<QLineEdit>(d, "OldPassword")->setText("old1");
+        clickOk(d);
+        EXPECT_EQ(scripted.texts(), std::vector<std::string>{kRemovePasswordQuestion});
+        if (answer == dm::PromptAnswer::No) {
+            EXPECT_NE(d.result(), QDialog::Accepted);
+            EXPECT_EQ(loaded().passKey, start.passKey);
+            continue;
+        }
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_TRUE(loaded().passKey.empty()) << "the removal reaches the store";
+    }
+    // With nothing stored, turning the feature off is not asked about again.
+    settings::Settings cleared = loaded();
+    scripted.clear();
+    SettingsDialog off(cleared, ctx);
+    EXPECT_FALSE(control<QLineEdit>(off, "OldPassword")->isEnabled());
+    control<QCheckBox>(off, "UseKey")->setChecked(false);
+    clickOk(off);
+    EXPECT_EQ(off.result(), QDialog::Accepted);
+    EXPECT_TRUE(scripted.texts().empty());
+    EXPECT_FALSE(loaded().useKey);
+}
+
 TEST_F(SettingsDialogTest, StoredPasswordShowsThePlaceholderAndUntouchedBoxesChangeNothing) {
     settings::Settings start = loaded();
     CfxEncrypt("kimcs", "old1", start.passKey);

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: MIT
+// The recipient dialog on the offscreen platform, over an address-book folder on disk.
+#include "directory/picker/recipientdialog.h"
+
+#include "directory/abookui/persondialog.h"
+#include "directory/addressbook/bookfolder.h"
+#include "platform/atomicfile.h"
+#include "platform/cp949.h"
+#include "platform/prompter.h"
+#include "testsupport/application.h"
+#include "testsupport/tempdir.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace dm;
+using namespace dm::picker;
+using abook::GroupRecord;
+using abook::PersonRecord;
+
+namespace {
+
+QApplication& app() { return dm::test::application(); }
+
+std::string cp(const char* utf8) { return cp949::fromUtf8(utf8); }
+
+class Picker : public ::testing::Test {
+protected:
+    Picker() {
+        app();
+        std::filesystem::create_directories(dir / "book2");
+        writeBook(dir.path(), {GroupRecord{cp("영업"), ""}, PersonRecord{cp("김철수"), "kim", "", "10.0.0.2", {cp("영업")}},
+                               PersonRecord{cp("이영희"), "lee", "", "10.0.0.3", {cp("영업")}},
+                               PersonRecord{cp("김철수"), "kim2", "", "10.0.0.4", {}},
+                               PersonRecord{cp("박"), "park", "", "", {cp("영업")}}});
+        writeBook(dir / "book2", {PersonRecord{cp("최"), "choi", "", "10.0.1.9", {}}});
+        context.folders = {0, dir.path(), dir / "book2", dir.path()};
+        context.useAddressChanged = [this](int use) { uses.push_back(use); };
+        context.execDialog = [this](QDialog& d) {
+            ran.push_back(&d);
+            if (answer) answer(d);
+            return d.result();
+        };
+    }
+    void writeBook(const std::filesystem::path& folder, const std::vector<abook::Record>& records) {
+        ASSERT_TRUE(writeFileAtomically(folder / abook::kBookFileName, abook::encodeRecords(records)));
+    }
+    static void selectRows(QTreeWidget* list, std::initializer_list<int> rows) {
+        list->clearSelection();
+        for (int r : rows) list->topLevelItem(r)->setSelected(true);
+    }
+    static QStringList column(QTreeWidget* list, int c) {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(c);
+        return out;
+    }
+
+    ScriptedPrompter prompter;
+    ScopedPrompter scope{prompter};
+    test::TempDir dir;
+    PickerContext context;
+    std::vector<int> uses;
+    std::vector<QDialog*> ran;
+    std::function<void(QDialog&)> answer;
+};
+
+} // namespace
+
+TEST_F(Picker, ShowsTheCurrentFolderSortedAndOnlyTheTwoFoldersWithoutTheServer) {
+    context.folders.useAddress1 = 2; // the server was the book, but it is switched off
+    RecipientDialog d(PickerKind::Recipients, context);
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("받을 사람 지정"));
+    EXPECT_EQ(d.sourceBox()->count(), 2);
+    EXPECT_EQ(uses, std::vector<int>{0});
+    EXPECT_EQ(column(d.sourceList(), 0),
+              (QStringList{"영업", "김철수", "김철수", "이영희", "박"}));
+    EXPECT_EQ(column(d.sourceList(), 1), (QStringList{"[그룹]", "kim", "kim2", "lee", "park"}));
+    EXPECT_EQ(d.sourceList()->columnWidth(2), 120);
+
+    d.sourceBox()->setCurrentIndex(1);
+    d.chooseSource(1);
+    EXPECT_EQ(uses, (std::vector<int>{0, 1}));
+    EXPECT_EQ(column(d.sourceList(), 0), QStringList{"최"});
+    EXPECT_TRUE(d.isVisible() || d.result() == QDialog::Rejected);
+}
+
+TEST_F(Picker, GroupsNamesOrderingAndSending) {
+    RecipientDialog d(PickerKind::Recipients, context, {{cp("최"), "choi", "10.0.1.9", ""}});
+    QPushButton* send = d.button(QStringLiteral("보내기(&S)"));
+    QPushButton* add = d.button(QStringLiteral("추가(&A)"));
+    QPushButton* remove = d.button(QStringLiteral("삭제(&D)"));
+    ASSERT_TRUE(send && add && remove);
+    EXPECT_TRUE(send->isEnabled()); // the list handed in is there
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+
+    // The group: its members with an address, once.
+    selectRows(d.sourceList(), {0});
+    EXPECT_TRUE(add->isEnabled());
+    add->click();
+    EXPECT_EQ(column(d.chosenList(), 2), (QStringList{"10.0.1.9", "10.0.0.2", "10.0.0.3"}));
+    EXPECT_TRUE(d.sourceList()->selectedItems().isEmpty());
+    add->setEnabled(true);
+    selectRows(d.sourceList(), {0});
+    add->click();
+    EXPECT_EQ(d.chosenList()->topLevelItemCount(), 3);
+
+    // A name typed into the box adds every row of that name; the box empties.
+    d.nameBox()->setText(QStringLiteral("김철수"));
+    QTest::keyClick(d.nameBox(), Qt::Key_Return);
+    EXPECT_TRUE(d.nameBox()->text().isEmpty());
+    EXPECT_EQ(column(d.chosenList(), 1), (QStringList{"choi", "kim", "lee", "kim2"}));
+    EXPECT_FALSE(d.isHidden() && d.result() == QDialog::Accepted); // Enter with a name did not send
+
+    // "↑" keeps the moved entry selected; "삭제(&D)" removes the selection.
+    selectRows(d.chosenList(), {3});
+    d.button(QStringLiteral("↑"))->click();
+    EXPECT_EQ(column(d.chosenList(), 1), (QStringList{"choi", "kim", "kim2", "lee"}));
+    ASSERT_EQ(d.chosenList()->selectedItems().size(), 1);
+    EXPECT_EQ(d.chosenList()->selectedItems()[0]->text(1), QStringLiteral("kim2"));
+    selectRows(d.chosenList(), {0});
+    remove->click();
+    EXPECT_EQ(column(d.chosenList(), 1), (QStringList{"kim", "kim2", "lee"}));
+
+    // An empty box lets Enter reach the default button: send, with the check box.
+    d.setRemoveDelivered(true);
+    d.show();
+    QTest::keyClick(d.nameBox(), Qt::Key_Return);
+    EXPECT_EQ(d.pickerResult(), PickerResult::Send);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(d.removeDelivered());
+    ASSERT_EQ(d.chosen().size(), 3u);
+    EXPECT_EQ(d.chosen()[1], (ChosenEntry{cp("김철수"), "kim2", "10.0.0.4", ""}));
+}
+
+TEST_F(Picker, KeepAndCancelAndTheVariants) {
+    answer = [](QDialog& d) {
+        auto& p = static_cast<RecipientDialog&>(d);
+        p.button(QStringLiteral("확인"))->click();
+    };
+    auto kept = runPicker(PickerKind::CircularRoute, context, {{"a", "a", "10.0.0.8", ""}});
+    EXPECT_EQ(kept->windowTitle(), QStringLiteral("회람 대상 지정"));
+    EXPECT_EQ(kept->pickerResult(), PickerResult::Kept);
+    EXPECT_EQ(kept->chosen().size(), 1u);
+    EXPECT_FALSE(kept->button(QStringLiteral("조직도 보기")));
+
+    answer = [](QDialog& d) { d.reject(); };
+    auto cancelled = runPicker(PickerKind::ChatInvitation, context, {});
+    EXPECT_EQ(cancelled->windowTitle(), QStringLiteral("초대 선택"));
+    EXPECT_EQ(cancelled->pickerResult(), PickerResult::Cancelled);
+    EXPECT_FALSE(cancelled->button(QStringLiteral("보내기(&S)")));
+
+    RecipientDialog recipients(PickerKind::Recipients, context);
+    QPushButton* org = recipients.button(QStringLiteral("조직도 보기"));
+    ASSERT_TRUE(org);
+    EXPECT_FALSE(org->isEnabled()); // no organisation chart without the directory client
+}
+
+TEST_F(Picker, ABookThatCannotBeReadIsToldAndTheDialogDoesNotOpen) {
+    context.folders.book1 = dir / "nowhere";
+    auto d = runPicker(PickerKind::Recipients, context, {});
+    EXPECT_FALSE(d->usable());
+    EXPECT_TRUE(ran.empty());
+    ASSERT_EQ(prompter.prompts().size(), 1u);
+    EXPECT_NE(prompter.prompts()[0].text.find("다른 사용자가 주소록을 편집중입니다"), std::string::npos);
+}
+
+TEST_F(Picker, PropertiesShowThePersonReadOnly) {
+    RecipientDialog d(PickerKind::Recipients, context);
+    EXPECT_FALSE(d.button(QStringLiteral("등록 정보(&I)..."))->isEnabled());
+    selectRows(d.sourceList(), {3});
+    ASSERT_TRUE(d.button(QStringLiteral("등록 정보(&I)..."))->isEnabled());
+    QString shownName;
+    bool readOnly = false;
+    answer = [&](QDialog& dialog) {
+        auto& p = dynamic_cast<abookui::PersonDialog&>(dialog);
+        shownName = p.nameEdit()->text();
+        readOnly = p.nameEdit()->isReadOnly() && p.addressEdit()->isReadOnly();
+        dialog.reject();
+    };
+    d.showProperties();
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(shownName, QStringLiteral("이영희"));
+    EXPECT_TRUE(readOnly);
+}
+
+TEST_F(Picker, EditingTheBookReloadsTheList) {
+    bool edited = false;
+    context.editBook = [&](const std::filesystem::path& folder) {
+        edited = folder == dir.path();
+        writeBook(folder, {PersonRecord{cp("새사람"), "new", "", "10.0.0.9", {}}});
+    };
+    RecipientDialog d(PickerKind::Recipients, context);
+    ASSERT_TRUE(d.button(QStringLiteral("주소록 수정(&E)..."))->isEnabled());
+    d.editBook();
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(column(d.sourceList(), 0), QStringList{"새사람"});
+}

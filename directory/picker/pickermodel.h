@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+// The recipient pickers without a display: the rows of a source (address-book folder or
+// directory community) in their order, the chosen list (never two entries with one address),
+// adding persons and whole groups, the name box's exact match, and moving chosen entries.
+// The recipient, circular-route, chat-invitation and organisation-chart dialogs share it.
+#pragma once
+
+#include "directory/addressbook/recordformat.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dm::picker {
+
+// One row of a source list. Texts are CP949 bytes as the book stores them.
+struct SourceRow {
+    enum class Kind { Group, Person, Directory };
+    Kind kind = Kind::Person;
+    std::string name;
+    std::string id;      // "[그룹]" is shown for groups, not stored here
+    std::string address; // empty for groups
+    std::string email;   // e-mail or description (a group's description)
+    std::string lastAccess;          // directory rows
+    std::vector<std::string> groups; // person rows: the groups the person belongs to
+    friend bool operator==(const SourceRow&, const SourceRow&) = default;
+};
+
+// An entry of the chosen list: what a run or a route needs of a person.
+struct ChosenEntry {
+    std::string name, id, address, email; // CP949
+    friend bool operator==(const ChosenEntry&, const ChosenEntry&) = default;
+};
+
+// The rows of a book's records in file order.
+std::vector<SourceRow> rowsFromRecords(const std::vector<abook::Record>& records);
+// Groups first; then rows with an address before rows without; within each, by name ignoring
+// case (names compare in character order, so Hangul names sort as in the dictionary).
+void sortRows(std::vector<SourceRow>& rows);
+// The rows whose name is exactly `name`.
+std::vector<size_t> rowsNamed(const std::vector<SourceRow>& rows, std::string_view name);
+
+class ChosenList {
+public:
+    ChosenList() = default;
+    // Entries handed in by the caller (a memo's saved recipients): repeats of an address and
+    // entries without one are left out.
+    explicit ChosenList(const std::vector<ChosenEntry>& entries);
+
+    const std::vector<ChosenEntry>& entries() const { return m_entries; }
+    bool empty() const { return m_entries.empty(); }
+    bool contains(std::string_view address) const;
+
+    // Adds an entry unless its address is empty or already chosen (exact text).
+    bool add(const ChosenEntry& entry);
+    // Adds the chosen rows of `rows`: a person or directory row as itself, a group row as every
+    // person row of `rows` that belongs to it (exact group name). Returns how many were added.
+    size_t addRows(const std::vector<SourceRow>& rows, const std::vector<size_t>& selected);
+    void remove(std::vector<size_t> indexes);
+    // Moves an entry one place; returns its new index (nullopt when it cannot move).
+    std::optional<size_t> moveUp(size_t index);
+    std::optional<size_t> moveDown(size_t index);
+
+private:
+    std::vector<ChosenEntry> m_entries;
+};
+
+} // namespace dm::picker

@@ -1,0 +1,459 @@
+// SPDX-License-Identifier: MIT
+#include "directory/picker/recipientdialog.h"
+
+#include "directory/abookui/cp949text.h"
+#include "directory/abookui/editorcontext.h"
+#include "directory/abookui/groupdialog.h"
+#include "directory/abookui/messages.h"
+#include "directory/abookui/persondialog.h"
+#include "platform/inputfile.h"
+#include "platform/prompter.h"
+#include "platform/qt/modalcounter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace dm::picker {
+
+using abookui::fromCp949;
+using abookui::toCp949;
+
+namespace {
+
+constexpr const char* kCommunityPrefix = "서버 커뮤니티: ";
+constexpr int kColumnWidths[] = {100, 100, 120, 200, 120};
+
+struct Variant {
+    const char* title;
+    const char* chosenTitle;
+    bool send;            // "보내기(&S)"
+    bool keep;            // "확인"
+    bool reorder;         // "↑", "↓"
+    bool removeDelivered; // the check box
+    bool orgChart;        // "조직도 보기"
+};
+
+Variant variantOf(PickerKind kind) {
+    switch (kind) {
+    case PickerKind::Recipients: return {"받을 사람 지정", "받을 사람 목록", true, true, true, true, true};
+    case PickerKind::OrgChartRecipients:
+        return {"받을 사람 지정-조직도", "받을 사람 목록", true, true, true, true, false};
+    case PickerKind::CircularRoute: return {"회람 대상 지정", "회람 대상 ", true, true, true, false, false};
+    case PickerKind::ChatInvitation: return {"초대 선택", "초대할 사람", false, true, false, false, false};
+    }
+    return {"", "", false, true, false, false, false};
+}
+
+QTreeWidget* makeList(QWidget* parent, bool lastAccess) {
+    auto* list = new QTreeWidget(parent);
+    QStringList headers{QStringLiteral("이름"), QStringLiteral("ID"), QStringLiteral("IP"), QStringLiteral("E-Mail/설명")};
+    if (lastAccess) headers << QStringLiteral("마지막 접속");
+    list->setHeaderLabels(headers);
+    for (int i = 0; i < headers.size(); ++i) list->setColumnWidth(i, kColumnWidths[i]);
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setUniformRowHeights(true);
+    return list;
+}
+
+} // namespace
+
+// ---- Sources ---------------------------------------------------------------------------------
+
+FolderSource::FolderSource(QString label, std::filesystem::path folder)
+    : m_label(std::move(label)), m_folder(std::move(folder)) {}
+
+std::optional<std::vector<abook::Record>> FolderSource::read() {
+    std::optional<abook::ReadResult> result = abook::readBook(m_folder, abook::RecordSet::Directory);
+    if (!result) return std::nullopt;
+    return std::move(result->records);
+}
+
+QString FolderSource::failureText() const { return QString::fromUtf8(abookui::msg::kBookBusyOrMissing); }
+
+CommunitySource::CommunitySource(std::filesystem::path srvFile) : m_file(std::move(srvFile)) {}
+
+QString CommunitySource::label() const {
+    return QString::fromUtf8(kCommunityPrefix) + QString::fromStdString(m_file.stem().string());
+}
+
+std::optional<std::vector<abook::Record>> CommunitySource::read() {
+    std::string bytes;
+    if (!readWholeFile(m_file, bytes)) return std::nullopt;
+    return abook::readRecords(bytes, abook::RecordSet::Directory).records;
+}
+
+QString CommunitySource::failureText() const { return QStringLiteral("서버 주소록을 갱신 바랍니다."); }
+
+// ---- The dialog ------------------------------------------------------------------------------
+
+RecipientDialog::RecipientDialog(PickerKind kind, PickerContext context, const std::vector<ChosenEntry>& chosen,
+                                 QWidget* parent)
+    : QDialog(parent), m_kind(kind), m_context(std::move(context)), m_chosen(chosen) {
+    const Variant v = variantOf(kind);
+    setWindowTitle(QString::fromUtf8(v.title));
+
+    m_sources = new QComboBox(this);
+    m_sourceList = makeList(this, false);
+    m_chosenList = makeList(this, false);
+    m_nameBox = new QLineEdit(this);
+    m_nameBox->installEventFilter(this);
+    const auto makeButton = [this](const char* text) {
+        auto* b = new QPushButton(QString::fromUtf8(text), this);
+        b->setAutoDefault(false);
+        m_buttons.push_back(b);
+        return b;
+    };
+    m_add = makeButton("추가(&A)");
+    m_remove = makeButton("삭제(&D)");
+    m_up = makeButton("↑");
+    m_down = makeButton("↓");
+    m_properties = makeButton("등록 정보(&I)...");
+    m_edit = makeButton("주소록 수정(&E)...");
+
+    auto* left = new QVBoxLayout;
+    auto* sourceRow = new QHBoxLayout;
+    sourceRow->addWidget(new QLabel(QStringLiteral("주소록 폴더"), this));
+    sourceRow->addWidget(m_sources, 1);
+    left->addLayout(sourceRow);
+    left->addWidget(m_sourceList, 1);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(new QLabel(QStringLiteral("이름 입력"), this));
+    nameRow->addWidget(m_nameBox, 1);
+    left->addLayout(nameRow);
+    auto* leftButtons = new QHBoxLayout;
+    leftButtons->addWidget(m_properties);
+    leftButtons->addWidget(m_edit);
+    leftButtons->addStretch(1);
+    left->addLayout(leftButtons);
+
+    auto* middle = new QVBoxLayout;
+    middle->addStretch(1);
+    middle->addWidget(m_add);
+    middle->addWidget(m_remove);
+    middle->addSpacing(12);
+    middle->addWidget(m_up);
+    middle->addWidget(m_down);
+    middle->addStretch(1);
+    m_up->setVisible(v.reorder);
+    m_down->setVisible(v.reorder);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel(QString::fromUtf8(v.chosenTitle), this));
+    right->addWidget(m_chosenList, 1);
+    if (v.removeDelivered) {
+        m_removeDelivered = new QCheckBox(QStringLiteral("메모를 받은 사람은 '받을 사람 목록'에서 삭제 합니다."), this);
+        right->addWidget(m_removeDelivered);
+    }
+
+    auto* bottom = new QHBoxLayout;
+    if (v.orgChart) {
+        QPushButton* org = makeButton("조직도 보기");
+        org->setEnabled(bool(m_context.orgChartSource));
+        connect(org, &QPushButton::clicked, this, [this] { finish(PickerResult::OrgChart); });
+        bottom->addWidget(org);
+    }
+    bottom->addStretch(1);
+    if (v.send) {
+        m_default = makeButton("보내기(&S)");
+        connect(m_default, &QPushButton::clicked, this, [this] { finish(PickerResult::Send); });
+        bottom->addWidget(m_default);
+    }
+    if (v.keep) {
+        QPushButton* keep = makeButton("확인");
+        connect(keep, &QPushButton::clicked, this, [this] { finish(PickerResult::Kept); });
+        bottom->addWidget(keep);
+        if (!m_default) m_default = keep;
+    }
+    QPushButton* cancel = makeButton("취소");
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    bottom->addWidget(cancel);
+    m_default->setDefault(true);
+
+    auto* lists = new QHBoxLayout;
+    lists->addLayout(left, 3);
+    lists->addLayout(middle);
+    lists->addLayout(right, 3);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(lists, 1);
+    layout->addLayout(bottom);
+    resize(1000, 480);
+
+    connect(m_add, &QPushButton::clicked, this, &RecipientDialog::addSelected);
+    connect(m_remove, &QPushButton::clicked, this, &RecipientDialog::removeSelected);
+    connect(m_up, &QPushButton::clicked, this, &RecipientDialog::moveUp);
+    connect(m_down, &QPushButton::clicked, this, &RecipientDialog::moveDown);
+    connect(m_properties, &QPushButton::clicked, this, &RecipientDialog::showProperties);
+    connect(m_edit, &QPushButton::clicked, this, &RecipientDialog::editBook);
+    connect(m_sourceList, &QTreeWidget::itemDoubleClicked, this, [this] { addSelected(); });
+    connect(m_chosenList, &QTreeWidget::itemDoubleClicked, this, [this] { removeSelected(); });
+    connect(m_sourceList, &QTreeWidget::itemSelectionChanged, this, &RecipientDialog::updateButtons);
+    connect(m_chosenList, &QTreeWidget::itemSelectionChanged, this, &RecipientDialog::updateButtons);
+
+    buildSources();
+    fillChosenList();
+    updateButtons();
+}
+
+RecipientDialog::~RecipientDialog() = default;
+
+void RecipientDialog::buildSources() {
+    if (m_kind == PickerKind::OrgChartRecipients) {
+        if (m_context.orgChartSource)
+            if (std::unique_ptr<RecipientSource> chart = m_context.orgChartSource())
+                m_sourceObjects.push_back(std::move(chart));
+        m_current = m_sourceObjects.empty() ? -1 : 0;
+    } else {
+        abook::BookFolders& f = m_context.folders;
+        // Without the server there is no community to come back to.
+        if (!m_context.serverUse && f.useAddress1 == 2) {
+            f.useAddress1 = 0;
+            if (m_context.useAddressChanged) m_context.useAddressChanged(0);
+        }
+        const auto folderOf = [&](const std::filesystem::path& p) { return p.empty() ? f.dataFolder : p; };
+        const auto label = [](const std::filesystem::path& p) { return QString::fromStdString(p.string()); };
+        m_sourceObjects.push_back(std::make_unique<FolderSource>(label(folderOf(f.book1)), folderOf(f.book1)));
+        m_sourceObjects.push_back(std::make_unique<FolderSource>(label(folderOf(f.book2)), folderOf(f.book2)));
+        if (m_context.serverUse && m_context.communityFiles)
+            for (const std::filesystem::path& srv : m_context.communityFiles())
+                m_sourceObjects.push_back(std::make_unique<CommunitySource>(srv));
+        m_current = f.useAddress1 >= 0 && size_t(f.useAddress1) < m_sourceObjects.size() ? f.useAddress1 : -1;
+    }
+    for (const auto& s : m_sourceObjects) m_sources->addItem(s->label());
+    m_sources->setCurrentIndex(m_current);
+    m_sources->setEnabled(m_kind != PickerKind::OrgChartRecipients);
+    m_usable = m_current < 0 || loadSource();
+    connect(m_sources, &QComboBox::activated, this, &RecipientDialog::chooseSource);
+}
+
+bool RecipientDialog::loadSource() {
+    m_records.clear();
+    m_rows.clear();
+    RecipientSource* source = m_current >= 0 ? m_sourceObjects[size_t(m_current)].get() : nullptr;
+    if (source) {
+        std::optional<std::vector<abook::Record>> records = source->read();
+        if (!records) {
+            fillSourceList();
+            qt::ModalScope modal;
+            showMessage(source->failureText().toStdString(), PromptIcon::Warning);
+            return false;
+        }
+        m_records = std::move(*records);
+        m_rows = rowsFromRecords(m_records);
+        sortRows(m_rows);
+    }
+    fillSourceList();
+    return true;
+}
+
+void RecipientDialog::fillSourceList() {
+    const bool lastAccess = m_current >= 0 && m_sourceObjects[size_t(m_current)]->showsLastAccess();
+    m_sourceList->setColumnCount(lastAccess ? 5 : 4);
+    if (lastAccess) {
+        m_sourceList->headerItem()->setText(4, QStringLiteral("마지막 접속"));
+        m_sourceList->setColumnWidth(4, kColumnWidths[4]);
+    }
+    m_sourceList->clear();
+    const QStyle* style = QApplication::style();
+    for (const SourceRow& row : m_rows) {
+        auto* item = new QTreeWidgetItem(m_sourceList);
+        item->setText(0, fromCp949(row.name));
+        if (row.kind == SourceRow::Kind::Group) {
+            item->setText(1, QStringLiteral("[그룹]"));
+            item->setText(3, fromCp949(row.email));
+            item->setIcon(0, style->standardIcon(QStyle::SP_DirIcon));
+            continue;
+        }
+        item->setText(1, fromCp949(row.id));
+        item->setText(2, fromCp949(row.address));
+        item->setText(3, fromCp949(row.email));
+        if (lastAccess) item->setText(4, fromCp949(row.lastAccess));
+        // A person without an address cannot be chosen; it looks different.
+        item->setIcon(0, style->standardIcon(row.address.empty() ? QStyle::SP_MessageBoxWarning : QStyle::SP_FileIcon));
+    }
+    updateButtons();
+}
+
+void RecipientDialog::fillChosenList(std::optional<size_t> current) {
+    m_chosenList->clear();
+    for (const ChosenEntry& e : m_chosen.entries()) {
+        auto* item = new QTreeWidgetItem(m_chosenList);
+        item->setText(0, fromCp949(e.name));
+        item->setText(1, fromCp949(e.id));
+        item->setText(2, fromCp949(e.address));
+        item->setText(3, fromCp949(e.email));
+    }
+    if (current && *current < size_t(m_chosenList->topLevelItemCount())) {
+        QTreeWidgetItem* item = m_chosenList->topLevelItem(int(*current));
+        m_chosenList->setCurrentItem(item);
+        item->setSelected(true);
+        m_chosenList->scrollToItem(item);
+    }
+    updateButtons();
+}
+
+std::vector<size_t> RecipientDialog::selectedSourceRows() const {
+    std::vector<size_t> out;
+    for (int i = 0; i < m_sourceList->topLevelItemCount(); ++i)
+        if (m_sourceList->topLevelItem(i)->isSelected()) out.push_back(size_t(i));
+    return out;
+}
+
+std::vector<size_t> RecipientDialog::selectedChosen() const {
+    std::vector<size_t> out;
+    for (int i = 0; i < m_chosenList->topLevelItemCount(); ++i)
+        if (m_chosenList->topLevelItem(i)->isSelected()) out.push_back(size_t(i));
+    return out;
+}
+
+void RecipientDialog::updateButtons() {
+    const std::vector<size_t> source = selectedSourceRows();
+    m_add->setEnabled(!source.empty());
+    m_properties->setEnabled(source.size() == 1);
+    m_edit->setEnabled(m_current >= 0 && m_sourceObjects[size_t(m_current)]->folder() && bool(m_context.editBook));
+    const bool chosenSelected = !selectedChosen().empty();
+    m_remove->setEnabled(chosenSelected);
+    m_up->setEnabled(chosenSelected);
+    m_down->setEnabled(chosenSelected);
+    m_default->setEnabled(!m_chosen.empty());
+}
+
+void RecipientDialog::addSelected() {
+    const std::vector<size_t> selected = selectedSourceRows();
+    m_chosen.addRows(m_rows, selected);
+    for (size_t i : selected) m_sourceList->topLevelItem(int(i))->setSelected(false);
+    fillChosenList();
+}
+
+void RecipientDialog::removeSelected() {
+    m_chosen.remove(selectedChosen());
+    fillChosenList();
+}
+
+void RecipientDialog::moveUp() {
+    const std::vector<size_t> selected = selectedChosen();
+    if (selected.empty()) return;
+    fillChosenList(m_chosen.moveUp(selected.front()).value_or(selected.front()));
+}
+
+void RecipientDialog::moveDown() {
+    const std::vector<size_t> selected = selectedChosen();
+    if (selected.empty()) return;
+    fillChosenList(m_chosen.moveDown(selected.front()).value_or(selected.front()));
+}
+
+void RecipientDialog::nameEntered() {
+    const std::vector<size_t> matches = rowsNamed(m_rows, toCp949(m_nameBox->text()));
+    m_sourceList->clearSelection();
+    for (size_t i : matches) {
+        QTreeWidgetItem* item = m_sourceList->topLevelItem(int(i));
+        item->setSelected(true);
+        m_sourceList->scrollToItem(item);
+    }
+    addSelected();
+    m_nameBox->clear();
+}
+
+bool RecipientDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_nameBox && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Enter with a name adds the rows of that name; an empty box lets Enter reach the
+        // default button.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !m_nameBox->text().isEmpty()) {
+            nameEntered();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+int RecipientDialog::runDialog(QDialog& dialog) {
+    if (m_context.execDialog) return m_context.execDialog(dialog);
+    qt::ModalScope modal;
+    return dialog.exec();
+}
+
+void RecipientDialog::showProperties() {
+    const std::vector<size_t> selected = selectedSourceRows();
+    if (selected.size() != 1) return;
+    const SourceRow& row = m_rows[selected.front()];
+    abook::BookModel book;
+    book.mergeRecords(m_records);
+    if (row.kind == SourceRow::Kind::Group) {
+        abookui::GroupDialog dialog(book, book.findGroup(row.name), this);
+        dialog.showReadOnly();
+        runDialog(dialog);
+        return;
+    }
+    abookui::PersonDialog dialog(book, std::nullopt, abookui::PersonDialog::Variant::Person,
+                                 abookui::EditorContext::defaultAddressUsable, this);
+    dialog.setPerson({row.name, row.id, row.email, row.address, row.groups});
+    dialog.showReadOnly();
+    runDialog(dialog);
+}
+
+void RecipientDialog::editBook() {
+    if (m_current < 0 || !m_context.editBook) return;
+    const std::optional<std::filesystem::path> folder = m_sourceObjects[size_t(m_current)]->folder();
+    if (!folder) return;
+    m_context.editBook(*folder);
+    if (!loadSource()) reject();
+}
+
+void RecipientDialog::chooseSource(int index) {
+    if (index < 0 || size_t(index) >= m_sourceObjects.size() || m_kind == PickerKind::OrgChartRecipients) return;
+    m_current = index;
+    const int use = index < 2 ? index : 2;
+    m_context.folders.useAddress1 = use;
+    if (m_context.useAddressChanged) m_context.useAddressChanged(use);
+    // A folder that cannot be read closes the dialog, as at opening; a community only says so.
+    if (!loadSource() && m_sourceObjects[size_t(index)]->folder()) reject();
+}
+
+void RecipientDialog::finish(PickerResult result) {
+    if (result == PickerResult::Send && m_chosen.empty()) return;
+    m_result = result;
+    accept();
+}
+
+bool RecipientDialog::removeDelivered() const { return m_removeDelivered && m_removeDelivered->isChecked(); }
+
+void RecipientDialog::setRemoveDelivered(bool on) {
+    if (m_removeDelivered) m_removeDelivered->setChecked(on);
+}
+
+QPushButton* RecipientDialog::button(const QString& text) const {
+    for (QPushButton* b : m_buttons)
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+std::unique_ptr<RecipientDialog> runPicker(PickerKind kind, PickerContext context,
+                                           const std::vector<ChosenEntry>& chosen, bool removeDelivered,
+                                           QWidget* parent) {
+    auto run = context.execDialog;
+    auto dialog = std::make_unique<RecipientDialog>(kind, std::move(context), chosen, parent);
+    if (!dialog->usable()) return dialog;
+    dialog->setRemoveDelivered(removeDelivered);
+    if (run) {
+        run(*dialog);
+    } else {
+        qt::ModalScope modal;
+        dialog->exec();
+    }
+    return dialog;
+}
+
+} // namespace dm::picker

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+// Synchronising 1,000 desktop memos of 4 KB to an empty handheld, through both providers as the
+// sync service loads them, against copying the same bytes plainly, in the same run; prints the
+// ratio. Every memo write on both sides is flushed to the disk (as a power loss demands), so a
+// third measurement copies the bytes with one flush per file for comparison.
+#include "memo/memofile.h"
+#include "platform/atomicfile.h"
+#include "platform/device/deviceroot.h"
+#include "platform/fileutil.h"
+#include "sync/desktop/memoconvert.h"
+#include "testsupport/benchreporter.h"
+#include "tools/syncservice/syncengine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <iostream>
+#include <map>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace dm;
+
+namespace {
+
+constexpr int kMemos = 1000;
+
+struct Setup {
+    Setup() {
+        char pattern[] = "/tmp/dmsyncbench.XXXXXX";
+        root = mkdtemp(pattern);
+        home = root / "home";
+        fs::create_directories(home / "DeskTop");
+        setenv("DESKMEMO_HOME", home.c_str(), 1);
+        setenv("VANTREL_REGISTRY", (root / "registry").c_str(), 1);
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        // 4 KB memos: an RTF body of about 3.4 KB after the fixed records.
+        std::string text;
+        for (int i = 0; text.size() < 3400; ++i) text += "line " + std::to_string(i) + " of a memo with some words in it\\par ";
+        for (int i = 0; i < kMemos; ++i) {
+            memo::Memo m = sync::desktopDefaults(memo::BodyKind::Text);
+            m.header.id = Guid::create();
+            m.header.flags = 0x101;
+            m.header.created = 45000 + i;
+            m.header.modified = 45000 + i;
+            m.body = "{\\rtf1\\ansi\\ansicpg949 memo " + std::to_string(i) + " " + text + "}";
+            char name[32];
+            std::snprintf(name, sizeof name, "DRP%X.DRD", i + 1);
+            writeFileAtomically(home / "DeskTop" / name, memo::serializeMemo(m));
+            bytes += fs::file_size(home / "DeskTop" / name);
+        }
+    }
+    ~Setup() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    // A fresh, empty handheld with the providers registered, and no replication state.
+    void freshDevice(int round) {
+        device = root / ("device" + std::to_string(round));
+        setenv("DESKMEMO_DEVICE_ROOT", device.c_str(), 1);
+        std::error_code ec;
+        fs::remove_all(home / ".deskmemo-sync", ec);
+        reg::Store registry(reg::Store::defaultFolder());
+        std::string error;
+        if (!syncservice::registerAll(registry, "/bin/true", SYNCPROV_LIBRARY, DEVSYNC_LIBRARY, error)) std::cerr << error << "\n";
+    }
+    fs::path root, home, device;
+    uintmax_t bytes = 0;
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+void BM_SyncToEmptyHandheld(benchmark::State& state) {
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        setup().freshDevice(round++);
+        std::string error;
+        reg::Store registry(reg::Store::defaultFolder());
+        auto desktop = syncservice::DesktopProvider::load(registry, error);
+        auto device = syncservice::DeviceProvider::load(error);
+        syncservice::EngineOptions options;
+        options.stateFile = setup().home / ".deskmemo-sync" / "bench.state";
+        state.ResumeTiming();
+        syncservice::SyncSummary s = syncservice::synchronise(*desktop, *device, options);
+        if (!s.ok || s.sent != kMemos)
+            state.SkipWithError(("sync failed: sent " + std::to_string(s.sent) + ", skipped " + std::to_string(s.skipped) + " " + s.error).c_str());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(setup().bytes));
+}
+BENCHMARK(BM_SyncToEmptyHandheld)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void copyPlainly(benchmark::State& state, bool flush) {
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path target = setup().root / ("copy" + std::to_string(round++) + (flush ? "f" : ""));
+        fs::create_directories(target);
+        state.ResumeTiming();
+        for (const std::string& name : listMatchingFiles(setup().home / "DeskTop", "DR*.DRD")) {
+            std::string bytes;
+            readWholeFile(setup().home / "DeskTop" / name, bytes);
+            const int fd = ::open((target / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) state.SkipWithError("copy failed");
+            if (flush) ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(setup().bytes));
+}
+void BM_CopyPlainly(benchmark::State& state) { copyPlainly(state, false); }
+void BM_CopyFlushingEachFile(benchmark::State& state) { copyPlainly(state, true); }
+BENCHMARK(BM_CopyPlainly)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CopyFlushingEachFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    setup();
+    dm::test::TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double sync = reporter.time("BM_SyncToEmptyHandheld"), plain = reporter.time("BM_CopyPlainly"),
+                 flushing = reporter.time("BM_CopyFlushingEachFile");
+    if (sync > 0 && plain > 0)
+        std::cout << "sync/plain copy ratio for " << kMemos << " memos of 4 KB: " << sync / plain << "\n";
+    if (sync > 0 && flushing > 0) std::cout << "sync/copy flushing each file ratio: " << sync / flushing << "\n";
+    benchmark::Shutdown();
+    return 0;
+}
