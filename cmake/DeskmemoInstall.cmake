@@ -14,8 +14,9 @@ set(DM_PROGRAM_RPATH "$ORIGIN/${dm_bin_to_lib}")
 
 # Every program and shared library a person runs or a program loads; targets that a
 # configuration does not build (GUI off, later modules) are skipped.
-set(DM_INSTALL_PROGRAMS deskmemo memotool pocketmemo todayhost deskmemo-updater deskmemo-dirserver)
-set(DM_INSTALL_LIBRARIES prompter netcomp updatesvc calendarlib supportlib supportui memoutil todaymemo filterhost vlimgman radozade)
+set(DM_INSTALL_PROGRAMS deskmemo memotool pocketmemo todayhost deskmemo-updater deskmemo-dirserver deskmemo-sync)
+set(DM_INSTALL_LIBRARIES prompter netcomp updatesvc calendarlib supportlib supportui memoutil todaymemo filterhost
+  vlimgman radozade syncprov devsync)
 
 # dm_install_each(KIND DESTINATION RPATH TARGET...): installs each target that exists.
 function(dm_install_each kind destination rpath)
@@ -29,10 +30,13 @@ endfunction()
 dm_install_each(RUNTIME ${CMAKE_INSTALL_BINDIR} "${DM_PROGRAM_RPATH}" ${DM_INSTALL_PROGRAMS})
 dm_install_each(LIBRARY ${DM_INSTALL_PRIVATE_LIBDIR} "$ORIGIN" ${DM_INSTALL_LIBRARIES})
 
-# todayhost looks for the Today item it loads by name in the private folder when installed.
-if(TARGET todayhost)
-  target_compile_definitions(todayhost PRIVATE DM_INSTALLED_LIBDIR="${dm_bin_to_lib}")
-endif()
+# todayhost looks for the Today item it loads, deskmemo-sync for the providers it registers, by
+# name in the private folder when installed.
+foreach(program todayhost deskmemo-sync)
+  if(TARGET ${program})
+    target_compile_definitions(${program} PRIVATE DM_INSTALLED_LIBDIR="${dm_bin_to_lib}")
+  endif()
+endforeach()
 
 set(dm_data ${PROJECT_SOURCE_DIR}/data)
 set(DM_APP_ID org.deskmemo.deskmemo)
@@ -59,7 +63,7 @@ if(NOT DM_HELP2MAN)
   message(WARNING "help2man not found: no man pages (scripts/deps.sh installs it)")
   return()
 endif()
-foreach(program deskmemo memotool todayhost)
+foreach(program deskmemo memotool todayhost pocketmemo deskmemo-updater deskmemo-dirserver deskmemo-sync)
   if(NOT TARGET ${program})
     continue()
   endif()

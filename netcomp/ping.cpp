@@ -126,7 +126,8 @@ bool EchoExchange::receive() {
                                   : from.sin_addr.s_addr == target.sin_addr.s_addr &&
                                         icmp::isDatagramEchoReply(buffer, size_t(got), kDatagramSequence);
         if (answer) {
-            finish(m_raw ? 1 : int(nowMs() - m_startMs));
+            m_roundTripMs = int(nowMs() - m_startMs);
+            finish(m_raw ? 1 : m_roundTripMs);
             return true;
         }
     }

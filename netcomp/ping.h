@@ -48,6 +48,9 @@ public:
     bool finished() const { return m_finished; }
     // Datagram socket: the round trip in ms; raw socket: 1; no answer -1; no raw socket -2.
     int result() const { return m_result; }
+    // The time from sending to the answer in ms, on either socket; -1 without an answer. (The
+    // raw socket's result() is 1 whatever the time, as the blocking ping reports it.)
+    int roundTripMs() const { return m_roundTripMs; }
 
 private:
     void finish(int result);
@@ -56,6 +59,7 @@ private:
     bool m_raw = false;
     bool m_finished = false;
     int m_result = -1;
+    int m_roundTripMs = -1;
     IPv4 m_target{};
     uint16_t m_identifier = 0;
     long long m_startMs = 0;

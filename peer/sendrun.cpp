@@ -2,6 +2,7 @@
 #include "peer/sendrun.h"
 
 #include "peer/addressing.h"
+#include "peer/circular.h"
 #include "peer/wire.h"
 
 namespace dm::peer {
@@ -71,7 +72,7 @@ void SendRun::pingAnswered(bool answered) {
     const RunRecipient& r = m_pending.front();
     if (answered) {
         m_action = {Action::Kind::Connect, r.address, {}};
-    } else if (m_options.askOnFailure && !m_options.quiet) {
+    } else if ((m_options.askOnFailure || m_options.circularHop) && !m_options.quiet) {
         ask(Waiting::PingQuestion, fillIn(sendtext::kNotPresent, {nameOf(r), addressOf(r)}), PromptButtons::OkCancel,
             PromptIcon::Stop);
     } else {
@@ -86,6 +87,9 @@ void SendRun::connected(bool ok) {
         m_status = fillIn(sendtext::kWaiting, {nameOf(r)});
         advance();
         m_action = {Action::Kind::Transfer, r.address, {}};
+    } else if (m_options.circularHop && !m_options.quiet) {
+        ask(Waiting::RetryQuestion, fillIn(circulartext::kRetryHop, {nameOf(r), addressOf(r)}), PromptButtons::YesNo,
+            PromptIcon::Question);
     } else if (m_options.askOnFailure && !m_options.quiet) {
         ask(Waiting::RetryQuestion, fillIn(sendtext::kRetry, {nameOf(r), addressOf(r)}), PromptButtons::YesNoCancel,
             PromptIcon::Question);

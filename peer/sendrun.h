@@ -61,6 +61,10 @@ struct RunOptions {
     // forwarding and the outbox run this way: nobody may be at the desk to answer, and one
     // unanswered message box must not hold back the other recipients.
     bool quiet = false;
+    // One hop of a circular: a hop without a ping answer is told so, and one that cannot be
+    // connected to is asked about retrying ("'%s(%s)'의 네트워크에 이상이 ..."), every time,
+    // whatever askOnFailure says: a circular stops at this hop, so the user must know.
+    bool circularHop = false;
 };
 
 // How the run ended for one recipient.

@@ -7,6 +7,7 @@
 #include "pocket/pocketframe.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 #include <cstdlib>
 #include <ctime>
@@ -17,6 +18,11 @@ int main(int argc, char** argv) {
     QApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pocketmemo"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("The handheld's memo program, on the handheld folder named by DESKMEMO_DEVICE_ROOT."));
+    parser.addHelpOption();
+    parser.process(app); // --help prints and ends; an unknown option is reported and ends
     std::srand(unsigned(std::time(nullptr))); // random pen colours
 
     dm::qt::QtPrompter prompter(QStringLiteral("deskmemo"));

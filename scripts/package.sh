@@ -114,7 +114,7 @@ fail() {
   exit 1
 }
 bin=$scratch/usr/bin
-for program in deskmemo memotool; do
+for program in deskmemo memotool pocketmemo todayhost deskmemo-updater deskmemo-dirserver deskmemo-sync; do
   [ -x "$bin/$program" ] || fail "$program is not installed"
   zcat "$scratch/usr/share/man/man1/$program.1.gz" 2>/dev/null | grep -q '^\.SH OPTIONS\|^\.SH DESCRIPTION' ||
     fail "no man page for $program"
@@ -131,6 +131,11 @@ unset LD_LIBRARY_PATH
 export ASAN_OPTIONS=detect_leaks=0
 "$bin/memotool" --help | grep -q '^usage: memotool' || fail "the installed memotool --help printed no usage"
 "$bin/deskmemo" --version | grep -qF "$version" || fail "deskmemo --version does not name version $version"
+# The sync service registers the providers installed with it, not the ones of the build tree.
+registry=$work/registry
+VANTREL_REGISTRY=$registry DESKMEMO_DEVICE_ROOT=$work/device "$bin/deskmemo-sync" --register ||
+  fail "the installed deskmemo-sync --register failed"
+grep -rqF "$scratch/usr/lib/" "$registry" || fail "deskmemo-sync registered providers outside the scratch root"
 # Every library the installed programs link resolves, and the private ones from the scratch root.
 for elf in "$bin"/*; do
   ! ldd "$elf" | grep -q 'not found' || fail "$elf: $(ldd "$elf" | grep 'not found')"

@@ -31,7 +31,7 @@ struct Desktop {
     std::unique_ptr<qt::ChatDesk> desk;
     QString address;
     int sounds = 0;
-    std::optional<qt::Invitee> invitee;
+    std::vector<qt::Invitee> invitees;
     QString captureFile;
 
     qt::ChatWindow& window() const { return *desk->window(); }
@@ -61,7 +61,7 @@ protected:
                 env.settings = &d.settings;
                 env.ownAddress = d.address;
                 env.chatPort = port;
-                env.chooseInvitee = [&d](QWidget*) { return d.invitee; };
+                env.chooseInvitees = [&d](QWidget*) { return d.invitees; };
                 env.chooseCaptureFile = [&d](QWidget*) { return d.captureFile; };
                 d.desk = std::make_unique<qt::ChatDesk>(env);
                 d.desk->setInvitationSound([&d] { ++d.sounds; });
@@ -131,8 +131,8 @@ TEST_F(Desks, ThreeTalkWhisperLockOutTheFourthThenInviteIt) {
 
     // The fourth steps away; an invitation finds its list "대화 초청 요청".
     d.window().goAway();
-    d.invitee.reset();
-    a.invitee = qt::Invitee{cp("별"), address(3)};
+    d.invitees.clear();
+    a.invitees = {qt::Invitee{cp("별"), address(3)}};
     a.window().invite();
     ASSERT_TRUE(spinUntil([&] { return d.desk->invitationDialog() && d.desk->invitationDialog()->isVisible(); }, 5000));
     EXPECT_EQ(d.sounds, 1);

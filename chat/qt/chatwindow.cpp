@@ -414,25 +414,27 @@ void ChatWindow::changeConnection() {
 
 void ChatWindow::invite() {
     if (!connected()) return showMessage(text::kConnectFirst, PromptIcon::Warning);
-    std::optional<Invitee> who;
-    if (m_env.chooseInvitee) {
-        who = m_env.chooseInvitee(this);
+    std::vector<Invitee> people;
+    if (m_env.chooseInvitees) {
+        people = m_env.chooseInvitees(this);
     } else {
         ConnectDialog dialog({}, {}, this, QStringLiteral("초대 선택"));
         if (runDialog(dialog) == QDialog::Accepted)
-            who = Invitee{cp949::fromUtf8(dialog.name().toStdString()), cp949::fromUtf8(dialog.address().toStdString())};
+            people.push_back({cp949::fromUtf8(dialog.name().toStdString()), cp949::fromUtf8(dialog.address().toStdString())});
     }
-    if (!who || who->address.empty()) return;
-    Invitation inv{ownName(), m_env.ownAddress.toStdString(), m_roomName, m_roomAddress};
-    if (m_env.settings->checkPing && m_env.ping) {
-        m_env.ping(who->address, [self = QPointer<ChatWindow>(this), inv, person = *who](bool answered) {
-            if (!self) return;
-            if (!answered) return showMessage(text::kNoPeer, PromptIcon::Warning);
-            self->sendInvitation(inv, person);
-        });
-        return;
+    const Invitation inv{ownName(), m_env.ownAddress.toStdString(), m_roomName, m_roomAddress};
+    for (const Invitee& who : people) {
+        if (who.address.empty()) continue;
+        if (m_env.settings->checkPing && m_env.ping) {
+            m_env.ping(who.address, [self = QPointer<ChatWindow>(this), inv, who](bool answered) {
+                if (!self) return;
+                if (!answered) return showMessage(text::kNoPeer, PromptIcon::Warning);
+                self->sendInvitation(inv, who);
+            });
+            continue;
+        }
+        sendInvitation(inv, who);
     }
-    sendInvitation(inv, *who);
 }
 
 void ChatWindow::sendInvitation(const Invitation& inv, const Invitee& invitee) {

@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 #include <string>
 
 class QAction;
@@ -56,7 +57,8 @@ struct ChatEnvironment {
     QString ownAddress;                     // dotted; client sockets bind to it
     quint16 chatPort = 9712;
     Pinger ping; // CheckPing's echo (ChatDesk gives the ICMP echo when none is set)
-    std::function<std::optional<Invitee>(QWidget*)> chooseInvitee; // "초대 선택" (default: address and name typed in)
+    // "초대 선택": the people to invite, none when cancelled (default: an address and name typed in).
+    std::function<std::vector<Invitee>(QWidget*)> chooseInvitees;
     std::function<QString(QWidget*)> chooseCaptureFile;            // "갈무리 파일 저장"
     std::function<QString(QWidget*)> chooseIconFile;               // "아이콘 파일 선택"
     std::function<std::optional<QFont>(QWidget*, const QFont&)> chooseFont;

@@ -21,9 +21,9 @@ std::vector<SourceRow> rowsFromRecords(const std::vector<abook::Record>& records
                     row.name = r.name;
                     row.email = r.description;
                 } else if constexpr (std::is_same_v<R, abook::PersonRecord>) {
-                    row = {SourceRow::Kind::Person, r.name, r.id, r.address, r.email, {}, r.groups};
+                    row = {SourceRow::Kind::Person, r.name, r.id, r.address, r.email, {}, r.groups, {}, {}};
                 } else {
-                    row = {SourceRow::Kind::Directory, r.name, r.id, r.address, r.email, r.lastAccess, {}};
+                    row = {SourceRow::Kind::Directory, r.name, r.id, r.address, r.email, r.lastAccess, {}, {}, {}};
                 }
                 rows.push_back(std::move(row));
             },
@@ -90,6 +90,7 @@ size_t ChosenList::addRows(const std::vector<SourceRow>& rows, const std::vector
     for (size_t index : selected) {
         if (index >= rows.size()) continue;
         const SourceRow& row = rows[index];
+        if (opensListing(row)) continue;
         if (row.kind != SourceRow::Kind::Group) {
             addPerson(row);
             continue;

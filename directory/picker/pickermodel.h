@@ -17,7 +17,10 @@ namespace dm::picker {
 
 // One row of a source list. Texts are CP949 bytes as the book stores them.
 struct SourceRow {
-    enum class Kind { Group, Person, Directory };
+    // Group, Person and Directory come from records (kinds 1, 2 and 3); ParentGroup and
+    // Subgroup are the organisation chart's "[name]" and "<name>" rows, which open that group
+    // and are never chosen.
+    enum class Kind { Group, Person, Directory, ParentGroup, Subgroup };
     Kind kind = Kind::Person;
     std::string name;
     std::string id;      // "[그룹]" is shown for groups, not stored here
@@ -25,6 +28,8 @@ struct SourceRow {
     std::string email;   // e-mail or description (a group's description)
     std::string lastAccess;          // directory rows
     std::vector<std::string> groups; // person rows: the groups the person belongs to
+    std::string shown;      // the text of the name column when it is not `name` (chart people)
+    std::string department; // chart people
     friend bool operator==(const SourceRow&, const SourceRow&) = default;
 };
 
@@ -39,6 +44,10 @@ std::vector<SourceRow> rowsFromRecords(const std::vector<abook::Record>& records
 // Groups first; then rows with an address before rows without; within each, by name ignoring
 // case (names compare in character order, so Hangul names sort as in the dictionary).
 void sortRows(std::vector<SourceRow>& rows);
+// Whether a row opens another listing of its source instead of being chosen.
+inline bool opensListing(const SourceRow& row) {
+    return row.kind == SourceRow::Kind::ParentGroup || row.kind == SourceRow::Kind::Subgroup;
+}
 // The rows whose name is exactly `name`.
 std::vector<size_t> rowsNamed(const std::vector<SourceRow>& rows, std::string_view name);
 
@@ -56,7 +65,8 @@ public:
     // Adds an entry unless its address is empty or already chosen (exact text).
     bool add(const ChosenEntry& entry);
     // Adds the chosen rows of `rows`: a person or directory row as itself, a group row as every
-    // person row of `rows` that belongs to it (exact group name). Returns how many were added.
+    // person row of `rows` that belongs to it (exact group name); chart group rows add nobody.
+    // Returns how many were added.
     size_t addRows(const std::vector<SourceRow>& rows, const std::vector<size_t>& selected);
     void remove(std::vector<size_t> indexes);
     // Moves an entry one place; returns its new index (nullopt when it cannot move).

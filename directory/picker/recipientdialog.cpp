@@ -72,6 +72,22 @@ QTreeWidget* makeList(QWidget* parent, bool lastAccess) {
 
 // ---- Sources ---------------------------------------------------------------------------------
 
+void RecipientSource::load() {
+    SourceReport report;
+    if (std::optional<std::vector<abook::Record>> records = read()) {
+        SourceListing listing;
+        listing.rows = rowsFromRecords(*records);
+        sortRows(listing.rows);
+        listing.records = std::move(*records);
+        report.listing = std::move(listing);
+    } else {
+        report.listing = SourceListing{};
+        report.message = failureText();
+        report.failed = true;
+    }
+    emit reported(report);
+}
+
 FolderSource::FolderSource(QString label, std::filesystem::path folder)
     : m_label(std::move(label)), m_folder(std::move(folder)) {}
 
@@ -102,6 +118,7 @@ QString CommunitySource::failureText() const { return QStringLiteral("서버 주
 RecipientDialog::RecipientDialog(PickerKind kind, PickerContext context, const std::vector<ChosenEntry>& chosen,
                                  QWidget* parent)
     : QDialog(parent), m_kind(kind), m_context(std::move(context)), m_chosen(chosen) {
+    qRegisterMetaType<SourceReport>();
     const Variant v = variantOf(kind);
     setWindowTitle(QString::fromUtf8(v.title));
 
@@ -123,12 +140,51 @@ RecipientDialog::RecipientDialog(PickerKind kind, PickerContext context, const s
     m_properties = makeButton("등록 정보(&I)...");
     m_edit = makeButton("주소록 수정(&E)...");
 
+    // Sources that search (the organisation chart) get a search row, a status line and a way
+    // to stop a request that takes long.
+    m_searchRow = new QWidget(this);
+    auto* searchRow = new QHBoxLayout(m_searchRow);
+    searchRow->setContentsMargins(0, 0, 0, 0);
+    m_searchBox = new QLineEdit(m_searchRow);
+    m_searchBox->setMaxLength(64);
+    m_searchBox->installEventFilter(this);
+    auto* byName = new QPushButton(QStringLiteral("이름 찾기(&F)"), m_searchRow);
+    auto* byDepartment = new QPushButton(QStringLiteral("부서 찾기(&G)"), m_searchRow);
+    auto* top = new QPushButton(QStringLiteral("조직도 처음(&T)"), m_searchRow);
+    for (QPushButton* b : {byName, byDepartment, top}) {
+        b->setAutoDefault(false);
+        m_buttons.push_back(b);
+    }
+    searchRow->addWidget(m_searchBox, 1);
+    searchRow->addWidget(byName);
+    searchRow->addWidget(byDepartment);
+    searchRow->addWidget(top);
+    m_searchRow->hide();
+    m_status = new QLabel(this);
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->hide();
+    m_stop = makeButton("중지");
+    m_stop->hide();
+    connect(byName, &QPushButton::clicked, this, [this] { search(RecipientSource::SearchBy::Name); });
+    connect(byDepartment, &QPushButton::clicked, this, [this] { search(RecipientSource::SearchBy::Department); });
+    connect(top, &QPushButton::clicked, this, [this] {
+        if (RecipientSource* s = currentSource()) s->load();
+    });
+    connect(m_stop, &QPushButton::clicked, this, [this] {
+        if (RecipientSource* s = currentSource()) s->abandon();
+    });
+
     auto* left = new QVBoxLayout;
     auto* sourceRow = new QHBoxLayout;
     sourceRow->addWidget(new QLabel(QStringLiteral("주소록 폴더"), this));
     sourceRow->addWidget(m_sources, 1);
     left->addLayout(sourceRow);
     left->addWidget(m_sourceList, 1);
+    left->addWidget(m_searchRow);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_stop);
+    left->addLayout(statusRow);
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(new QLabel(QStringLiteral("이름 입력"), this));
     nameRow->addWidget(m_nameBox, 1);
@@ -197,7 +253,7 @@ RecipientDialog::RecipientDialog(PickerKind kind, PickerContext context, const s
     connect(m_down, &QPushButton::clicked, this, &RecipientDialog::moveDown);
     connect(m_properties, &QPushButton::clicked, this, &RecipientDialog::showProperties);
     connect(m_edit, &QPushButton::clicked, this, &RecipientDialog::editBook);
-    connect(m_sourceList, &QTreeWidget::itemDoubleClicked, this, [this] { addSelected(); });
+    connect(m_sourceList, &QTreeWidget::itemDoubleClicked, this, &RecipientDialog::activateRow);
     connect(m_chosenList, &QTreeWidget::itemDoubleClicked, this, [this] { removeSelected(); });
     connect(m_sourceList, &QTreeWidget::itemSelectionChanged, this, &RecipientDialog::updateButtons);
     connect(m_chosenList, &QTreeWidget::itemSelectionChanged, this, &RecipientDialog::updateButtons);
@@ -207,7 +263,19 @@ RecipientDialog::RecipientDialog(PickerKind kind, PickerContext context, const s
     updateButtons();
 }
 
-RecipientDialog::~RecipientDialog() = default;
+RecipientDialog::~RecipientDialog() {
+    // A request under way ends with the dialog (its answer would find nobody).
+    for (const auto& s : m_sourceObjects) {
+        s->disconnect(this);
+        s->abandon();
+    }
+}
+
+RecipientSource* RecipientDialog::currentSource() const {
+    return m_current >= 0 ? m_sourceObjects[size_t(m_current)].get() : nullptr;
+}
+
+QString RecipientDialog::statusText() const { return m_status->text(); }
 
 void RecipientDialog::buildSources() {
     if (m_kind == PickerKind::OrgChartRecipients) {
@@ -231,7 +299,15 @@ void RecipientDialog::buildSources() {
                 m_sourceObjects.push_back(std::make_unique<CommunitySource>(srv));
         m_current = f.useAddress1 >= 0 && size_t(f.useAddress1) < m_sourceObjects.size() ? f.useAddress1 : -1;
     }
-    for (const auto& s : m_sourceObjects) m_sources->addItem(s->label());
+    for (const auto& s : m_sourceObjects) {
+        m_sources->addItem(s->label());
+        RecipientSource* source = s.get();
+        connect(source, &RecipientSource::reported, this,
+                [this, source](const SourceReport& report) { takeReport(source, report); });
+        connect(source, &RecipientSource::busyChanged, this, [this, source](bool busy) {
+            if (source == currentSource()) m_stop->setVisible(busy);
+        });
+    }
     m_sources->setCurrentIndex(m_current);
     m_sources->setEnabled(m_kind != PickerKind::OrgChartRecipients);
     m_usable = m_current < 0 || loadSource();
@@ -241,26 +317,66 @@ void RecipientDialog::buildSources() {
 bool RecipientDialog::loadSource() {
     m_records.clear();
     m_rows.clear();
-    RecipientSource* source = m_current >= 0 ? m_sourceObjects[size_t(m_current)].get() : nullptr;
-    if (source) {
-        std::optional<std::vector<abook::Record>> records = source->read();
-        if (!records) {
-            fillSourceList();
-            qt::ModalScope modal;
-            showMessage(source->failureText().toStdString(), PromptIcon::Warning);
-            return false;
-        }
-        m_records = std::move(*records);
-        m_rows = rowsFromRecords(m_records);
-        sortRows(m_rows);
-    }
+    m_status->clear();
+    m_loadFailed = false;
+    RecipientSource* source = currentSource();
+    m_searchRow->setVisible(source && source->searches());
+    m_status->setVisible(source && source->searches());
+    m_stop->hide();
     fillSourceList();
-    return true;
+    // A source read on the spot has reported (and told its failure) when load() returns.
+    if (source) source->load();
+    return !m_loadFailed;
+}
+
+void RecipientDialog::takeReport(RecipientSource* source, const SourceReport& report) {
+    if (source != currentSource()) return; // a source no longer shown
+    if (report.failed) m_loadFailed = true;
+    if (!report.status.isNull()) {
+        m_status->setText(report.status);
+        m_status->show();
+    }
+    m_stop->setVisible(source->busy());
+    if (report.listing) {
+        m_rows = report.listing->rows;
+        m_records = report.listing->records;
+        fillSourceList();
+    }
+    if (!report.message.isEmpty()) {
+        qt::ModalScope modal;
+        showMessage(report.message.toStdString(), PromptIcon::Warning);
+    }
+}
+
+void RecipientDialog::activateRow(QTreeWidgetItem* item) {
+    const int index = m_sourceList->indexOfTopLevelItem(item);
+    if (index < 0 || size_t(index) >= m_rows.size()) return;
+    if (opensListing(m_rows[size_t(index)])) {
+        if (RecipientSource* s = currentSource()) s->open(m_rows[size_t(index)]);
+        return;
+    }
+    addSelected();
+}
+
+void RecipientDialog::search(RecipientSource::SearchBy by) {
+    RecipientSource* source = currentSource();
+    if (!source || !source->searches()) return;
+    const QString text = m_searchBox->text().trimmed();
+    if (text.isEmpty()) {
+        m_searchBox->setFocus(); // an empty field only takes the focus
+        return;
+    }
+    source->search(by, text);
 }
 
 void RecipientDialog::fillSourceList() {
-    const bool lastAccess = m_current >= 0 && m_sourceObjects[size_t(m_current)]->showsLastAccess();
+    const RecipientSource* source = currentSource();
+    const bool lastAccess = source && source->showsLastAccess();
+    const bool department = source && source->showsDepartment();
     m_sourceList->setColumnCount(lastAccess ? 5 : 4);
+    m_sourceList->headerItem()->setText(1, department ? QStringLiteral("부서") : QStringLiteral("ID"));
+    // Chart rows carry the position and group names in the name column.
+    m_sourceList->setColumnWidth(0, department ? 160 : kColumnWidths[0]);
     if (lastAccess) {
         m_sourceList->headerItem()->setText(4, QStringLiteral("마지막 접속"));
         m_sourceList->setColumnWidth(4, kColumnWidths[4]);
@@ -269,14 +385,21 @@ void RecipientDialog::fillSourceList() {
     const QStyle* style = QApplication::style();
     for (const SourceRow& row : m_rows) {
         auto* item = new QTreeWidgetItem(m_sourceList);
-        item->setText(0, fromCp949(row.name));
+        item->setText(0, fromCp949(row.shown.empty() ? row.name : row.shown));
+        if (opensListing(row)) {
+            const bool parent = row.kind == SourceRow::Kind::ParentGroup;
+            item->setText(0, (parent ? QStringLiteral("[") : QStringLiteral("<")) + fromCp949(row.name) +
+                                 (parent ? QStringLiteral("]") : QStringLiteral(">")));
+            item->setIcon(0, style->standardIcon(parent ? QStyle::SP_FileDialogToParent : QStyle::SP_DirIcon));
+            continue;
+        }
         if (row.kind == SourceRow::Kind::Group) {
             item->setText(1, QStringLiteral("[그룹]"));
             item->setText(3, fromCp949(row.email));
             item->setIcon(0, style->standardIcon(QStyle::SP_DirIcon));
             continue;
         }
-        item->setText(1, fromCp949(row.id));
+        item->setText(1, fromCp949(department ? row.department : row.id));
         item->setText(2, fromCp949(row.address));
         item->setText(3, fromCp949(row.email));
         if (lastAccess) item->setText(4, fromCp949(row.lastAccess));
@@ -376,6 +499,14 @@ bool RecipientDialog::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    // Enter in the search field searches by name and never reaches the default button.
+    if (watched == m_searchBox && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            search(RecipientSource::SearchBy::Name);
+            return true;
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -414,6 +545,7 @@ void RecipientDialog::editBook() {
 
 void RecipientDialog::chooseSource(int index) {
     if (index < 0 || size_t(index) >= m_sourceObjects.size() || m_kind == PickerKind::OrgChartRecipients) return;
+    if (RecipientSource* previous = currentSource(); previous && index != m_current) previous->abandon();
     m_current = index;
     const int use = index < 2 ? index : 2;
     m_context.folders.useAddress1 = use;

@@ -2,8 +2,9 @@
 // The dialogs in which a user chooses people: "받을 사람 지정" (a memo's recipients), its
 // organisation-chart form, "회람 대상 지정" (a circular's route) and "초대 선택" (a chat
 // invitation). One dialog with a variant: a source list on the left (an address-book folder or
-// a directory community, chosen in "주소록 폴더"), the chosen list on the right, the name box,
-// adding persons and whole groups, ordering, properties and the results.
+// a directory community, chosen in "주소록 폴더", or the organisation chart with its search row,
+// status line and "중지"), the chosen list on the right, the name box, adding persons and whole
+// groups, ordering, properties and the results.
 #pragma once
 
 #include "directory/addressbook/bookfolder.h"
@@ -21,24 +22,65 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace dm::picker {
 
-// Where the rows of the source list come from.
-class RecipientSource {
+// What a source lists: rows in the order shown, and the address-book records behind them (the
+// properties dialogs find a group's members there; empty where there are none).
+struct SourceListing {
+    std::vector<SourceRow> rows;
+    std::vector<abook::Record> records;
+};
+
+// What a source tells the dialog about a listing.
+struct SourceReport {
+    std::optional<SourceListing> listing; // the new rows; none: the rows shown stay
+    QString status;                       // the status line below the list; null: unchanged
+    QString message;                      // a message box to show, or empty
+    bool failed = false;                  // the source could not be listed
+};
+
+// Where the rows of the source list come from. A source lists when asked and tells what it
+// found through reported(): a file read on the spot reports before load() returns, a server
+// request reports later, so the dialog never waits. Only the latest request of a source
+// reports; abandon() (and the source's end) gives it up.
+class RecipientSource : public QObject {
+    Q_OBJECT
 public:
-    virtual ~RecipientSource() = default;
+    enum class SearchBy { Name, Department };
+
     virtual QString label() const = 0; // the entry of "주소록 폴더"
     // An address-book folder (the book can be edited from the dialog) or something else.
     virtual std::optional<std::filesystem::path> folder() const { return std::nullopt; }
     virtual bool showsLastAccess() const { return false; }
-    // The records, in file order; nullopt when the source cannot be read.
-    virtual std::optional<std::vector<abook::Record>> read() = 0;
+    virtual bool showsDepartment() const { return false; } // a "부서" column in place of "ID"
+    virtual bool searches() const { return false; }       // by name and by department
+
+    // Lists the source. The default reads the records on the spot (read()) and sorts the rows.
+    virtual void load();
+    // Opens a row for which opensListing() holds (the chart's parent or subgroup).
+    virtual void open(const SourceRow& /*row*/) {}
+    // Searches the source; `text` is not empty.
+    virtual void search(SearchBy /*by*/, const QString& /*text*/) {}
+    // Gives up the request under way; nothing is reported for it.
+    virtual void abandon() {}
+    // Whether a request is under way (busyChanged() tells when that changes).
+    virtual bool busy() const { return false; }
+
+    // The records, in file order; nullopt when the source cannot be read (sources read on the
+    // spot).
+    virtual std::optional<std::vector<abook::Record>> read() { return std::nullopt; }
     // Told when read() fails.
-    virtual QString failureText() const = 0;
+    virtual QString failureText() const { return {}; }
+
+signals:
+    void reported(const dm::picker::SourceReport& report);
+    void busyChanged(bool busy);
 };
 
 // An address-book folder: VelPad.hdr (or the earlier product's book), read as readers do.
@@ -89,7 +131,8 @@ struct PickerContext {
     // The ".srv" files of the communities while logged on to the directory server (empty
     // otherwise); the directory client provides them.
     std::function<std::vector<std::filesystem::path>()> communityFiles;
-    // The organisation chart, for PickerKind::OrgChartRecipients (the directory client).
+    // The organisation chart, for PickerKind::OrgChartRecipients (the directory client); the
+    // dialog owns what it returns.
     std::function<std::unique_ptr<RecipientSource>()> orgChartSource;
     // UseAddress1 changed with the source chosen (0, 1, or 2 for a community).
     std::function<void(int useAddress1)> useAddressChanged;
@@ -121,6 +164,9 @@ public:
     QTreeWidget* sourceList() const { return m_sourceList; }
     QTreeWidget* chosenList() const { return m_chosenList; }
     QLineEdit* nameBox() const { return m_nameBox; }
+    QLineEdit* searchBox() const { return m_searchBox; }
+    QString statusText() const;
+    RecipientSource* currentSource() const;
     QPushButton* button(const QString& text) const; // by its text, e.g. "추가(&A)"
     const std::vector<SourceRow>& rows() const { return m_rows; }
 
@@ -132,6 +178,7 @@ public slots:
     void showProperties();     // "등록 정보(&I)..."
     void editBook();           // "주소록 수정(&E)..."
     void chooseSource(int index);
+    void search(dm::picker::RecipientSource::SearchBy by); // "이름 찾기(&F)", "부서 찾기(&G)"
     void finish(dm::picker::PickerResult result);
 
 protected:
@@ -140,6 +187,8 @@ protected:
 private:
     void buildSources();
     bool loadSource(); // false after the failure was told
+    void takeReport(RecipientSource* source, const SourceReport& report);
+    void activateRow(QTreeWidgetItem* item);
     void fillSourceList();
     void fillChosenList(std::optional<size_t> current = std::nullopt);
     void updateButtons();
@@ -157,11 +206,16 @@ private:
     ChosenList m_chosen;
     PickerResult m_result = PickerResult::Cancelled;
     bool m_usable = true;
+    bool m_loadFailed = false;
 
     QComboBox* m_sources = nullptr;
     QTreeWidget* m_sourceList = nullptr;
     QTreeWidget* m_chosenList = nullptr;
     QLineEdit* m_nameBox = nullptr;
+    QWidget* m_searchRow = nullptr;
+    QLineEdit* m_searchBox = nullptr;
+    QLabel* m_status = nullptr;
+    QPushButton* m_stop = nullptr;
     QCheckBox* m_removeDelivered = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_remove = nullptr;
@@ -180,3 +234,5 @@ std::unique_ptr<RecipientDialog> runPicker(PickerKind kind, PickerContext contex
                                            QWidget* parent = nullptr);
 
 } // namespace dm::picker
+
+Q_DECLARE_METATYPE(dm::picker::SourceReport)

@@ -40,8 +40,10 @@ struct Outcome {
     bool emittedWithinStart = false;
     int timerRuns = 0;
     qint64 elapsedMs = 0;
+    int roundTripMs = -1;
 };
-Outcome pingOnTheLoop(const std::string& address) {
+Outcome pingOnTheLoop(const std::string& address,
+                      dm::netcomp::PingMethod method = dm::netcomp::PingMethod::Automatic) {
     ReachabilityPing ping;
     Outcome out;
     QEventLoop loop;
@@ -55,11 +57,12 @@ Outcome pingOnTheLoop(const std::string& address) {
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     QElapsedTimer clock;
     clock.start();
-    ping.start(address);
+    ping.start(address, method);
     out.emittedWithinStart = out.result.has_value();
     EXPECT_TRUE(ping.running() || out.result);
     if (!out.result) loop.exec();
     out.elapsedMs = clock.elapsed();
+    out.roundTripMs = ping.roundTripMs();
     EXPECT_FALSE(ping.running());
     return out;
 }
@@ -104,10 +107,24 @@ TEST(ReachabilityPing, LoopbackAnswersAndAnUnknownNameFailsBothAsSignals) {
     if (*loopback.result == -2) GTEST_SKIP() << "neither an ICMP datagram socket nor a raw socket is allowed here";
     EXPECT_GE(*loopback.result, 0);
     EXPECT_LT(*loopback.result, 2000);
+    EXPECT_GE(loopback.roundTripMs, 0);
+    EXPECT_LE(loopback.roundTripMs, loopback.elapsedMs + 1); // two clocks, each cut to whole ms
 
     const Outcome unknown = pingOnTheLoop("desk01.invalid");
     EXPECT_FALSE(unknown.emittedWithinStart);
     EXPECT_EQ(unknown.result, -1);
+    EXPECT_EQ(unknown.roundTripMs, -1);
+}
+
+// The raw socket answers 1 as the blocking ping does; the time it took is still known.
+TEST(ReachabilityPing, TheRawSocketsAnswerKeepsItsRoundTrip) {
+    app();
+    const Outcome raw = pingOnTheLoop("127.0.0.1", dm::netcomp::PingMethod::Raw);
+    ASSERT_TRUE(raw.result);
+    if (*raw.result == -2) GTEST_SKIP() << "no raw socket here";
+    EXPECT_EQ(raw.result, 1);
+    EXPECT_GE(raw.roundTripMs, 0);
+    EXPECT_LE(raw.roundTripMs, raw.elapsedMs + 1);
 }
 
 TEST(ReachabilityPing, ASecondStartDropsTheFirstWithoutItsSignal) {

@@ -258,3 +258,38 @@ TEST(SendRun, PeerTextIsShownAsLiteralText) {
     EXPECT_EQ(d.told[0].text, "a\\nb\\xFF(10.0.0.2)은(는)는 지금 부재중입니다.\n\n{\\rtf1 <b>x</b>\\0\\xFF");
     EXPECT_EQ(fillIn("%s-%s", {"%s", "b"}), "%s-b");
 }
+
+TEST(SendRun, ACircularHopIsAlwaysAskedAboutWhateverNotifyUnsendSays) {
+    RunOptions options;
+    options.askOnFailure = false; // NotifyUnsend off does not silence a circular's hop
+    options.circularHop = true;
+    {
+        SCOPED_TRACE("no ping answer: told with the stop icon, then the hop has failed");
+        Driver d;
+        d.scripts["10.0.0.2"].pingAnswers = false;
+        SendRun run(people({"김철수"}), 10, options);
+        d.run(run);
+        ASSERT_EQ(d.asked.size(), 1u);
+        EXPECT_EQ(d.asked[0].text, "김철수(10.0.0.2)은(는) 현재 존재하지 않습니다.\n\n취소를 클릭하면 다음 사람의 연결 "
+                                   "안된 사항을 물어보지 않습니다.");
+        EXPECT_EQ(d.asked[0].icon, PromptIcon::Stop);
+        EXPECT_TRUE(d.connected.empty());
+        EXPECT_EQ(outcomes(run), (std::vector{RecipientOutcome::NotConnected}));
+    }
+    options.checkPing = false;
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "Yes connects again" : "No gives the hop up");
+        Driver d;
+        d.scripts["10.0.0.2"].connects = {false, true};
+        d.answers = {retry ? PromptAnswer::Yes : PromptAnswer::No};
+        SendRun run(people({"김철수"}), 10, options);
+        d.run(run);
+        ASSERT_EQ(d.asked.size(), 1u);
+        EXPECT_EQ(d.asked[0].text,
+                  "'김철수(10.0.0.2)'의 네트워크에 이상이 있거나 하여 연결이 안됩니다.\n\n재시도 하시겠습니까?");
+        EXPECT_EQ(d.asked[0].buttons, PromptButtons::YesNo);
+        EXPECT_EQ(d.asked[0].icon, PromptIcon::Question);
+        EXPECT_EQ(d.connected.size(), retry ? 2u : 1u);
+        EXPECT_EQ(outcomes(run), (std::vector{retry ? RecipientOutcome::Delivered : RecipientOutcome::NotConnected}));
+    }
+}

@@ -25,6 +25,7 @@ ReachabilityPing::~ReachabilityPing() {
 void ReachabilityPing::start(const std::string& address, netcomp::PingMethod method) {
     drop(); // a ping still running ends without a signal
     m_running = true;
+    m_roundTripMs = -1;
     const int generation = ++m_generation;
     unsigned char a = 0, b = 0, c = 0, d = 0;
     if (CfxGetIPAddrByStr(address.c_str(), a, b, c, d)) {
@@ -83,6 +84,7 @@ void ReachabilityPing::drop() {
 
 void ReachabilityPing::end(int result) {
     if (!m_running) return;
+    m_roundTripMs = m_echo && result >= 0 ? m_echo->roundTripMs() : -1;
     drop();
     emit finished(result);
 }

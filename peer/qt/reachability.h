@@ -27,6 +27,9 @@ public:
     // from the event loop, never from within start(); a ping already running is dropped.
     void start(const std::string& address, netcomp::PingMethod method = netcomp::PingMethod::Automatic);
     bool running() const { return m_running; }
+    // The last answered echo's time from sending to the answer in ms, on either socket (the raw
+    // socket's result is 1 whatever it took); -1 when the last ping had no answer.
+    int roundTripMs() const { return m_roundTripMs; }
 
 signals:
     // The round trip in ms (0 or more) through the datagram socket, 1 through a raw socket; -1
@@ -44,6 +47,7 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     QTimer m_timeout;
     bool m_running = false;
+    int m_roundTripMs = -1;
     int m_generation = 0; // results of a dropped ping (a late host lookup) are ignored
 };
 

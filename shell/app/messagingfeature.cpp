@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "shell/app/messagingfeature.h"
 
+#include "directory/picker/recipientdialog.h"
+
 #include "shell/app/addressbookfeature.h"
 #include "shell/app/identitycheck.h"
 #include "shell/app/peerservice.h"
@@ -97,6 +99,12 @@ void MessagingFeature::notify(const QString& text) { m_tray.showNotice(text); }
 int MessagingFeature::runDialog(QDialog& dialog) {
     if (m_dialogRunner) return m_dialogRunner(dialog);
     return m_dialogs.exec(dialog);
+}
+
+picker::PickerContext MessagingFeature::pickerContext() {
+    picker::PickerContext context = MessagingDesk::pickerContext();
+    if (m_directorySources) m_directorySources(context);
+    return context;
 }
 
 } // namespace dm::app

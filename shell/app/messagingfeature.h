@@ -42,6 +42,8 @@ public:
     messaging::Messaging* messaging() { return m_messaging.get(); }
     // Tests answer the recipient dialog and "미수신인 목록 알림" in place of a user.
     void setDialogRunner(std::function<int(QDialog&)> run) { m_dialogRunner = std::move(run); }
+    // Adds the directory server's sources (communities, organisation chart) to every picker.
+    void setDirectorySources(std::function<void(picker::PickerContext&)> add) { m_directorySources = std::move(add); }
 
     // Feature
     void stop(std::vector<std::string>& failures) override;
@@ -62,6 +64,7 @@ public:
     void editAddressBook(const std::filesystem::path& folder) override;
     void notify(const QString& text) override;
     int runDialog(QDialog& dialog) override;
+    picker::PickerContext pickerContext() override;
 
 private:
     void startMessaging(bool networking);
@@ -76,6 +79,7 @@ private:
     PeerService& m_peer;
     std::unique_ptr<messaging::Messaging> m_messaging;
     std::function<int(QDialog&)> m_dialogRunner;
+    std::function<void(picker::PickerContext&)> m_directorySources;
     bool m_stopped = false;
 };
 

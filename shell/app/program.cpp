@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/app/program.h"
 
+#include "directory/picker/recipientdialog.h"
 #include "peer/addressing.h"
 #include "platform/fileutil.h"
 #include "platform/prompter.h"
@@ -15,6 +16,7 @@
 #include "shell/app/mainframe.h"
 #include "shell/app/peerservice.h"
 #include "shell/app/messagingfeature.h"
+#include "shell/circulars/circularsfeature.h"
 #include "shell/app/programcommands.h"
 #include "shell/manager/memomanagerfeature.h"
 #include "shell/app/qtsound.h"
@@ -30,6 +32,7 @@
 #include "shell/settings/backgroundlist.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/desktopenvironment.h"
+#include "shell/statuscheck/statuscheckfeature.h"
 #include "shell/updatecheck/updatecheck.h"
 #include "support/cfxinput.h"
 
@@ -152,16 +155,21 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
     frame.add(std::make_unique<SettingsFeature>(ctx, settings, registry, sounds, frame, commands));
     AddressBookFeature& addressBook =
         *(m_addressBook = &frame.add(std::make_unique<AddressBookFeature>(ctx, settings.values(), commands, dialogs)));
+    frame.add(std::make_unique<StatusCheckFeature>(ctx, settings.values(), commands));
     m_identity = &frame.add(std::make_unique<IdentityCheck>(ctx, settings, addressBook, desk, commands));
     m_chat = &frame.add(std::make_unique<ChatFeature>(ctx, settings, sounds, dialogs, commands));
     const UserGuide& guide = frame.add(std::make_unique<UserGuide>(
         commands, userGuideCandidates(QCoreApplication::applicationDirPath().toStdString())));
     frame.add(std::make_unique<ProgramItems>(frame, commands, guide));
-    frame.add(std::make_unique<RecipientDialogCommands>(commands));
     m_messaging = &frame.add(std::make_unique<MessagingFeature>(ctx, settings, desk, sounds, tray.icon(), addressBook,
                                                                 dialogs, *m_peer, *m_identity, commands));
+    auto& circulars = frame.add(std::make_unique<CircularsFeature>(desk, *m_messaging, commands));
     frame.add(std::make_unique<UpdateCheck>(registry, frame, prompter()));
     m_directory = &frame.add(std::make_unique<DirectoryItems>(ctx, settings, commands, dialogs));
+    // The recipient dialogs of memos and chat invitations: the address books, and the directory
+    // server's communities and organisation chart.
+    m_messaging->setDirectorySources([this](picker::PickerContext& c) { m_directory->addPickerSources(c); });
+    m_chat->setPickerContext([this] { return m_messaging->pickerContext(); });
 
     m_trayIcon = &tray.icon();
     tray.icon().setMenuStateProvider([&frame] { return frame.trayMenuState(); });
@@ -174,6 +182,9 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
         if (networking) m_directory->startUpLogon();
     });
     QObject::connect(m_identity, &IdentityCheck::checked, m_chat, &ChatFeature::networkingDecided);
+    // Messaging starts on the same signal, before this (it was connected first).
+    QObject::connect(m_identity, &IdentityCheck::checked, &circulars,
+                     [this, &circulars] { circulars.messagingStarted(m_messaging->messaging()); });
 
     // On the bus before the first message box can hold start-up up: a second start or a
     // request from the command line reaches this instance from now on.

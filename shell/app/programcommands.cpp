@@ -2,7 +2,6 @@
 #include "shell/app/programcommands.h"
 
 #include "platform/prompter.h"
-#include "platform/qt/modalcounter.h"
 #include "platform/registry.h"
 #include "prodinfo/productinfo.h"
 #include "shell/features/commandrouter.h"
@@ -46,12 +45,6 @@ ProgramItems::ProgramItems(ProgramControl& program, CommandRouter& commands, con
         showMessage(prodinfo::aboutText() + "\n\n도움말: " + (where.empty() ? std::string("(설치되지 않음)") : where.string()));
     });
     commands.handle(Command::Exit, [&program] { program.exitProgram(ExitCause::User); });
-}
-
-RecipientDialogCommands::RecipientDialogCommands(CommandRouter& commands) {
-    commands.handle(memowindow::MemoCommand::StartCircular, [](memowindow::MemoWindow&) {
-        if (!qt::refuseFurtherDialog()) CommandRouter::notYetAvailable();
-    });
 }
 
 } // namespace dm::app

@@ -43,12 +43,4 @@ public:
     ProgramItems(ProgramControl& program, CommandRouter& commands, const UserGuide& guide);
 };
 
-// Starting a circular opens the recipient dialog, so it does not start while another dialog is
-// open ("대화상자가 이미 있습니다..."); until circulars exist it then answers as not yet
-// available. (Sending and forwarding are MessagingFeature's.)
-class RecipientDialogCommands : public Feature {
-public:
-    explicit RecipientDialogCommands(CommandRouter& commands);
-};
-
 } // namespace dm::app

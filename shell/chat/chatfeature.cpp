@@ -2,6 +2,7 @@
 #include "shell/chat/chatfeature.h"
 
 #include "chat/qt/chatdesk.h"
+#include "directory/picker/recipientdialog.h"
 #include "peer/addressing.h"
 #include "shell/features/commandrouter.h"
 #include "shell/features/dialogrunner.h"
@@ -40,6 +41,7 @@ void ChatFeature::makeDesk(bool networking) {
     env.chatPort = port > 0 && port <= 65535 ? quint16(port) : 0;
     env.execDialog = m_dialogs.asFunction();
     env.networkAvailable = networking;
+    env.chooseInvitees = [this](QWidget* parent) { return chooseInvitees(parent); };
     m_desk = std::make_unique<chat::qt::ChatDesk>(std::move(env));
     m_desk->setInvitationSound([this] { m_sounds.play(SoundEvent::MemoReceived); });
 }
@@ -52,6 +54,16 @@ void ChatFeature::networkingDecided(bool networking) {
 
 void ChatFeature::stop(std::vector<std::string>&) {
     m_desk->stop(); // our window leaves its room, the guests of ours hear the end
+}
+
+std::vector<chat::qt::Invitee> ChatFeature::chooseInvitees(QWidget* parent) {
+    std::vector<chat::qt::Invitee> people;
+    if (!m_pickerContext) return people;
+    const std::unique_ptr<picker::RecipientDialog> dialog =
+        picker::runPicker(picker::PickerKind::ChatInvitation, m_pickerContext(), {}, false, parent);
+    if (!dialog->usable() || dialog->pickerResult() != picker::PickerResult::Kept) return people;
+    for (const picker::ChosenEntry& e : dialog->chosen()) people.push_back({e.name, e.address});
+    return people;
 }
 
 void ChatFeature::chatWithSender(memowindow::MemoWindow& window) {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "shell/directoryitems/directoryitems.h"
 
+#include "directory/client/chart.h"
+#include "directory/client/ui/chartsource.h"
+#include "directory/picker/recipientdialog.h"
 #include "shell/features/commandrouter.h"
 #include "shell/features/dialogrunner.h"
 #include "shell/features/programcontrol.h"
@@ -40,6 +43,19 @@ void DirectoryItems::start() {
 void DirectoryItems::startUpLogon() {
     apply();
     m_controller.startUpLogon();
+}
+
+void DirectoryItems::addPickerSources(picker::PickerContext& context) {
+    // Without the network layer the server is not used.
+    context.serverUse = context.serverUse && m_context.networkAvailable;
+    if (!context.serverUse) return;
+    context.communityFiles = [this] {
+        return m_controller.isLoggedOn() ? dirclient::communityFilePaths(m_context.dataRoot)
+                                         : std::vector<std::filesystem::path>{};
+    };
+    context.orgChartSource = [this]() -> std::unique_ptr<picker::RecipientSource> {
+        return std::make_unique<dirclient::ChartSource>(m_controller.client());
+    };
 }
 
 void DirectoryItems::settingsChanged(const settings::Settings&) {

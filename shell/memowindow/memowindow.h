@@ -148,6 +148,9 @@ public:
     void setSending(bool sending);
     // Whether a save is waiting for the pause after the last change (kSaveDelayMs).
     bool savePending() const { return m_saveTimer.isActive(); }
+    // The memo's records were changed from outside the window (a circular's route marks): a
+    // change like any other, saved after the pause.
+    void recordsChanged() { markDirty(); }
     bool importFile(const std::filesystem::path& path);
     bool exportFile(const std::filesystem::path& path);
     void saveNow();

@@ -19,6 +19,9 @@ class MemoWindow;
 namespace dm::memo {
 enum class BodyKind;
 }
+namespace dm::picker {
+struct PickerContext;
+}
 
 namespace dm::messaging {
 
@@ -59,6 +62,10 @@ public:
     virtual bool directoryBusy() const { return false; }
     // Runs a modal dialog (counted as an open dialog); tests answer in place of the user.
     virtual int runDialog(QDialog& dialog);
+    // What the recipient dialogs need: the address-book folders and the choice of source from
+    // the settings, the editor, runDialog(); the program adds the directory server's
+    // communities and organisation chart.
+    virtual picker::PickerContext pickerContext();
 };
 
 } // namespace dm::messaging

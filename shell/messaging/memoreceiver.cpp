@@ -239,7 +239,7 @@ void MemoReceiver::complete(memowindow::MemoWindow& window, std::string body) {
     if (s.opForward) {
         if (m_forwarded.checkAndRegister(m.header.id) && !s.opForwardAddrList.empty()) {
             if (kind == memo::ReceivedCircular && m_sendReceipt)
-                m_sendReceipt(uint32_t(peer::Code::CircularReceived), m.header.id, m.sender.address);
+                m_sendReceipt(window);
             if (m_sending.forwardReceived(window)) {
                 // Kept on disk while it is forwarded: a failed forward or a crash never loses it.
                 m_desk.saveMemo(window);
@@ -248,7 +248,7 @@ void MemoReceiver::complete(memowindow::MemoWindow& window, std::string body) {
             }
         }
     } else if (kind == memo::ReceivedCircular && m_sendReceipt) {
-        m_sendReceipt(uint32_t(peer::Code::CircularReceived), m.header.id, m.sender.address);
+        m_sendReceipt(window);
     }
     m_desk.memoArrived(window);
     if (s.showRecvTop) window.raise(); // on top of the others, without staying there

@@ -33,10 +33,9 @@ public:
 
     bool takeOffer(peer::qt::IncomingConnection& connection) override;
 
-    // Circular receipts (issue of circulars): sends `code` with the memo's GUID and this
-    // desktop's address to the circular's originator. Set by the circulars module; until then
-    // received circulars send none.
-    using ReceiptSender = std::function<void(uint32_t code, const Guid& memoId, const std::string& originator)>;
+    // A received circular is complete: its CircularReceived receipt goes to the originator (the
+    // circulars module also marks the station's own route record).
+    using ReceiptSender = std::function<void(memowindow::MemoWindow& window)>;
     void setReceiptSender(ReceiptSender sender) { m_sendReceipt = std::move(sender); }
 
     // How many memos are arriving right now.

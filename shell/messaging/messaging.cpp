@@ -4,6 +4,7 @@
 #include "peer/broadcastfile.h"
 #include "peer/initiator.h"
 #include "peer/qt/peerclient.h"
+#include "shell/memowindow/memowindow.h"
 #include "shell/messaging/desk.h"
 #include "shell/messaging/memoreceiver.h"
 #include "shell/messaging/outbox.h"
@@ -20,8 +21,10 @@ Messaging::Messaging(MessagingDesk& desk, peer::qt::MemoListener* listener, Netw
     m_receiver = std::make_unique<MemoReceiver>(m_desk, *m_sending, m_forwarded, m_network.ownAddress.toStdString());
     m_outbox = std::make_unique<Outbox>(m_appHome, m_desk, m_network);
     m_sending->setOutbox(m_outbox.get());
-    m_receiver->setReceiptSender(
-        [this](uint32_t code, const Guid& id, const std::string& originator) { postReceipt(code, id, originator); });
+    m_receiver->setReceiptSender([this](memowindow::MemoWindow& window) {
+        postReceipt(uint32_t(peer::Code::CircularReceived), window.memo().header.id, window.memo().sender.address,
+                    m_network.ownAddress.toStdString());
+    });
     connect(m_receiver.get(), &MemoReceiver::memoFrom, m_outbox.get(), &Outbox::peerSeen);
     if (m_listener) {
         m_listener->setReceiverFactory(m_receiver.get());
@@ -54,20 +57,27 @@ bool Messaging::memoCommand(memowindow::MemoWindow& window, memowindow::MemoComm
 
 void Messaging::broadcastFile() { m_sending->broadcast(m_appHome / peer::kBroadcastFileName); }
 
-void Messaging::postReceipt(uint32_t code, const Guid& memoId, const std::string& originator) {
-    if (!m_network.available || originator.empty()) return;
-    const auto post = [this, code, memoId, originator] {
-        auto* client = new peer::qt::PeerClient(
-            std::make_unique<peer::ReceiptPost>(peer::Code(code), memoId, m_network.ownAddress.toStdString()), this);
+void Messaging::postReceipt(uint32_t code, const Guid& memoId, const std::string& originator,
+                            const std::string& address, std::function<void(bool posted)> done) {
+    if (!m_network.available || originator.empty()) {
+        if (done) done(false);
+        return;
+    }
+    const auto post = [this, code, memoId, originator, address, done] {
+        auto* client =
+            new peer::qt::PeerClient(std::make_unique<peer::ReceiptPost>(peer::Code(code), memoId, address), this);
         connect(client, &peer::qt::PeerClient::unreachable, client, &QObject::deleteLater);
         connect(client, &peer::qt::PeerClient::finished, client, &QObject::deleteLater);
         client->start(m_network.ownAddress, originator, m_network.port);
+        if (done) done(true);
     };
     if (!m_desk.settings().checkPing) return post();
     // An originator that does not answer a ping gets no receipt; nothing is said.
     QPointer<Messaging> self(this);
-    m_network.ping(originator, [self, post](bool answered) {
-        if (self && answered) post();
+    m_network.ping(originator, [self, post, done](bool answered) {
+        if (!self) return;
+        if (answered) post();
+        else if (done) done(false);
     });
 }
 

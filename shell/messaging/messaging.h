@@ -13,6 +13,7 @@
 #include <QObject>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace dm::messaging {
@@ -38,6 +39,14 @@ public:
     // The broadcast file "deskmemoBC.ini" in the app home.
     void broadcastFile();
 
+    // Posts a circular receipt: `code` (22..25) with the memo's GUID and `address` to the
+    // circular's originator, fire-and-forget. With CheckPing an originator that does not answer
+    // a ping gets nothing. `done` (optional) hears whether the receipt went out (true also when
+    // no ping was asked for; a connection that then fails is not told).
+    void postReceipt(uint32_t code, const Guid& memoId, const std::string& originator, const std::string& address,
+                     std::function<void(bool posted)> done = {});
+    const NetworkContext& network() const { return m_network; }
+
     SendCommands& sending() { return *m_sending; }
     MemoReceiver& receiver() { return *m_receiver; }
     Outbox& outbox() { return *m_outbox; }
@@ -48,8 +57,6 @@ signals:
     void receiptArrived(const dm::peer::qt::HandoverInfo& info);
 
 private:
-    void postReceipt(uint32_t code, const Guid& memoId, const std::string& originator);
-
     MessagingDesk& m_desk;
     QPointer<peer::qt::MemoListener> m_listener;
     NetworkContext m_network;

@@ -12,7 +12,6 @@
 #include "shell/messaging/outbox.h"
 #include "shell/messaging/sendrunner.h"
 #include "shell/messaging/undelivereddialog.h"
-#include "shell/settings/addressbooksettings.h"
 #include "shell/settings/settings.h"
 
 #include <QTextEdit>
@@ -68,14 +67,14 @@ bool SendCommands::bodyNotEmpty(memowindow::MemoWindow& window) const {
     return !richtext::isBodyEmpty(*window.editor()->document());
 }
 
-namespace {
-
-// The body as the memo file holds it, prepared once for a whole run: the RTF stream of a text
-// memo (unchanged bytes when nobody edited it), the ink block of an ink memo.
 std::shared_ptr<const std::string> transferBody(memowindow::MemoWindow& window) {
     window.prepareWrite();
     return std::make_shared<const std::string>(window.memo().body);
 }
+
+picker::PickerContext SendCommands::pickerContext() { return m_desk.pickerContext(); }
+
+namespace {
 
 std::vector<picker::ChosenEntry> savedRecipients(const memo::Memo& m) {
     std::vector<picker::ChosenEntry> out;
@@ -91,18 +90,11 @@ void SendCommands::send(memowindow::MemoWindow& window, bool forward) {
     if (!mayStart(window) || !bodyNotEmpty(window)) return;
     if (qt::refuseFurtherDialog()) return;
 
-    const settings::Settings& s = m_desk.settings();
     QPointer<memowindow::MemoWindow> alive(&window);
     picker::PickerKind pickerKind = picker::PickerKind::Recipients;
     while (true) {
-        picker::PickerContext context;
-        context.folders = settings::bookFolders(s, m_desk.dataRoot());
-        context.serverUse = s.serverUse;
-        context.useAddressChanged = [this](int use) { m_desk.setAddressSource(use); };
-        context.editBook = [this](const std::filesystem::path& folder) { m_desk.editAddressBook(folder); };
-        context.execDialog = [this](QDialog& d) { return m_desk.runDialog(d); };
         std::unique_ptr<picker::RecipientDialog> dialog =
-            picker::runPicker(pickerKind, std::move(context), savedRecipients(window.memo()), false);
+            picker::runPicker(pickerKind, m_desk.pickerContext(), savedRecipients(window.memo()), false);
         if (!alive || !dialog->usable() || dialog->pickerResult() == picker::PickerResult::Cancelled) return;
 
         // The dialog edits the memo's saved recipient list.
@@ -119,7 +111,7 @@ void SendCommands::send(memowindow::MemoWindow& window, bool forward) {
             return startRun(window, RunKind::Send, std::move(recipients), dialog->removeDelivered());
         }
         case picker::PickerResult::OrgChart:
-            // The organisation chart comes with the directory client; until then its button is off.
+            // The chosen list, kept in the memo above, goes on in the organisation chart.
             if (pickerKind == picker::PickerKind::OrgChartRecipients) return;
             pickerKind = picker::PickerKind::OrgChartRecipients;
             continue;

@@ -8,6 +8,7 @@
 
 #include "peer/arrival.h"
 #include "peer/broadcastfile.h"
+#include "directory/picker/recipientdialog.h"
 #include "peer/sendrun.h"
 #include "shell/messaging/network.h"
 
@@ -49,6 +50,10 @@ inline constexpr const char* kNoMemory = "메모리가 부족하여 전송 자�
 // EMail. The broadcast file uses the same rule (a sender without a name could not be answered).
 memo::MemoParty sendingIdentity(const settings::Settings& settings, const std::string& ownAddress);
 
+// The body as the memo file holds it, prepared once for a whole run: the RTF stream of a text
+// memo (unchanged bytes when nobody edited it), the ink block of an ink memo.
+std::shared_ptr<const std::string> transferBody(memowindow::MemoWindow& window);
+
 class SendCommands : public QObject {
     Q_OBJECT
 public:
@@ -78,15 +83,20 @@ public:
     // The runs under way (tests look at their progress windows).
     std::vector<SendRunner*> runners() const;
 
+    // What every command that sends asks first: the network is on (else, when UseNetwork is 0,
+    // the user is told), no directory request runs and `window` is not being sent already.
+    bool mayStart(memowindow::MemoWindow& window);
+    // A text memo with at least one character, or an ink memo with ink.
+    bool bodyNotEmpty(memowindow::MemoWindow& window) const;
+    // The recipient dialogs' view of the address books, the directory and the program.
+    picker::PickerContext pickerContext();
+
 signals:
     // A run has ended and its end was handled (dialogs answered, memo discarded or kept).
     void runEnded(dm::messaging::SendCommands::RunKind kind, bool allDelivered);
 
 private:
     struct Run;
-    // The commands' common conditions; false when nothing is to be done.
-    bool mayStart(memowindow::MemoWindow& window);
-    bool bodyNotEmpty(memowindow::MemoWindow& window) const;
     void startRun(memowindow::MemoWindow& window, RunKind kind, std::vector<peer::RunRecipient> recipients,
                   bool removeDelivered);
     void runEnded(Run* run);

@@ -22,10 +22,14 @@ void stop(int) {
     if (g_server) g_server->stop();
 }
 
-int usage() {
-    std::cerr << "usage: deskmemo-dirserver --org FILE [--listen ADDRESS] [--port N] "
+void printUsage(std::ostream& out) {
+    out << "usage: deskmemo-dirserver --org FILE [--listen ADDRESS] [--port N] "
                  "[--http-user USER --http-password PASSWORD]\n"
                  "  --port 0 picks a free port; the line \"listening on ADDRESS:PORT\" tells which.\n";
+}
+
+int usage() {
+    printUsage(std::cerr);
     return 2;
 }
 
@@ -38,7 +42,7 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* value = nullptr;
-        if (arg == "--help" || arg == "-h") return usage(), 0;
+        if (arg == "--help" || arg == "-h") return printUsage(std::cout), 0;
         if ((arg == "--org" || arg == "--listen" || arg == "--port" || arg == "--http-user" ||
              arg == "--http-password") &&
             !(value = next()))

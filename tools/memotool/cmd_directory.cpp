@@ -15,8 +15,14 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -24,7 +30,8 @@ using namespace dm::dirclient;
 
 constexpr const char* kUsage =
     "usage: memotool directory [--server HOST[:PORT]] [--id ID] [--password PW] [--data DIR] [--no-ping]\n"
-    "                          logon | communities [FOLDER] | chart [GROUP] | search --name N | --depart D";
+    "                          logon | communities [FOLDER] | chart [GROUP] | search --name N | --depart D\n"
+    "A server that asks for an HTTP password is asked on the terminal, else given the ID and password.";
 
 std::string utf8(const std::string& cp949) {
     return dm::cp949::toUtf8(cp949);
@@ -44,6 +51,67 @@ void printPerson(memotool::JsonOut& json, const DirectoryPerson& p) {
     json.field("absenceType", p.absenceType);
     json.field("lastAccess", utf8(p.lastAccess));
     json.endObject();
+}
+
+// A line typed on the terminal after `prompt`, not echoed when `secret`; nullopt without a
+// terminal or at its end.
+std::optional<std::string> askTerminal(const std::string& prompt, bool secret) {
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty < 0) return std::nullopt;
+    termios saved{};
+    const bool hide = secret && tcgetattr(tty, &saved) == 0;
+    if (hide) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(tty, TCSANOW, &quiet);
+    }
+    [[maybe_unused]] ssize_t n = ::write(tty, prompt.data(), prompt.size());
+    std::string line;
+    char c = 0;
+    bool ended = false;
+    // Bounded: nobody types a password of 4 KB.
+    while (line.size() < 4096) {
+        if (::read(tty, &c, 1) != 1) {
+            ended = true;
+            break;
+        }
+        if (c == '\n') break;
+        line += c;
+    }
+    if (hide) {
+        tcsetattr(tty, TCSANOW, &saved);
+        n = ::write(tty, "\n", 1);
+    }
+    ::close(tty);
+    if (ended && line.empty()) return std::nullopt;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+// The answer to a server that wants an HTTP password (status 401). From a terminal the user is
+// asked (up to three times); otherwise the ID and password given or set are offered once.
+HttpExchange::PasswordQuestion httpPasswordQuestion(const std::string& id, const std::string& password,
+                                                    bool passwordGiven) {
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    auto asked = std::make_shared<int>(0);
+    return [=](const QUrl& url, const QString& realm, QString& user, QString& secret) {
+        const int round = (*asked)++;
+        if (!terminal || (passwordGiven && round == 0)) {
+            if (round > 0) return false;
+            user = QString::fromStdString(id);
+            secret = QString::fromStdString(password);
+            return true;
+        }
+        if (round >= 3 + (passwordGiven ? 1 : 0)) return false;
+        const std::string where = url.host().toStdString() + (realm.isEmpty() ? "" : " (" + realm.toStdString() + ")");
+        const std::optional<std::string> name = askTerminal("user for " + where + " [" + id + "]: ", false);
+        if (!name) return false;
+        const std::optional<std::string> typed = askTerminal("password: ", true);
+        if (!typed) return false;
+        user = QString::fromStdString(name->empty() ? id : *name);
+        secret = QString::fromStdString(*typed);
+        return true;
+    };
 }
 
 int failWith(const QStringList& messages) {
@@ -110,6 +178,7 @@ int run(const std::vector<std::string>& args) {
     QCoreApplication app(argc, argv);
     DirectoryClient client(ClientConfig{QString::fromStdString(server), "", data});
     if (!ping) client.setHostCheck([](const std::string&) { return true; });
+    client.setPasswordQuestion(httpPasswordQuestion(id, password, passwordGiven));
     QEventLoop loop;
     Outcome outcome;
     ListingOutcome listing;

@@ -33,6 +33,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: deskmemo-sync [--once | /syncnow | /quit | --register | --unregister | --options] [OPTIONS]\n"
+    "  --once          one synchronisation: a progress line, then a summary; exit 0 on success\n"
+    "  /syncnow        synchronise now (resident; a running service is asked to do it); the default\n"
+    "  /quit           end the resident service\n"
+    "  --register      register both providers and this program (once per user, before the first use)\n"
+    "  --unregister    remove the registration\n"
+    "  --options       the desktop provider's options dialog\n"
+    "Options: --home DIR (deskmemo's data folder), --device DIR (the handheld folder),\n"
+    "  --syncprov LIB, --devsync LIB (with --register), --checkpoint-every N (transfers between two\n"
+    "  saves of the replication state, default 64)\n";
+
 struct Arguments {
     std::string mode = "/syncnow";
     std::optional<std::string> home, deviceRoot, syncprov, devsync, checkpointEvery;
@@ -47,7 +59,9 @@ Arguments parse(int argc, char** argv) {
             if (i + 1 >= argc) a.error = arg + " needs a value";
             else into = argv[++i];
         };
-        if (arg == "--once" || arg == "/syncnow" || arg == "/quit" || arg == "--register" || arg == "--unregister" ||
+        if (arg == "--help" || arg == "-h")
+            a.mode = "--help";
+        else if (arg == "--once" || arg == "/syncnow" || arg == "/quit" || arg == "--register" || arg == "--unregister" ||
             arg == "--options")
             a.mode = arg;
         else if (arg == "--home") value(a.home);
@@ -66,11 +80,17 @@ fs::path programPath() {
     return ec ? fs::path() : self;
 }
 
-// A library installed beside the program, else the one of the build tree.
+// A library installed beside the program or in the installed program's private library folder,
+// else the one of the build tree.
 fs::path besideOrBuilt(const char* name, const char* built) {
-    fs::path beside = programPath().parent_path() / name;
+    const fs::path here = programPath().parent_path();
     std::error_code ec;
-    return fs::exists(beside, ec) ? beside : fs::path(built);
+    if (fs::path beside = here / name; fs::exists(beside, ec)) return beside;
+#ifdef DM_INSTALLED_LIBDIR
+    if (fs::path installed = here / DM_INSTALLED_LIBDIR / name; fs::exists(installed, ec))
+        return installed.lexically_normal();
+#endif
+    return fs::path(built);
 }
 
 uint32_t fnv1a(std::string_view text) {
@@ -150,8 +170,12 @@ int showOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
     const Arguments args = parse(argc, argv);
     if (!args.error.empty()) {
-        std::fprintf(stderr, "deskmemo-sync: %s\n", args.error.c_str());
+        std::fprintf(stderr, "deskmemo-sync: %s\n%s", args.error.c_str(), kUsage);
         return 2;
+    }
+    if (args.mode == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
     if (args.checkpointEvery) {
         const int n = std::atoi(args.checkpointEvery->c_str());

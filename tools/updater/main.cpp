@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -74,12 +75,24 @@ bool openPage(const std::string& page) {
     return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString()});
 }
 
+constexpr const char* kUsage =
+    "usage: deskmemo-updater PRODUCT\n"
+    "Asks the update server for PRODUCT's latest version (deskmemo starts it with DESKMEMO),\n"
+    "installs the package the server names once its SHA-256 matches, else opens the download page.\n"
+    "Exit status: 0 installed, 3 download page opened, 1 nothing could be done, 2 wrong arguments\n"
+    "or no update server configured.\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 2 || !*argv[1]) {
-        std::fprintf(stderr, "usage: deskmemo-updater PRODUCT\n");
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // Product keys are registry key names: an argument that looks like an option is a mistake.
+    if (argc != 2 || !*argv[1] || argv[1][0] == '-') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string product = argv[1];

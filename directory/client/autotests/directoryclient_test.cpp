@@ -155,6 +155,33 @@ TEST_F(DirectoryClientTest, HostThatDoesNotAnswerGetsNothing) {
     EXPECT_TRUE(server.bodies().empty());
 }
 
+TEST_F(DirectoryClientTest, EveryOperationChecksTheHostFirst) {
+    ASSERT_TRUE(logOn());
+    touch("kept.srv");
+    const size_t sent = server.bodies().size();
+    client->setHostCheck([](const std::string&) { return false; });
+    const struct {
+        const char* name;
+        std::function<bool()> start;
+        std::function<QString()> told;
+    } operations[] = {
+        {"download", [&] { return client->downloadCommunities(); }, [&] { return last.messages.value(0); }},
+        {"group", [&] { return client->requestGroup(""); }, [&] { return listing.message; }},
+        {"search by name", [&] { return client->search(false, "kim"); }, [&] { return listing.message; }},
+        {"search by department", [&] { return client->search(true, "x"); }, [&] { return listing.message; }},
+        {"logoff", [&] { return client->logoff(); }, [&] { return last.messages.value(0); }},
+    };
+    for (const auto& op : operations) {
+        last = {};
+        listing = {};
+        ASSERT_TRUE(run(op.start)) << op.name;
+        EXPECT_EQ(op.told(), q(text::kHostDown)) << op.name;
+    }
+    EXPECT_EQ(server.bodies().size(), sent);
+    EXPECT_TRUE(client->isLoggedOn()); // the logoff never reached the server
+    EXPECT_TRUE(fs::exists(data / "kept.srv"));
+}
+
 TEST_F(DirectoryClientTest, AbandonedWhileTheHostIsChecked) {
     client->setHostCheck([](const std::string&) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300)); // on the worker thread

@@ -281,11 +281,20 @@ bool DirectoryClient::listingRequest(Operation operation, const RequestFields& f
     }
     begin(true);
     emit progressText(u(text::kRequesting));
-    exchange(operation, fields,
-             [this, done, search = operation != Operation::Group](const HttpExchange::Result& result) {
-                 m_busy = false;
-                 emit(this->*done)(listing(result, search));
-             });
+    // A host that does not answer gets no request, as for every other operation.
+    checkHostThen(
+        [this, operation, fields, done] {
+            exchange(operation, fields,
+                     [this, done, search = operation != Operation::Group](const HttpExchange::Result& result) {
+                         m_busy = false;
+                         emit(this->*done)(listing(result, search));
+                     });
+        },
+        [this, done] {
+            m_busy = false;
+            const QString why = hostNotReached();
+            emit(this->*done)({false, why, why, {}, {}, {}});
+        });
     return true;
 }
 

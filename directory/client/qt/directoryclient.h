@@ -3,7 +3,8 @@
 // logon, logoff, the download of the communities into ".srv" files, one group of the
 // organisation chart, and the searches by name and by department. One operation runs at a
 // time; each ends with a signal that carries the texts to show, so that callers decide how
-// (message boxes, a status line, standard error). Nothing blocks: the host check runs on a
+// (message boxes, a status line, standard error). Every operation first checks that the host
+// answers an echo (message 5114 and nothing sent when it does not). Nothing blocks: the host check runs on a
 // worker thread and the exchanges on the event loop.
 #pragma once
 
@@ -105,7 +106,7 @@ private:
     void downloadNext();
     void endDownload();
     ListingOutcome listing(const HttpExchange::Result& result, bool search);
-    // The chart and the searches: no host check, the reply read as a listing.
+    // The chart and the searches: the host check, then the reply read as a listing.
     bool listingRequest(Operation operation, const RequestFields& fields,
                         void (DirectoryClient::*done)(const ListingOutcome&));
 

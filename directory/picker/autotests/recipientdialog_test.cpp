@@ -202,3 +202,48 @@ TEST_F(Picker, EditingTheBookReloadsTheList) {
     EXPECT_TRUE(edited);
     EXPECT_EQ(column(d.sourceList(), 0), QStringList{"새사람"});
 }
+
+TEST_F(Picker, CommunitiesFollowTheFoldersWhileTheServerIsUsed) {
+    using abook::DirectoryPersonRecord;
+    std::filesystem::create_directories(dir / "srv");
+    ASSERT_TRUE(writeFileAtomically(
+        dir / "srv" / "영업 모임.srv",
+        abook::encodeRecords({DirectoryPersonRecord{"kim", cp("김철수[과장](A)"), "10.0.0.1", "", 0, "", 0, "2026-12-01"},
+                              DirectoryPersonRecord{"park", cp("박"), "", "", 0, "", 0, ""}})));
+    bool asked = false;
+    context.communityFiles = [&] {
+        asked = true;
+        return std::vector<std::filesystem::path>{dir / "srv" / "영업 모임.srv", dir / "srv" / "지워짐.srv"};
+    };
+    {
+        RecipientDialog off(PickerKind::CircularRoute, context); // ServerUse off: only the folders
+        EXPECT_EQ(off.sourceBox()->count(), 2);
+        EXPECT_FALSE(asked);
+    }
+    context.serverUse = true;
+    context.folders.useAddress1 = 2; // the first community is the book
+    RecipientDialog d(PickerKind::Recipients, context);
+    ASSERT_EQ(d.sourceBox()->count(), 4);
+    EXPECT_EQ(d.sourceBox()->itemText(2), QStringLiteral("서버 커뮤니티: 영업 모임"));
+    EXPECT_EQ(d.sourceBox()->currentIndex(), 2);
+    EXPECT_EQ(d.sourceList()->headerItem()->text(4), QStringLiteral("마지막 접속"));
+    EXPECT_EQ(column(d.sourceList(), 0), (QStringList{"김철수[과장](A)", "박"}));
+    EXPECT_EQ(column(d.sourceList(), 4), (QStringList{"2026-12-01", ""}));
+    EXPECT_FALSE(d.button(QStringLiteral("주소록 수정(&E)..."))->isEnabled());
+    selectRows(d.sourceList(), {0, 1}); // the person without an address is not chosen
+    d.addSelected();
+    EXPECT_EQ(d.chosen(), (std::vector<ChosenEntry>{{cp("김철수[과장](A)"), "kim", "10.0.0.1", ""}}));
+
+    // A community file that went away is told; the dialog stays with its chosen list.
+    d.show();
+    d.chooseSource(3);
+    EXPECT_EQ(uses.back(), 2);
+    ASSERT_FALSE(prompter.prompts().empty());
+    EXPECT_EQ(prompter.prompts().back().text, "서버 주소록을 갱신 바랍니다.");
+    EXPECT_EQ(d.sourceList()->topLevelItemCount(), 0);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.chosen().size(), 1u);
+    d.chooseSource(0);
+    EXPECT_EQ(uses.back(), 0);
+    EXPECT_EQ(d.sourceList()->topLevelItemCount(), 5);
+}

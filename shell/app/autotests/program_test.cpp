@@ -1078,7 +1078,8 @@ TEST_F(ProgramTest, ChatOpensFromTheTrayAndMemoWindowsInTheOwnRoomOnTheChatPort)
     EXPECT_FALSE(chat.hostRunning()) << "the room closes at exit";
 }
 
-TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeard) {
+// The received memo's "보낸 사람과 채팅" then takes the receiver into the sender's room.
+TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeardAndItsSenderChatsBack) {
     struct Recording : SoundBackend {
         explicit Recording(std::vector<std::string>& calls) : calls(calls) {}
         void play(const std::string& file, bool) override { calls.push_back(file); }
@@ -1088,7 +1089,15 @@ TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeard) {
     setIdentity();
     registry().setString(Hive::CurrentUser, soundEventKey(SoundEvent::MemoReceived) + "\\.current", "", "/snd/got.wav");
     const QString addressA = dm::test::loopbackAddress(2), addressB = dm::test::loopbackAddress(3);
-    const quint16 port = dm::test::freePort({addressA, addressB});
+    quint16 port = 0;
+    for (int attempt = 0; attempt < 20 && !port; ++attempt) {
+        const quint16 memo = dm::test::freePort({addressA, addressB});
+        QTcpServer probeA, probeB; // the chat ports, two above, must be free as well
+        if (memo && memo < 65533 && probeA.listen(QHostAddress(addressA), quint16(memo + 2)) &&
+            probeB.listen(QHostAddress(addressB), quint16(memo + 2)))
+            port = memo;
+    }
+    ASSERT_NE(port, 0);
     const std::filesystem::path homeA = m_dir / "a", homeB = m_dir / "b";
     // Each book holds its desktop's own entry (no own-entry dialog), A's also B.
     const auto person = [](const QString& address, const char* id) {
@@ -1145,6 +1154,17 @@ TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeard) {
     QTextDocument doc;
     dm::richtext::loadMemoBody(doc, saved.body);
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("\n홍길동의 글...\n\n> 오늘 회의\n> 세 시"));
+
+    // "보낸 사람과 채팅" on the memo that arrived: B's chat window joins A's room.
+    ASSERT_TRUE(a.chat()->desk().hostRunning() && b.chat()->desk().hostRunning());
+    MemoWindow* received = b.desk()->memoWindows().back();
+    ASSERT_EQ(received->memo().header.kindByte(), dm::memo::ReceivedMemo);
+    b.frame()->commands().execute(*received, dm::memowindow::MemoCommand::ChatWithSender);
+    dm::chat::qt::ChatWindow* chat = b.chat()->desk().window();
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return chat->connected() && chat->roster().size() == 1; }, 10000));
+    EXPECT_EQ(chat->windowTitle(), "VelSimpleChat (홍길동-" + addressA + ")");
+    EXPECT_FALSE(chat->inOwnRoom());
     a.frame()->exitProgram();
     b.frame()->exitProgram();
 }

@@ -54,5 +54,25 @@ out=$("$memotool" directory --server "$address:1" --no-ping --id u0001 --passwor
 check "no server exit" same 2 "$rc"
 check "no server text" same 1 "$(grep -c '서버에 접속할 수 없습니다.' <<< "$out")"
 
+# A server behind an HTTP password (401): without a terminal the ID and password are offered
+# once; from a terminal the user is asked.
+"$DM_DIRSERVER" --org "$DM_TEST_DATA/tools/dirserver/sample/organisation.json" --listen "$address" --port 0 \
+  --http-user web --http-password secret > "$dir/guarded.out" &
+guarded_pid=$!
+trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; kill "$guarded_pid" 2>/dev/null; rm -rf "$dir"' EXIT
+for _ in $(seq 100); do grep -q listening "$dir/guarded.out" && break; sleep 0.1; done
+gport=$(sed -n 's/^listening on [0-9.]*:\([0-9]*\) .*/\1/p' "$dir/guarded.out")
+out=$("$memotool" directory --server "$address:$gport" --no-ping --id u0001 --password pw0001 logon 2>&1 </dev/null); rc=$?
+check "401 without terminal exit" same 2 "$rc"
+check "401 without terminal text" same 1 "$(grep -c '서버에 접속할 수 없습니다.' <<< "$out")"
+if command -v script >/dev/null; then
+  out=$(printf 'web\nsecret\n' | script -qec "'$memotool' directory --server '$address:$gport' --no-ping --id u0001 --password pw0001 logon" /dev/null 2>&1); rc=$?
+  check "401 asked on the terminal exit" same 0 "$rc"
+  check "401 asked for the user" same 1 "$(grep -c '^user for .*\[u0001\]: password: ' <<< "$out")"
+  check "401 then the session" same 1 "$(grep -c '"session": "{' <<< "$out")"
+  out=$(printf 'web\nwrong\n' | script -qec "'$memotool' directory --server '$address:$gport' --no-ping --id u0001 --password pw0001 logon" /dev/null 2>&1); rc=$?
+  check "401 wrong password exit" same 2 "$rc"
+fi
+
 [ "$failures" -eq 0 ] && echo "directory: all passed"
 exit "$failures"
