@@ -150,15 +150,28 @@ std::string serializeMemo(const Memo& memo) {
     return out;
 }
 
-ReadResult readMemoFileBytes(const std::filesystem::path& path, std::string& bytes) {
+ReadResult readMemoFileBytes(const std::filesystem::path& path, std::string& bytes,
+                             std::filesystem::file_time_type* modified) {
     bytes.clear();
     InputFile file;
     ReadFileStatus status = file.open(path);
-    if (status == ReadFileStatus::Ok) status = file.read(kMagicSize, bytes);
     if (status != ReadFileStatus::Ok) return {ReadStatus::CannotOpen, describe(status)};
-    if (bytes.size() < kMagicSize) return bad("truncated magic");
-    if (!kindOfMagic(bytes)) return bad("not a memo file (foreign magic)");
-    status = file.readRest(bytes, kMaxMemoFileSize);
+    if (modified) *modified = file.modified();
+    if (file.size() <= kSmallMemoFileSize) {
+        // A memo of the usual size takes one read; one that grew past the limit meanwhile is
+        // too large, whatever its first bytes.
+        status = file.readRest(bytes, kMaxMemoFileSize);
+        if (status == ReadFileStatus::Ok) {
+            if (bytes.size() < kMagicSize) return bad("truncated magic");
+            if (!kindOfMagic(std::string_view(bytes).substr(0, kMagicSize))) return bad("not a memo file (foreign magic)");
+        }
+    } else {
+        status = file.read(kMagicSize, bytes);
+        if (status != ReadFileStatus::Ok) return {ReadStatus::CannotOpen, describe(status)};
+        if (bytes.size() < kMagicSize) return bad("truncated magic");
+        if (!kindOfMagic(bytes)) return bad("not a memo file (foreign magic)");
+        status = file.readRest(bytes, kMaxMemoFileSize);
+    }
     if (status == ReadFileStatus::TooLarge)
         return {ReadStatus::CannotOpen, "a file of " + std::to_string(file.size()) + " bytes is beyond the " +
                                             std::to_string(kMaxMemoFileSize >> 20) + " MB of a memo file"};
@@ -174,9 +187,9 @@ ReadResult failBadFile(ReadResult result, BodyKind kind, const MemoSettings& set
 } // namespace
 
 ReadResult readMemoFile(const std::filesystem::path& path, BodyKind kind, const MemoSettings& settings,
-                        bool allowDeferredBody, Memo& memo) {
+                        bool allowDeferredBody, Memo& memo, std::filesystem::file_time_type* modified) {
     std::string bytes;
-    ReadResult result = readMemoFileBytes(path, bytes);
+    ReadResult result = readMemoFileBytes(path, bytes, modified);
     if (result.status == ReadStatus::CannotOpen) return result;
     Memo parsed;
     if (result.ok()) result = parseMemo(bytes, {kind, allowDeferredBody, settings}, parsed);

@@ -18,6 +18,8 @@ enum class ReadStatus { Ok, CannotOpen, BadFile };
 // The largest memo file read: far above any real memo (a body of 16 MB with pictures is real),
 // so that a huge or sparse file cannot exhaust memory at start-up. Larger files are not loaded.
 inline constexpr uint64_t kMaxMemoFileSize = uint64_t(128) << 20;
+// Files up to this size are read in one go; of larger ones the magic is read first.
+inline constexpr uint64_t kSmallMemoFileSize = 64 * 1024;
 
 struct ReadResult {
     ReadStatus status = ReadStatus::Ok;
@@ -40,10 +42,12 @@ struct ParseOptions {
 ReadResult parseMemo(std::string_view bytes, const ParseOptions& options, Memo& out);
 
 // Reads the bytes of a memo file: regular files only (a FIFO is refused, never waited on), the
-// magic checked before anything else is read, at most kMaxMemoFileSize bytes. CannotOpen for a
-// file that cannot be opened, is not a regular file or is too large; BadFile for a foreign
-// magic. Shows nothing.
-ReadResult readMemoFileBytes(const std::filesystem::path& path, std::string& bytes);
+// magic checked before more than kSmallMemoFileSize bytes are read, at most kMaxMemoFileSize
+// bytes. CannotOpen for a file that cannot be opened, is not a regular file or is too large;
+// BadFile for a foreign magic. Shows nothing. `modified`, when given, receives the modification
+// time of the file that was read.
+ReadResult readMemoFileBytes(const std::filesystem::path& path, std::string& bytes,
+                             std::filesystem::file_time_type* modified = nullptr);
 
 // The file image of `memo`: version 1.1 for text, the ink magic for ink, the sender record only
 // for kinds that have one, and the record counts taken from the lists (not from the header).
@@ -52,7 +56,7 @@ std::string serializeMemo(const Memo& memo);
 // Reads a memo file of the given body kind. Shows nothing: CannotOpen leaves `memo` unchanged;
 // BadFile resets `memo` to a new memo with a fresh id.
 ReadResult readMemoFile(const std::filesystem::path& path, BodyKind kind, const MemoSettings& settings,
-                        bool allowDeferredBody, Memo& memo);
+                        bool allowDeferredBody, Memo& memo, std::filesystem::file_time_type* modified = nullptr);
 
 // Reads the body that an earlier read with deferral left in the file; the records in memory are
 // kept. Failures are treated as readMemoFile treats them.

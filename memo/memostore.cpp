@@ -28,17 +28,58 @@ bool renameNoReplace(const fs::path& from, const fs::path& to) {
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
-// Temporary files of a save that was killed before its rename (see AtomicFile): the old memo
-// file is still whole, so they carry nothing worth keeping. Only old ones go, in case another
-// process (the sync service) is saving at this moment.
-void removeStaleSaveTemps(const fs::path& dir) {
-    const auto now = fs::file_time_type::clock::now();
+// The regular files of a memo folder that loading it deals with, from one listing.
+struct FolderFiles {
+    std::vector<std::string> memos;       // DR*.DRD
+    std::vector<std::string> interrupted; // DR*.TMP: saves that were cut short
+    std::vector<std::string> saveTemps;   // .DR*.DRD.??????: AtomicFile's temporary files
+};
+
+FolderFiles listFolderFiles(const fs::path& dir) {
+    FolderFiles files;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
         std::error_code typeError;
-        if (!matchesPattern(name, ".DR*.DRD.??????") || !it->is_regular_file(typeError)) continue;
-        if (now - lastWriteTime(it->path()) > std::chrono::minutes(10)) fs::remove(it->path(), typeError);
+        if (!it->is_regular_file(typeError)) continue;
+        std::string name = it->path().filename().string();
+        if (name.empty()) continue;
+        if (name[0] == '.') {
+            if (matchesPattern(name, ".DR*.DRD.??????")) files.saveTemps.push_back(std::move(name));
+        } else if (matchesPattern(name, "DR*.DRD")) {
+            files.memos.push_back(std::move(name));
+        } else if (matchesPattern(name, "DR*.TMP")) {
+            files.interrupted.push_back(std::move(name));
+        }
+    }
+    sortFileNames(files.memos);
+    sortFileNames(files.interrupted);
+    return files;
+}
+
+// Non-empty DR*.TMP files become memo files (never over one; each that does joins `files.memos`),
+// empty ones go. Temporary files of a save that was killed before its rename (see AtomicFile):
+// the old memo file is still whole, so they carry nothing worth keeping. Only old ones go, in
+// case another process (the sync service) is saving at this moment.
+void recoverFolderFiles(const fs::path& dir, FolderFiles& files) {
+    bool recovered = false;
+    for (const std::string& name : files.interrupted) {
+        fs::path path = dir / name;
+        std::error_code ec;
+        auto size = fs::file_size(path, ec);
+        if (ec) continue;
+        if (size == 0) {
+            fs::remove(path, ec);
+        } else if (renameNoReplace(path, fs::path(path).replace_extension(".DRD"))) {
+            files.memos.push_back(fs::path(name).replace_extension(".DRD").string());
+            recovered = true;
+        }
+    }
+    if (recovered) sortFileNames(files.memos);
+    const auto now = fs::file_time_type::clock::now();
+    for (const std::string& name : files.saveTemps) {
+        const fs::path path = dir / name;
+        std::error_code ec;
+        if (now - lastWriteTime(path) > std::chrono::minutes(10)) fs::remove(path, ec);
     }
 }
 
@@ -130,10 +171,11 @@ OpenMemo* MemoStore::createMemo(MemoList& list, BodyKind kind) {
 }
 
 Status MemoStore::readMemo(OpenMemo& memo, const fs::path& path, bool allowDeferredBody) {
-    const ReadResult read = readMemoFile(path, memo.bodyKind(), m_settings, allowDeferredBody, memo.memo());
+    fs::file_time_type modified{};
+    const ReadResult read = readMemoFile(path, memo.bodyKind(), m_settings, allowDeferredBody, memo.memo(), &modified);
     if (!read.ok()) return statusOf(read, path);
     memo.setPath(path);
-    memo.setFileTime(lastWriteTime(path));
+    memo.setFileTime(modified); // the time of the file that was read, not of one that replaced it since
     memo.setModified(false);
     memo.memoRead();
     return {};
@@ -176,17 +218,8 @@ Status MemoStore::saveMemo(OpenMemo& memo, std::string_view folderForNewFile) {
 
 void MemoStore::recoverInterruptedSaves(std::string_view folderName) {
     const fs::path dir = folderPath(folderName);
-    for (const std::string& name : listMatchingFiles(dir, "DR*.TMP")) {
-        fs::path path = dir / name;
-        std::error_code ec;
-        auto size = fs::file_size(path, ec);
-        if (ec) continue;
-        if (size == 0)
-            fs::remove(path, ec);
-        else
-            renameNoReplace(path, fs::path(path).replace_extension(".DRD")); // never over a memo
-    }
-    removeStaleSaveTemps(dir);
+    FolderFiles files = listFolderFiles(dir);
+    recoverFolderFiles(dir, files);
 }
 
 void MemoStore::loadMemoFile(MemoList& list, const fs::path& path, BodyKind kind, bool reloading) {
@@ -199,21 +232,21 @@ void MemoStore::loadMemoFile(MemoList& list, const fs::path& path, BodyKind kind
     list.showLoadedMemo(*memo, reloading);
 }
 
-void MemoStore::loadFolderFiles(MemoList& list, bool reloading) {
-    const fs::path dir = folderPath(m_shownFolder);
+void MemoStore::loadFolderFiles(MemoList& list, const fs::path& dir, std::vector<std::string> names,
+                                bool reloading) {
     std::set<fs::path> open;
     for (size_t i = 0; i < list.count(); ++i) open.insert(list.memoAt(i).path().lexically_normal());
-    std::vector<std::string> text, ink; // DRP*.DRD and DRD*.DRD, from one listing of the folder
-    for (std::string& name : listMatchingFiles(dir, "DR*.DRD")) {
+    std::vector<std::string> text, ink; // DRP*.DRD and DRD*.DRD
+    for (std::string& name : names) {
         if (matchesPattern(name, "DRP*"))
             text.push_back(std::move(name));
         else if (matchesPattern(name, "DRD*"))
             ink.push_back(std::move(name));
     }
-    auto loadAll = [&](const std::vector<std::string>& names, BodyKind kind) {
-        for (const std::string& name : names) {
+    auto loadAll = [&](const std::vector<std::string>& kindNames, BodyKind kind) {
+        for (const std::string& name : kindNames) {
             fs::path path = dir / name;
-            if (!open.count(path.lexically_normal())) loadMemoFile(list, path, kind, reloading);
+            if (open.empty() || !open.count(path.lexically_normal())) loadMemoFile(list, path, kind, reloading);
         }
     };
     // Start-up takes text memos first; a reload takes ink memos first, as the desktop always has.
@@ -223,8 +256,10 @@ void MemoStore::loadFolderFiles(MemoList& list, bool reloading) {
 }
 
 void MemoStore::loadShownFolder(MemoList& list) {
-    recoverInterruptedSaves(m_shownFolder);
-    loadFolderFiles(list, false);
+    const fs::path dir = folderPath(m_shownFolder);
+    FolderFiles files = listFolderFiles(dir);
+    recoverFolderFiles(dir, files);
+    loadFolderFiles(list, dir, std::move(files.memos), false);
 }
 
 void MemoStore::reloadShownFolder(MemoList& list) {
@@ -243,7 +278,8 @@ void MemoStore::reloadShownFolder(MemoList& list) {
             }
         }
     }
-    loadFolderFiles(list, true);
+    const fs::path dir = folderPath(m_shownFolder);
+    loadFolderFiles(list, dir, listMatchingFiles(dir, "DR*.DRD"), true);
 }
 
 void MemoStore::showFolder(MemoList& list, std::string_view folderName, bool saveFirst) {

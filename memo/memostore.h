@@ -124,7 +124,9 @@ public:
 
 private:
     void loadMemoFile(MemoList& list, const std::filesystem::path& path, BodyKind kind, bool reloading);
-    void loadFolderFiles(MemoList& list, bool reloading);
+    // Loads the memo files among `names` (DR*.DRD, sorted) that no open memo has.
+    void loadFolderFiles(MemoList& list, const std::filesystem::path& dir, std::vector<std::string> names,
+                         bool reloading);
     Status deleteFolderContents(const std::filesystem::path& dir);
     Status writeCopyOfFile(const std::filesystem::path& file, std::string_view folderName,
                            std::filesystem::path* newFile);

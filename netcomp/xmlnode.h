@@ -21,6 +21,12 @@ public:
     ~CXMLNodeList();
     // Deletes every node and its whole subtree, iteratively (a tree may be nested very deeply).
     void RemoveAll();
+
+private:
+    friend class CXMLNode;
+    friend class CXMLParser;
+    // Ends the life of a node whose children are gone.
+    static void release(CXMLNode* node);
 };
 
 class XMLCOMPONENT_EXPORT CXMLNode {
@@ -75,17 +81,24 @@ public:
     void Write(std::string& out) const;
 
 private:
+    friend class CXMLNodeList;
+    friend class CXMLParser;
+    friend struct dm::xml::ArenaPlacement;
+
+    struct TokenShape;
+    static TokenShape shapeOf(const char* token, int length);
+    // The node of a token's `length` bytes (not NUL-terminated; a NUL among them ends a name
+    // when mayHoldNul), with its name, attributes and child list placed in `arena` (the parser's).
+    CXMLNode(const char* token, int length, CXMLNode* parent, dm::xml::Arena& arena, bool mayHoldNul);
+    CXMLNode(const TokenShape& shape, CXMLNode* parent, dm::xml::Arena& arena, bool mayHoldNul);
+
     CParam* paramNamed(const char* name);
-    void fromToken(const CText& token);
-    // Name up to the first whitespace byte; the trimmed rest is read as attributes.
-    void readNameAndAttributes(const char* inner, int length);
 
     CXMLNode* m_parent = nullptr;
     CText m_name;
     CXMLNodeList m_children;
     CParamList m_params;
     NodeType m_type = Element;
-    int m_hasChild = 0;
-
-    friend class CXMLNodeList;
+    bool m_hasChild = false;
+    dm::xml::ArenaMark m_arenaMark;
 };

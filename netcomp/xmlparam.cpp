@@ -104,32 +104,45 @@ int CParamList::SkipWhite(const char* text, int pos) {
 }
 
 void CParamList::AddParam(const char* name, const char* raw) {
-    addParam(name ? name : "", name ? int(std::strlen(name)) : 0, raw, raw ? int(std::strlen(raw)) : 0);
+    addParam(name ? name : "", name ? int(std::strlen(name)) : 0, raw, raw ? int(std::strlen(raw)) : 0, nullptr);
 }
 
-void CParamList::addParam(const char* name, int nameLength, const char* raw, int rawLength) {
-    auto* param = new CParam;
-    param->m_name.SetString(name, nameLength);
+void CParamList::addParam(const char* name, int nameLength, const char* raw, int rawLength, dm::xml::Arena* arena) {
+    const char* value = "";
+    int valueLength = 0;
+    CParam::StartType type = CParam::DoubleQuoted;
     if (rawLength > 0 && isQuote(raw[0])) {
         // An unterminated quoted value (the end of the tag came first) keeps all its bytes.
         const bool closed = rawLength >= 2 && raw[rawLength - 1] == raw[0];
-        param->m_value.SetString(raw + 1, rawLength - 1 - (closed ? 1 : 0));
-        param->m_type = raw[0] == '\'' ? CParam::SingleQuoted : CParam::DoubleQuoted;
+        value = raw + 1;
+        valueLength = rawLength - 1 - (closed ? 1 : 0);
+        type = raw[0] == '\'' ? CParam::SingleQuoted : CParam::DoubleQuoted;
     } else if (rawLength > 0) {
-        param->m_value.SetString(raw, rawLength);
-        param->m_type = CParam::Unquoted;
-    } else {
-        param->m_value.SetString("");
-        param->m_type = CParam::DoubleQuoted;
+        value = raw;
+        valueLength = rawLength;
+        type = CParam::Unquoted;
     }
-    AddTail(param);
+    CParam* param;
+    if (arena) {
+        param = dm::xml::ArenaPlacement::make<CParam>(*arena);
+        param->m_name.setInArena(*arena, name, nameLength);
+        param->m_value.setInArena(*arena, value, valueLength);
+    } else {
+        param = new CParam;
+        param->m_name.SetString(name, nameLength);
+        param->m_value.SetString(value, valueLength);
+    }
+    param->m_type = type;
+    append(param, arena);
 }
 
 void CParamList::Parse(const char* text) {
     if (text) parse(text, int(strnlen(text, size_t(INT_MAX))));
 }
 
-void CParamList::parse(const char* text, int length) {
+void CParamList::parse(const char* text, int length) { parse(text, length, nullptr); }
+
+void CParamList::parse(const char* text, int length, dm::xml::Arena* arena) {
     if (!text || length <= 0) return;
     length = int(strnlen(text, size_t(length)));
     auto skipWhite = [&](int pos) {
@@ -155,7 +168,7 @@ void CParamList::parse(const char* text, int length) {
         } else {
             while (pos < length && !dm::xml::isWhite((unsigned char)text[pos])) ++pos;
         }
-        addParam(text + nameStart, nameEnd - nameStart, text + valueStart, pos - valueStart);
+        addParam(text + nameStart, nameEnd - nameStart, text + valueStart, pos - valueStart, arena);
         pos = skipWhite(pos);
     }
 }

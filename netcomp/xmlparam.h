@@ -52,8 +52,10 @@ private:
     CText m_name;
     CText m_value;
     StartType m_type = DoubleQuoted;
+    dm::xml::ArenaMark m_arenaMark;
 
     friend class CParamList;
+    friend struct dm::xml::ArenaPlacement;
 };
 
 class XMLCOMPONENT_EXPORT CParamList : public dm::xml::OwningList<CParam> {
@@ -77,5 +79,8 @@ protected:
     static int SkipWhite(const char* text, int pos);
 
 private:
-    void addParam(const char* name, int nameLength, const char* raw, int rawLength);
+    friend class CXMLNode;
+    // parse() with the attributes, their names and values placed in `arena` when it is given.
+    void parse(const char* text, int length, dm::xml::Arena* arena);
+    void addParam(const char* name, int nameLength, const char* raw, int rawLength, dm::xml::Arena* arena);
 };

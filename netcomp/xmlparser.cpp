@@ -5,19 +5,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-// True when the token is "</" + name + ">", ignoring ASCII case.
-bool closesElement(const CToken& token, std::string_view name) {
-    const int length = token.GetLength();
+// True when the token's bytes are "</" + name + ">", ignoring ASCII case.
+bool closesElement(const char* s, int length, std::string_view name) {
     if (size_t(length) != name.size() + 3) return false;
-    const char* s = token.GetString();
     if (s[0] != '<' || s[1] != '/' || s[length - 1] != '>') return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (dm::xml::lowerAscii(s[i + 2]) != dm::xml::lowerAscii(name[i])) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char a = s[i + 2], b = name[i];
+        if (a != b && dm::xml::lowerAscii(a) != dm::xml::lowerAscii(b)) return false;
+    }
     return true;
 }
 
@@ -131,7 +132,10 @@ CXMLParser::~CXMLParser() = default;
 int CXMLParser::GetNodeCount() const { return m_nodes.GetCount(); }
 CXMLNode* CXMLParser::GetNode(int i) const { return m_nodes.GetAt(i); }
 void CXMLParser::AddNode(CXMLNode* node) { m_nodes.AddTail(node); }
-void CXMLParser::Empty() { m_nodes.RemoveAll(); }
+void CXMLParser::Empty() {
+    m_nodes.RemoveAll();
+    m_arena.release();
+}
 void CXMLParser::SetTabSize(int size) { m_tabSize = size < 0 ? 0 : size; }
 
 void CXMLNode::Write(std::string& out) const {
@@ -140,34 +144,70 @@ void CXMLNode::Write(std::string& out) const {
     writeTree(self, 4, -1, output);
 }
 
+bool CXMLParser::addToken(const char* bytes, int length, bool mayHoldNul, std::vector<CXMLNode*>& open) {
+    if (open.empty()) {
+        if (bytes[0] != '<') return false;
+        auto* node = dm::xml::ArenaPlacement::make<CXMLNode>(m_arena, bytes, length, nullptr, m_arena, mayHoldNul);
+        m_nodes.append(node, nullptr);
+        if (node->m_hasChild) open.push_back(node);
+        return true;
+    }
+    CXMLNode* parent = open.back();
+    if (closesElement(bytes, length, std::string_view(parent->m_name.m_buffer, size_t(parent->m_name.m_length)))) {
+        open.pop_back();
+        return true;
+    }
+    auto* child = dm::xml::ArenaPlacement::make<CXMLNode>(m_arena, bytes, length, parent, m_arena, mayHoldNul);
+    parent->m_children.append(child, &m_arena);
+    parent->m_hasChild = true;
+    if (child->m_hasChild) open.push_back(child);
+    return true;
+}
+
 int CXMLParser::Parse(CTokenList* list) {
     if (!list) return 1;
+    // The elements whose child pass is running, innermost last; an explicit stack, so nesting
+    // of any depth is fine.
+    std::vector<CXMLNode*> open;
+    if (list->m_count == 0) {
+        // The tokens are still bytes in the list's arena: trim them there, drop the empty ones
+        // and build from the rest, all in one walk.
+        bool building = true;
+        int dropped = 0;
+        try {
+        for (dm::xml::TokenViewChunk* chunk = list->m_firstChunk; chunk; chunk = chunk->next) {
+            for (int i = 0; i < chunk->count; ++i) {
+                dm::xml::TokenView& view = chunk->views[i];
+                if (view.length < 0) continue;
+                const char* first = view.bytes;
+                const char* last = first + view.length;
+                if (*first != '<' || last[-1] != '>') { // a tag has nothing to trim
+                    while (first < last && dm::xml::isWhite((unsigned char)*first)) ++first;
+                    while (last > first && dm::xml::isWhite((unsigned char)last[-1])) --last;
+                }
+                if (first == last) {
+                    view.length = -1;
+                    ++dropped;
+                    continue;
+                }
+                view = {first, int(last - first)};
+                if (building) building = addToken(view.bytes, view.length, false, open); // views hold no NUL
+            }
+        }
+        } catch (...) {
+            list->m_pendingCount -= dropped;
+            throw;
+        }
+        list->m_pendingCount -= dropped;
+        return building ? 1 : 0;
+    }
     for (CToken* token : *list) {
         token->TrimLeft();
         token->TrimRight();
     }
     list->RemoveIf([](const CToken& token) { return token.IsEmpty() != 0; });
-
-    // The elements whose child pass is running, innermost last; an explicit stack, so nesting
-    // of any depth is fine.
-    std::vector<CXMLNode*> open;
-    for (CToken* token : *list) {
-        if (open.empty()) {
-            if (token->GetAt(0) != '<') return 0;
-            auto* node = new CXMLNode(token, nullptr);
-            AddNode(node);
-            if (node->HasChild()) open.push_back(node);
-            continue;
-        }
-        CXMLNode* parent = open.back();
-        if (closesElement(*token, parent->GetName())) {
-            open.pop_back();
-            continue;
-        }
-        auto* child = new CXMLNode(token, parent);
-        parent->AddChild(child);
-        if (child->HasChild()) open.push_back(child);
-    }
+    for (CToken* token : *list)
+        if (!addToken(token->GetString(), token->GetLength(), true, open)) return 0;
     return 1;
 }
 

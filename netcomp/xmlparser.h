@@ -9,6 +9,7 @@
 #include "netcomp/xmltokenizer.h"
 
 #include <string>
+#include <vector>
 
 class XMLCOMPONENT_EXPORT CXMLParser {
 public:
@@ -50,7 +51,14 @@ public:
     int GetDepth() const;
 
 private:
+    // Adds the node of a token's `length` bytes (trimmed, at least one) to the tree, or closes
+    // the innermost open element; false when a top-level token is not markup. A NUL among the
+    // bytes ends a name when mayHoldNul.
+    bool addToken(const char* bytes, int length, bool mayHoldNul, std::vector<CXMLNode*>& open);
 
+    // Holds the nodes Parse builds, with their names and attributes; declared before the tree
+    // so that it goes after it.
+    dm::xml::Arena m_arena;
     CXMLNodeList m_nodes;
     int m_tabSize = 4;
     int m_indentDepthLimit = -1;

@@ -24,13 +24,22 @@ CText::CText(const CText& other) : m_growBy(other.m_growBy) {
     if (other.m_buffer) SetString(other.m_buffer, other.m_length);
 }
 
-CText::CText(CText&& other) noexcept
-    : m_buffer(other.m_buffer), m_capacity(other.m_capacity), m_length(other.m_length), m_growBy(other.m_growBy) {
+CText::CText(CText&& other) noexcept : m_growBy(other.m_growBy) {
+    if (other.m_borrowed) {
+        // Bytes in an arena stay where they are: the new text takes a copy.
+        SetString(other.m_buffer, other.m_length);
+        return;
+    }
+    m_buffer = other.m_buffer;
+    m_capacity = other.m_capacity;
+    m_length = other.m_length;
     other.m_buffer = nullptr;
     other.m_capacity = other.m_length = 0;
 }
 
-CText::~CText() { std::free(m_buffer); }
+CText::~CText() {
+    if (!m_borrowed) std::free(m_buffer);
+}
 
 CText& CText::operator=(const CText& other) {
     if (this != &other) {
@@ -44,7 +53,12 @@ CText& CText::operator=(const CText& other) {
 
 CText& CText::operator=(CText&& other) noexcept {
     if (this != &other) {
-        std::free(m_buffer);
+        if (other.m_borrowed) {
+            SetString(other.m_buffer, other.m_length);
+            return *this;
+        }
+        if (!m_borrowed) std::free(m_buffer);
+        m_borrowed = false;
         m_buffer = other.m_buffer;
         m_capacity = other.m_capacity;
         m_length = other.m_length;
@@ -67,6 +81,16 @@ bool CText::reserveMore(int extra) {
     long long wanted = (long long)m_capacity + (m_growBy > m_capacity / 2 ? m_growBy : m_capacity / 2);
     if (wanted < needed) wanted = needed;
     if (wanted > INT_MAX) wanted = INT_MAX;
+    if (m_borrowed) {
+        // Out of the arena into a buffer of our own, bytes and NUL as they are.
+        auto* own = static_cast<char*>(std::malloc(size_t(wanted)));
+        if (!own) return false;
+        std::memcpy(own, m_buffer, size_t(m_length) + 1);
+        m_buffer = own;
+        m_borrowed = false;
+        m_capacity = int(wanted);
+        return true;
+    }
     auto* grown = static_cast<char*>(std::realloc(m_buffer, size_t(wanted)));
     if (!grown) return false;
     if (!m_buffer) grown[0] = '\0';
@@ -125,7 +149,8 @@ int CText::AddString(const char* s, int n) {
 }
 
 void CText::Empty() {
-    std::free(m_buffer);
+    if (!m_borrowed) std::free(m_buffer);
+    m_borrowed = false;
     m_buffer = nullptr;
     m_capacity = m_length = 0;
 }

@@ -3,6 +3,7 @@
 // untouched). Lengths are ints as in the exported interface; a text never grows past INT_MAX - 1.
 #pragma once
 
+#include "netcomp/xmlarena.h"
 #include "netcomp/xmlcomponent_export.h"
 
 // A source sees the component under one set of class names: netcomp's or updatesvc's.
@@ -87,13 +88,35 @@ public:
     int Strip();
 
 private:
+    friend class CTokenList;
+    friend class CXMLNode;
+    friend class CXMLNodeList;
+    friend class CParamList;
+    friend class CXMLParser;
+
+    // A text whose bytes are a NUL-terminated copy of `length` bytes kept in `arena`, as
+    // setInArena leaves it.
+    CText(dm::xml::Arena& arena, const char* bytes, int length)
+        : m_buffer(arena.copy(bytes, size_t(length))), m_capacity(length + 1), m_length(length), m_borrowed(true) {}
+
     // Makes room for `extra` more bytes plus the NUL; false (text untouched) when impossible.
     bool reserveMore(int extra);
+    // Sets the text to a NUL-terminated copy of `length` bytes kept in `arena`, which must
+    // outlive the text. The text may rewrite those bytes in place; it moves to a buffer of its
+    // own when it has to grow, and never frees them.
+    void setInArena(dm::xml::Arena& arena, const char* bytes, int length) {
+        if (m_buffer) Empty();
+        m_buffer = arena.copy(bytes, size_t(length));
+        m_length = length;
+        m_capacity = length + 1;
+        m_borrowed = true;
+    }
 
     char* m_buffer = nullptr;
     int m_capacity = 0;
     int m_length = 0;
     int m_growBy = 10;
+    bool m_borrowed = false; // m_buffer belongs to an arena
 };
 
 // One token of input: a tag, a comment, a script body or a run of text.
@@ -105,4 +128,8 @@ public:
     ~CToken();
     CToken& operator=(const CToken& other);
     using CText::operator=;
+
+private:
+    friend struct dm::xml::ArenaPlacement;
+    dm::xml::ArenaMark m_arenaMark;
 };

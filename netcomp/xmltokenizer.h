@@ -9,6 +9,29 @@
 
 #include <vector>
 
+class CXMLParser;
+
+namespace dm::xml {
+
+// A token the tokenizer cut, as bytes kept in its list's arena (not NUL-terminated). The parser
+// trims these in place and drops the empty ones (length -1).
+struct TokenView {
+    const char* bytes;
+    int length;
+};
+
+struct TokenViewChunk {
+    static constexpr int kCapacity = 1023;
+    TokenViewChunk* next = nullptr;
+    int count = 0;
+    TokenView views[kCapacity];
+};
+
+} // namespace dm::xml
+
+// Tokens cut by the tokenizer are kept as bytes in the list's arena and become CToken objects
+// when first reached through the list (GetAt, begin/end, AddTail, RemoveIf); the parser reads
+// them where they are.
 class XMLCOMPONENT_EXPORT CTokenList : public dm::xml::OwningList<CToken> {
 public:
     enum TokenState {
@@ -31,27 +54,74 @@ public:
     // The same for a whole NUL-terminated text.
     void Tokenizer(const char* text);
 
-    // Removes and deletes the tokens for which pred is true, keeping the order of the others;
-    // the parser drops the tokens that trimming left empty with it.
+    int GetCount() const { return m_count + m_pendingCount; }
+    int IsEmpty() const { return GetCount() == 0; }
+    // The i-th token, or null when i is out of range.
+    CToken* GetAt(int i) const {
+        materialize();
+        return OwningList::GetAt(i);
+    }
+    // Appends and takes ownership; a null token is ignored.
+    void AddTail(CToken* token) {
+        materialize();
+        OwningList::AddTail(token);
+    }
+    // Deletes every token.
+    void RemoveAll();
+    CToken* const* begin() const {
+        materialize();
+        return OwningList::begin();
+    }
+    CToken* const* end() const {
+        materialize();
+        return OwningList::end();
+    }
+
+    // Removes and deletes the tokens for which pred is true, keeping the order of the others.
     template <typename Pred>
     void RemoveIf(Pred pred) {
-        std::size_t kept = 0;
-        for (CToken* token : m_items) {
+        materialize();
+        int kept = 0;
+        for (int i = 0; i < m_count; ++i) {
+            CToken* token = m_items[i];
             if (pred(*token))
-                delete token;
+                dm::xml::ArenaPlacement::dispose(token);
             else
                 m_items[kept++] = token;
         }
-        m_items.resize(kept);
+        m_count = kept;
     }
 
 private:
+    friend class CXMLParser;
+
     void Push(TokenState state);
     TokenState Pop();
     TokenState GetState() const;
     void SetState(TokenState state);
-    void emitToken(const char* begin, const char* end);
+    // The part of the input of one Tokenizer call that has been copied into the arena.
+    struct CopiedRegion {
+        const char* textEnd;
+        const char* inputBegin = nullptr;
+        const char* inputEnd = nullptr;
+        char* copy = nullptr;
+    };
+    void tokenize(const char* text, int length, bool mayHoldNul);
+    void copyRegion(const char* begin, const char* end, CopiedRegion& region);
+    void startChunk();
+    // Turns the tokens still kept as bytes into CToken objects at the end of the list.
+    void materialize() const {
+        if (m_pendingCount > 0 || m_firstChunk) const_cast<CTokenList*>(this)->materializePending();
+    }
+    void materializePending();
+    // Forgets the tokens kept as bytes and gives their memory back.
+    void dropPending();
 
     std::vector<TokenState> m_stack;
     TokenState m_state = Text;
+    // Tokens cut but not yet turned into objects, in order, after those in the list's array.
+    dm::xml::Arena m_arena;
+    dm::xml::TokenViewChunk* m_firstChunk = nullptr;
+    dm::xml::TokenViewChunk* m_lastChunk = nullptr;
+    int m_pendingCount = 0; // views not dropped
 };

@@ -4,6 +4,7 @@
 #include "peer/addressing.h"
 #include "peer/circular.h"
 #include "peer/wire.h"
+#include "platform/hangul.h"
 
 namespace dm::peer {
 
@@ -73,7 +74,7 @@ void SendRun::pingAnswered(bool answered) {
     if (answered) {
         m_action = {Action::Kind::Connect, r.address, {}};
     } else if ((m_options.askOnFailure || m_options.circularHop) && !m_options.quiet) {
-        ask(Waiting::PingQuestion, fillIn(sendtext::kNotPresent, {nameOf(r), addressOf(r)}), PromptButtons::OkCancel,
+        ask(Waiting::PingQuestion, fillIn(sendtext::kNotPresent, {nameOf(r), addressOf(r), hangul::topicParticle(nameOf(r))}), PromptButtons::OkCancel,
             PromptIcon::Stop);
     } else {
         notConnected();
@@ -91,7 +92,7 @@ void SendRun::connected(bool ok) {
         ask(Waiting::RetryQuestion, fillIn(circulartext::kRetryHop, {nameOf(r), addressOf(r)}), PromptButtons::YesNo,
             PromptIcon::Question);
     } else if (m_options.askOnFailure && !m_options.quiet) {
-        ask(Waiting::RetryQuestion, fillIn(sendtext::kRetry, {nameOf(r), addressOf(r)}), PromptButtons::YesNoCancel,
+        ask(Waiting::RetryQuestion, fillIn(sendtext::kRetry, {nameOf(r), addressOf(r), hangul::topicParticle(nameOf(r))}), PromptButtons::YesNoCancel,
             PromptIcon::Question);
     } else {
         notConnected();
@@ -148,7 +149,7 @@ void SendRun::transferEnded(SendResult result, int stage, std::string_view decli
         // discarded after sending (CloseAfterSend) must stay.
         m_allDelivered = false;
         finishRecipient(RecipientOutcome::Refused, stage);
-        return tell(fillIn(sendtext::kRefused, {name, address}), PromptIcon::Warning);
+        return tell(fillIn(sendtext::kRefused, {name, address, hangul::topicParticle(name)}), PromptIcon::Warning);
     case SendResult::OldVersion:
         m_failureLines.push_back(fillIn(sendtext::kLineOldVersion, {name, address}));
         m_allDelivered = false;
@@ -169,8 +170,8 @@ void SendRun::transferEnded(SendResult result, int stage, std::string_view decli
     m_allDelivered = false;
     std::string text;
     switch (at) {
-    case 1: text = fillIn(sendtext::kNoAnswer, {name, address}); break;
-    case 3: text = fillIn(sendtext::kAbsent, {name, address, visibleText(declineText)}); break;
+    case 1: text = fillIn(sendtext::kNoAnswer, {name, address, hangul::topicParticle(name)}); break;
+    case 3: text = fillIn(sendtext::kAbsent, {name, address, hangul::topicParticle(name), visibleText(declineText)}); break;
     case 4: text = fillIn(sendtext::kHeadTimedOut, {name, address}); break;
     case 5:
     case 6: text = fillIn(sendtext::kBodyTimedOut, {name, address}); break;

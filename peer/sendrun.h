@@ -18,7 +18,8 @@
 
 namespace dm::peer {
 
-// Texts of the sending side, exactly as users know them (UTF-8; %s in order of the arguments).
+// Texts of the sending side, exactly as users know them (UTF-8; %s in order of the arguments). A
+// %s right after "(address)" is the topic particle 은/는 that the recipient's name takes.
 namespace sendtext {
 inline constexpr const char* kPreparing = "준비중입니다...";
 inline constexpr const char* kConnecting = "%s(%s)에게 연결중...";
@@ -26,13 +27,13 @@ inline constexpr const char* kWaiting = "%s의 응답 대기중...";
 inline constexpr const char* kSendingHead = "%s에게 정보 보내는 중...";
 inline constexpr const char* kSendingBody = "%s에게 내용 보내는 중...";
 inline constexpr const char* kNotPresent =
-    "%s(%s)은(는) 현재 존재하지 않습니다.\n\n취소를 클릭하면 다음 사람의 연결 안된 사항을 물어보지 않습니다.";
+    "%s(%s)%s 현재 존재하지 않습니다.\n\n취소를 클릭하면 다음 사람의 연결 안된 사항을 물어보지 않습니다.";
 inline constexpr const char* kRetry =
-    "'%s,(%s)'은(는) 현재 네트워크에 이상이 있거나 하여 연결이 안됩니다.\n\n취소를 클릭하면 다음 사람의 연결 안된 "
+    "'%s,(%s)'%s 현재 네트워크에 이상이 있거나 하여 연결이 안됩니다.\n\n취소를 클릭하면 다음 사람의 연결 안된 "
     "사항을 물어보지 않습니다.\n\n재시도 하시겠습니까?";
-inline constexpr const char* kRefused = "%s(%s)은(는) 메모리가 부족하거나 하여 받을 수 없다고 합니다.";
-inline constexpr const char* kNoAnswer = "%s(%s)은(는)는 응답이 없습니다.";
-inline constexpr const char* kAbsent = "%s(%s)은(는)는 지금 부재중입니다.\n\n%s";
+inline constexpr const char* kRefused = "%s(%s)%s 메모리가 부족하거나 하여 받을 수 없다고 합니다.";
+inline constexpr const char* kNoAnswer = "%s(%s)%s 응답이 없습니다.";
+inline constexpr const char* kAbsent = "%s(%s)%s 지금 부재중입니다.\n\n%s";
 inline constexpr const char* kHeadTimedOut = "%s(%s)에게 정보를 보내는중에 시간이 초과되었습니다.";
 inline constexpr const char* kBodyTimedOut = "%s(%s)에게 내용을 보내는중에 시간이 초과되었습니다.";
 inline constexpr const char* kUnknownError = "%s(%s)(으)로 내용을 보내는 중에 알수 없는 오류가 발생했습니다.";

@@ -110,6 +110,16 @@ memo::MemoHeader decodeWireHeader(const uint8_t* in) {
     return memo::decodeHeader(record);
 }
 
+MemoHead memoHeadOf(const memo::Memo& memo, memo::MemoParty sender) {
+    MemoHead head;
+    head.sender = std::move(sender);
+    head.header = memo.header;
+    const uint32_t bodyBits = memo.bodyKind == memo::BodyKind::Ink ? 0x100u : 0u;
+    head.header.kind = int32_t((uint32_t(memo.header.kind) & ~0xFF00u) | bodyBits);
+    head.recipients = memo.recipients;
+    return head;
+}
+
 std::string encodeMemoHead(const MemoHead& head) {
     std::string out(kCodeSize + memoHeadSize(head.recipients.size()), '\0');
     auto* p = reinterpret_cast<uint8_t*>(out.data());

@@ -8,6 +8,7 @@
 // connected) or the accepting side. Windows and Linux desktops share this wire.
 #pragma once
 
+#include "memo/memo.h"
 #include "memo/records.h"
 #include "platform/guid.h"
 
@@ -83,6 +84,11 @@ struct MemoHead {
     std::vector<memo::RecipientState> recipients;
     friend bool operator==(const MemoHead&, const MemoHead&) = default;
 };
+
+// The head that carries `memo` from `sender`: its header and route records, with bits 8–15 of
+// `kind` set from the memo's body kind. A memo file tells ink from text by its magic and may
+// hold 0 there; a peer tells them only by these bits and would take an ink block for text.
+MemoHead memoHeadOf(const memo::Memo& memo, memo::MemoParty sender);
 
 // ---- Encoders: each returns one whole message, ready to write ------------------------------
 std::string encodeCode(Code code);

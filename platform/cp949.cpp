@@ -135,10 +135,18 @@ std::optional<uint16_t> encodeChar(char32_t ch) {
     return code;
 }
 
+void appendUtf16(std::string_view cp949, std::u16string& out) {
+    // Every character takes at least one byte: the input's length bounds the output.
+    const size_t start = out.size();
+    out.resize(start + cp949.size());
+    char16_t* at = out.data() + start;
+    decodeBytes(cp949, [&](char16_t c) { *at++ = c; });
+    out.resize(size_t(at - out.data()));
+}
+
 std::u16string toUtf16(std::string_view cp949) {
     std::u16string out;
-    out.reserve(cp949.size());
-    decodeBytes(cp949, [&](char16_t c) { out += c; });
+    appendUtf16(cp949, out);
     return out;
 }
 

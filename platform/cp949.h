@@ -26,6 +26,8 @@ std::optional<char16_t> decodeChar(uint16_t code);
 std::optional<uint16_t> encodeChar(char32_t ch);
 
 std::u16string toUtf16(std::string_view cp949);
+// toUtf16 appending to `out` (a buffer kept across calls saves the allocation).
+void appendUtf16(std::string_view cp949, std::u16string& out);
 std::string fromUtf16(std::u16string_view text, bool* allMapped = nullptr);
 std::string toUtf8(std::string_view cp949);
 std::string fromUtf8(std::string_view utf8, bool* allMapped = nullptr);

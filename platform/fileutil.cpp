@@ -76,11 +76,15 @@ std::vector<std::string> listMatchingFiles(const std::filesystem::path& dir, std
         if (!it->is_regular_file(typeError)) continue;
         if (matchesPattern(name, pattern)) names.push_back(std::move(name));
     }
+    sortFileNames(names);
+    return names;
+}
+
+void sortFileNames(std::vector<std::string>& names) {
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                             [](char x, char y) { return lower(x) < lower(y); });
     });
-    return names;
 }
 
 bool makePrivateDirectory(const std::filesystem::path& dir) {

@@ -30,6 +30,8 @@ bool endsWithIgnoreCase(std::string_view name, std::string_view suffix);
 // Names of the regular files in `dir` that match `pattern`, skipping hidden names (beginning
 // with '.') and folders, sorted ignoring case. An unreadable folder gives an empty list.
 std::vector<std::string> listMatchingFiles(const std::filesystem::path& dir, std::string_view pattern);
+// Sorts file names the way listMatchingFiles does: ignoring ASCII case.
+void sortFileNames(std::vector<std::string>& names);
 
 // Creates one folder, private to the user (0700 whatever the umask). False when it exists
 // already or cannot be made (errno tells).

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,9 @@ ReadFileStatus InputFile::open(const std::filesystem::path& path) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_fd = fd;
     m_size = uint64_t(st.st_size);
+    // As std::filesystem::last_write_time gives it, from the file that is read.
+    m_modified = std::chrono::file_clock::from_sys(std::chrono::sys_time<std::chrono::nanoseconds>(
+        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
     return ReadFileStatus::Ok;
 }
 
@@ -72,23 +76,30 @@ ReadFileStatus InputFile::readRest(std::string& out, uint64_t limit) {
     if (m_fd < 0) return ReadFileStatus::ReadError;
     if (m_size > limit || m_consumed > limit) return ReadFileStatus::TooLarge;
     const size_t start = out.size();
-    out.reserve(start + size_t(m_size - std::min(m_size, m_consumed)));
-    char buf[65536];
+    size_t have = start;
+    // Read straight into `out`: the size at opening and one byte more, which tells a file read
+    // whole from one that grew since; then on in 64 KB steps.
+    size_t want = size_t(m_size - std::min(m_size, m_consumed)) + 1;
     for (;;) {
-        ssize_t n = ::read(m_fd, buf, sizeof buf);
+        if (out.size() < have + want) out.resize(have + want);
+        ssize_t n = ::read(m_fd, out.data() + have, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             out.resize(start);
             return ReadFileStatus::ReadError;
         }
-        if (n == 0) return ReadFileStatus::Ok;
+        if (n == 0) {
+            out.resize(have);
+            return ReadFileStatus::Ok;
+        }
+        have += size_t(n);
         m_consumed += uint64_t(n);
         if (m_consumed > limit) { // the file grew while it was read
             out.resize(start);
             out.shrink_to_fit();
             return ReadFileStatus::TooLarge;
         }
-        out.append(buf, size_t(n));
+        want = have < out.size() ? out.size() - have : size_t(65536);
     }
 }
 

@@ -35,8 +35,9 @@ public:
 
     // Opens a regular file for reading (symlinks followed). Never blocks on a FIFO.
     ReadFileStatus open(const std::filesystem::path& path);
-    // The size the file had when it was opened.
+    // The size and the modification time the file had when it was opened.
     uint64_t size() const { return m_size; }
+    std::filesystem::file_time_type modified() const { return m_modified; }
     // Appends up to `count` further bytes to `out`; fewer only at the end of the file.
     ReadFileStatus read(size_t count, std::string& out);
     // Appends the rest of the file to `out`. TooLarge, with `out` as it was, when the file holds
@@ -48,6 +49,7 @@ private:
     int m_fd = -1;
     uint64_t m_size = 0;
     uint64_t m_consumed = 0;
+    std::filesystem::file_time_type m_modified{};
 };
 
 // Reads a whole regular file of at most `limit` bytes into `out` (replacing its content).

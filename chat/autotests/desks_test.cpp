@@ -188,7 +188,7 @@ TEST_F(Desks, ANewcomerToARoomWhoseWindowIsElsewhereIsToldAndStays) {
     ASSERT_TRUE(spinUntil([&] { return a.window().connected(); }, 5000));
     c.desk->chatWith(address(0), cp("하늘")); // C comes to A's room
     ASSERT_TRUE(spinUntil([&] { return a.lines().contains("\t>>> 연결한 사람은 현재 본인과 대화를 할 수 없습니다."); }, 5000));
-    EXPECT_TRUE(a.lines().contains("\t>>> 지금 본인의 PC로 구름(" + c.address + ")이(가) 연결 했습니다."));
+    EXPECT_TRUE(a.lines().contains("\t>>> 지금 본인의 PC로 구름(" + c.address + ")이 연결 했습니다.")) << a.lines().join("|").toStdString();
     EXPECT_TRUE(c.window().connected()) << "it stays admitted";
     EXPECT_EQ(c.window().roomAddress(), address(0));
 }

@@ -40,7 +40,7 @@ std::vector<std::string> memberNames(const RoomHarness::Peer& p, MemberKind kind
 
 TEST(ChatHost, GreetingTakesTheParticleOfTheHostsName) {
     for (auto [host, greeting] : {std::pair{"하늘", ">>> 하늘과 연결이 되었습니다."}, std::pair{"바다", ">>> 바다와 연결이 되었습니다."},
-                                  std::pair{"Kim", ">>> Kim와 연결이 되었습니다."}}) {
+                                  std::pair{"Kim", ">>> Kim과 연결이 되었습니다."}, std::pair{"Lee", ">>> Lee와 연결이 되었습니다."}}) {
         RoomHarness room(host);
         auto& a = room.join("10.0.0.2", me("철수", "10.0.0.2"));
         ASSERT_FALSE(RoomHarness::notices(a).empty());

@@ -5,6 +5,7 @@
 #include "chat/qt/faces.h"
 #include "peer/qt/peerclient.h"
 #include "platform/cp949.h"
+#include "platform/hangul.h"
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 #include "shell/settings/settings.h"
@@ -141,6 +142,7 @@ ChatWindow::ChatWindow(ChatEnvironment environment, QWidget* parent)
         connect(menu.addAction(QStringLiteral("전자우편 보내기(&E)...")), &QAction::triggered, this, [this, address] { mailTo(address); });
         connect(menu.addAction(QStringLiteral("얼굴 바꾸기(&F)...")), &QAction::triggered, this, &ChatWindow::changeIdentity);
         connect(menu.addAction(QStringLiteral("등록 정보(&R)")), &QAction::triggered, this, [this, address] { showDetails(address); });
+        dm::qt::MenuLoopScope loop;
         menu.exec(m_participants->viewport()->mapToGlobal(at));
     });
     for (int key = 0; key < 12; ++key)
@@ -389,7 +391,8 @@ void ChatWindow::hostClosed() {
 bool ChatWindow::admitNewcomer(const Identity& who) {
     if (connected() && !inOwnRoom()) {
         notice(">>> !!!");
-        append(showNotice(format949(">>> 지금 본인의 PC로 %s(%s)이(가) 연결 했습니다.", {who.chatName, who.address})));
+        const std::string particle = cp949::fromUtf8(hangul::subjectParticle(cp949::toUtf8(who.chatName)));
+        append(showNotice(format949(">>> 지금 본인의 PC로 %s(%s)%s 연결 했습니다.", {who.chatName, who.address, particle})));
         notice(">>> 연결한 사람은 현재 본인과 대화를 할 수 없습니다.");
         notice(">>> !!!");
         return true;

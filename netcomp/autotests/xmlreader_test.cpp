@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using dm::xml::test::outline;
 using dm::xml::test::parseInto;
 using dm::xml::test::tokensOf;
@@ -112,6 +114,102 @@ TEST(XmlParserTest, ParseTrimsAndDropsEmptyTokensAndAppendsToTheTree) {
     EXPECT_EQ(parser.GetNode(0)->GetChild(1), nullptr);
     EXPECT_EQ(parser.GetNode(0)->GetParam(0), nullptr);
     EXPECT_EQ(parser.Parse(nullptr), 1);
+}
+
+// The tokenizer keeps what it cuts as bytes until the list is looked at; parsing reads those
+// bytes in place. Looking at the list first (the tokens become objects) must change nothing:
+// not the tree, not the tokens left after parsing.
+TEST(XmlParserTest, TokensLookedAtBeforeParsingBuildTheSameTreeAndAreTrimmedAlike) {
+    const std::string inputs[] = {
+        "<A x='1'><B>text</B><C/></a>",
+        "\n <a>\n  <b/>  \t text \r\n</a>\n",
+        "<!-- c --><SCRIPT>if (a<b) x='>';</script><p k = v/>",
+        "junk<a/>  <b/>",
+        "<a/>x<b/> tail",
+        std::string("<a>x\0y</a><b>\0</b><c/>", 22),
+        "<?xml version=\"1.0\"?><r><u id='7'> \xB1\xE8 </u></R>",
+    };
+    // How the list is treated between and after the two Tokenizer calls.
+    enum class Look { Never, AfterFirstCall, AfterBothCalls, AddedToken };
+    for (const std::string& input : inputs) {
+        const int half = int(input.size() / 2);
+        std::string expectedTree, expectedTokens;
+        int expectedResult = -1;
+        for (Look look : {Look::Never, Look::AfterFirstCall, Look::AfterBothCalls, Look::AddedToken}) {
+            SCOPED_TRACE(testing::Message() << input << " / look " << int(look));
+            CTokenList list;
+            list.Tokenizer(input.data(), half);
+            if (look == Look::AfterFirstCall) EXPECT_EQ(list.GetAt(list.GetCount()), nullptr);
+            if (look == Look::AddedToken) list.AddTail(new CToken("  "));
+            list.Tokenizer(input.data() + half, int(input.size()) - half);
+            const int countBefore = list.GetCount();
+            if (look == Look::AfterBothCalls) {
+                int walked = 0;
+                for (const CToken* token : list) walked += token != nullptr;
+                EXPECT_EQ(walked, countBefore);
+            }
+            CXMLParser parser;
+            const int result = parser.Parse(&list);
+            std::string tokens;
+            for (const CToken* token : list) tokens += "[" + std::string(token->GetString(), size_t(token->GetLength())) + "]";
+            EXPECT_LE(list.GetCount(), countBefore);
+            if (look == Look::Never) {
+                expectedResult = result;
+                expectedTree = outline(parser);
+                expectedTokens = tokens;
+                continue;
+            }
+            EXPECT_EQ(result, expectedResult);
+            EXPECT_EQ(outline(parser), expectedTree);
+            EXPECT_EQ(tokens, expectedTokens); // the added whitespace token is dropped as empty
+        }
+    }
+}
+
+TEST(XmlParserTest, ParsedNodesCanBeEditedAndFreedLikeBuiltOnes) {
+    CXMLParser parser;
+    ASSERT_EQ(parseInto(parser, "<list><user id='u1' kind=a><name>Kim</name></user><note/></list>"), 1);
+    CXMLNode* list = parser.GetNode(0);
+    CXMLNode* user = list->GetChild(0);
+    ASSERT_NE(user, nullptr);
+    user->SetName("a-much-longer-element-name-than-before");
+    user->SetParam("id", "a value longer than the one read from the reply");
+    user->SetParam("added", 42L);
+    user->GetParam(1)->SetName("k");
+    user->GetChild(0)->GetChild(0)->SetName("Lee");
+    user->AddChild(new CXMLNode("extra", user));
+    for (int i = 0; i < 40; ++i) list->AddChild(new CXMLNode("more", list)); // the child list grows
+    list->GetChild(1)->Empty();
+    list->GetChild(1)->SetParent(list);
+    list->GetChild(1)->SetName("emptied");
+    const std::string expected = "list(a-much-longer-element-name-than-before[id=a value longer than the one read from "
+                                 "the reply/2 k=a/1 added=42/3](name(\"Lee\") extra) emptied more more";
+    EXPECT_EQ(outline(parser).substr(0, expected.size()), expected);
+    EXPECT_EQ(list->GetChildCount(), 42);
+    parser.Empty(); // frees the edited nodes and what they gained (the sanitizers watch)
+    EXPECT_EQ(parseInto(parser, "<again/>"), 1);
+    EXPECT_EQ(outline(parser), "again");
+}
+
+TEST(XmlParserTest, LargeRepliesReadOneAfterAnotherOnSeveralThreads) {
+    // Each reply needs more than the arena's first blocks; the largest are kept per thread
+    // for the next reply and freed when the thread ends.
+    std::string reply = "<LIST>";
+    for (int i = 0; i < 20000; ++i) reply += "<USER ID=\"u" + std::to_string(i) + "\"><NAME>n</NAME></USER>\n";
+    reply += "</LIST>";
+    auto readTwice = [&reply] {
+        for (int round = 0; round < 2; ++round) {
+            CXMLParser parser;
+            if (parseInto(parser, reply) != 1 || parser.GetNode(0)->GetChildCount() != 20000) return false;
+            if (std::string(parser.GetNode(0)->GetChild(19999)->GetParam(0)->GetValueString()) != "u19999") return false;
+        }
+        return true;
+    };
+    bool other = false;
+    std::thread thread([&] { other = readTwice(); });
+    EXPECT_TRUE(readTwice());
+    thread.join();
+    EXPECT_TRUE(other);
 }
 
 TEST(XmlParserTest, AMillionTokens) {

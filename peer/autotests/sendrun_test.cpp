@@ -94,12 +94,12 @@ TEST(SendRun, SecondRefusingTheBodyDoesNotStopTheThird) {
     Driver d;
     d.scripts["10.0.0.3"].result = SendResult::Refused;
     d.scripts["10.0.0.3"].stage = 5;
-    SendRun run(people({"가", "나", "다"}), 3000, {});
+    SendRun run(people({"가", "박민", "다"}), 3000, {});
     d.run(run);
     EXPECT_EQ(outcomes(run), (std::vector{RecipientOutcome::Delivered, RecipientOutcome::Refused,
                                           RecipientOutcome::Delivered}));
     ASSERT_EQ(d.told.size(), 1u);
-    EXPECT_EQ(d.told[0].text, "나(10.0.0.3)은(는) 메모리가 부족하거나 하여 받을 수 없다고 합니다.");
+    EXPECT_EQ(d.told[0].text, "박민(10.0.0.3)은 메모리가 부족하거나 하여 받을 수 없다고 합니다."); // 은 after 받침
     EXPECT_EQ(d.told[0].icon, PromptIcon::Warning);
     EXPECT_TRUE(run.failureLines().empty()); // told at once, never listed
     // Someone did not get it: a memo discarded after sending would be gone for them.
@@ -144,7 +144,7 @@ TEST(SendRun, UnreachableRecipientsAreAskedAboutOrSkipped) {
         EXPECT_EQ(outcomes(run), c.outcomes);
         if (!d.asked.empty()) {
             EXPECT_EQ(d.asked[0].buttons, PromptButtons::YesNoCancel);
-            EXPECT_EQ(d.asked[0].text.rfind("'김철수,(10.0.0.2)'은(는) 현재 네트워크에 이상이", 0), 0u) << d.asked[0].text;
+            EXPECT_EQ(d.asked[0].text.rfind("'김철수,(10.0.0.2)'는 현재 네트워크에 이상이", 0), 0u) << d.asked[0].text;
         }
         const size_t failures = std::count(c.outcomes.begin(), c.outcomes.end(), RecipientOutcome::NotConnected);
         ASSERT_EQ(run.failureLines().size(), failures);
@@ -164,7 +164,7 @@ TEST(SendRun, FailedPingIsToldOnceAndCancelStopsTheQuestions) {
     ASSERT_EQ(d.asked.size(), 1u);
     EXPECT_EQ(d.asked[0].buttons, PromptButtons::OkCancel);
     EXPECT_EQ(d.asked[0].icon, PromptIcon::Stop);
-    EXPECT_EQ(d.asked[0].text.substr(0, d.asked[0].text.find('\n')), "가(10.0.0.2)은(는) 현재 존재하지 않습니다.");
+    EXPECT_EQ(d.asked[0].text.substr(0, d.asked[0].text.find('\n')), "가(10.0.0.2)는 현재 존재하지 않습니다.");
     EXPECT_TRUE(d.connected.empty()); // a recipient without a ping answer is not connected to
     EXPECT_EQ(run.failureLines(), (std::vector<std::string>{"가(10.0.0.2) : 연결 안됨", "나(10.0.0.3) : 연결 안됨"}));
     EXPECT_FALSE(run.askOnFailure());
@@ -177,8 +177,8 @@ TEST(SendRun, TransferFailuresAreToldByTheirStage) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {SendResult::TimedOut, 1, "가(10.0.0.2)은(는)는 응답이 없습니다."},
-        {SendResult::Declined, 1, "가(10.0.0.2)은(는)는 지금 부재중입니다.\n\n회의 중입니다.\n오후에 오세요."},
+        {SendResult::TimedOut, 1, "가(10.0.0.2)는 응답이 없습니다."},
+        {SendResult::Declined, 1, "가(10.0.0.2)는 지금 부재중입니다.\n\n회의 중입니다.\n오후에 오세요."},
         {SendResult::TimedOut, 4, "가(10.0.0.2)에게 정보를 보내는중에 시간이 초과되었습니다."},
         {SendResult::Failed, 5, "가(10.0.0.2)에게 내용을 보내는중에 시간이 초과되었습니다."},
         {SendResult::TimedOut, 6, "가(10.0.0.2)에게 내용을 보내는중에 시간이 초과되었습니다."},
@@ -255,7 +255,7 @@ TEST(SendRun, PeerTextIsShownAsLiteralText) {
     SendRun run({{"10.0.0.2", "id", std::string("a\nb\xFF", 4)}}, 10, {});
     d.run(run);
     ASSERT_EQ(d.told.size(), 1u);
-    EXPECT_EQ(d.told[0].text, "a\\nb\\xFF(10.0.0.2)은(는)는 지금 부재중입니다.\n\n{\\rtf1 <b>x</b>\\0\\xFF");
+    EXPECT_EQ(d.told[0].text, "a\\nb\\xFF(10.0.0.2)는 지금 부재중입니다.\n\n{\\rtf1 <b>x</b>\\0\\xFF");
     EXPECT_EQ(fillIn("%s-%s", {"%s", "b"}), "%s-b");
 }
 
@@ -270,7 +270,7 @@ TEST(SendRun, ACircularHopIsAlwaysAskedAboutWhateverNotifyUnsendSays) {
         SendRun run(people({"김철수"}), 10, options);
         d.run(run);
         ASSERT_EQ(d.asked.size(), 1u);
-        EXPECT_EQ(d.asked[0].text, "김철수(10.0.0.2)은(는) 현재 존재하지 않습니다.\n\n취소를 클릭하면 다음 사람의 연결 "
+        EXPECT_EQ(d.asked[0].text, "김철수(10.0.0.2)는 현재 존재하지 않습니다.\n\n취소를 클릭하면 다음 사람의 연결 "
                                    "안된 사항을 물어보지 않습니다.");
         EXPECT_EQ(d.asked[0].icon, PromptIcon::Stop);
         EXPECT_TRUE(d.connected.empty());

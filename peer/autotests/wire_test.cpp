@@ -205,3 +205,33 @@ TEST(Wire, BlockTextLeavesOnlyItsTerminatingNul) {
     EXPECT_EQ(blockText(std::string("a\0b\0", 4)), std::string("a\0b", 3)); // data, not a C string
     EXPECT_EQ(blockText(""), "");
 }
+
+TEST(MemoHeadOf, TheBodyKindTravelsInBitsEightToFifteenOfKind) {
+    struct Case {
+        memo::BodyKind body;
+        int32_t storedKind; // as the memo file holds it
+        int32_t sentKind;
+    };
+    const Case cases[] = {
+        {memo::BodyKind::Text, memo::OwnMemo, 0x000},
+        {memo::BodyKind::Ink, memo::OwnMemo, 0x100},        // a drawing saved by this desktop
+        {memo::BodyKind::Ink, 0x101, 0x101},                 // a drawing received and sent on
+        {memo::BodyKind::Ink, memo::ReceivedCircular, 0x103},
+        {memo::BodyKind::Text, 0x101, 0x001},                // stray bits do not make text ink
+        {memo::BodyKind::Text, int32_t(0x7F0200), 0x7F0000}, // bytes 2 and 3 are left as they are
+    };
+    for (const Case& c : cases) {
+        memo::Memo m = memo::newMemo(c.body, {});
+        m.header.kind = c.storedKind;
+        m.recipients.resize(2);
+        m.recipients[1].address = "10.0.0.7";
+        memo::MemoParty sender;
+        sender.name = "kim";
+        const MemoHead head = memoHeadOf(m, sender);
+        EXPECT_EQ(head.header.kind, c.sentKind) << c.storedKind;
+        EXPECT_EQ(head.header.id, m.header.id);
+        EXPECT_EQ(head.recipients, m.recipients);
+        EXPECT_EQ(head.sender, sender);
+        EXPECT_TRUE(bodyKindSupported(head.header.kind));
+    }
+}

@@ -4,6 +4,9 @@
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -173,6 +176,34 @@ TEST(InputFile, ReadsOnlyRegularFilesAndNoMoreThanTheLimit) {
     std::string more;
     EXPECT_EQ(in.read(5, more), ReadFileStatus::Ok);
     EXPECT_TRUE(more.empty());
+}
+
+TEST(InputFile, ReadsWhatTheFileHoldsWhenReadAndTellsTheTimeOfTheFileOpened) {
+    test::TempDir dir;
+    const auto file = dir / "growing";
+    ASSERT_TRUE(writeFileAtomically(file, "0123456789"));
+    const auto stamp = std::filesystem::last_write_time(file) - std::chrono::nanoseconds(123456789);
+    std::filesystem::last_write_time(file, stamp);
+    InputFile in;
+    ASSERT_EQ(in.open(file), ReadFileStatus::Ok);
+    EXPECT_EQ(in.modified(), stamp);
+    EXPECT_EQ(in.modified(), std::filesystem::last_write_time(file));
+    // Bytes written after the opening are read too, within the limit, and past it refused.
+    {
+        std::ofstream more(file, std::ios::app);
+        more << std::string(70000, 'x');
+    }
+    std::string out = "<";
+    ASSERT_EQ(in.readRest(out, 80000), ReadFileStatus::Ok);
+    EXPECT_EQ(out, "<0123456789" + std::string(70000, 'x'));
+    ASSERT_EQ(in.open(file), ReadFileStatus::Ok);
+    {
+        std::ofstream more(file, std::ios::app);
+        more << "y";
+    }
+    out = "<";
+    EXPECT_EQ(in.readRest(out, 70010), ReadFileStatus::TooLarge);
+    EXPECT_EQ(out, "<");
 }
 
 TEST(AtomicFile, ANamedTemporaryFileStartsEmptyAndGoesAway) {

@@ -41,9 +41,22 @@ PromptAnswer answerOf(int button) {
     }
 }
 
+// What a question left unanswered means: cancel where it can be cancelled, else no.
+PromptAnswer cancellingAnswer(PromptButtons buttons) {
+    switch (buttons) {
+    case PromptButtons::Ok: return PromptAnswer::Ok;
+    case PromptButtons::YesNo: return PromptAnswer::No;
+    case PromptButtons::OkCancel:
+    case PromptButtons::YesNoCancel:
+    case PromptButtons::RetryCancel: return PromptAnswer::Cancel;
+    }
+    return PromptAnswer::Cancel;
+}
+
 } // namespace
 
 PromptAnswer QtPrompter::ask(const Prompt& prompt) {
+    if (leavingModalLoops()) return cancellingAnswer(prompt.buttons); // the program is ending
     QMessageBox box(boxIcon(prompt.icon), prompt.caption.empty() ? m_caption : QString::fromStdString(prompt.caption),
                     QString::fromStdString(prompt.text), boxButtons(prompt.buttons), QApplication::activeWindow());
     // Texts carry names and absence texts from other desktops: never read them as markup.
@@ -57,7 +70,8 @@ PromptAnswer QtPrompter::ask(const Prompt& prompt) {
         box.setDefaultButton(button);
     }
     ModalScope modal;
-    return answerOf(box.exec());
+    const int button = box.exec();
+    return leavingModalLoops() ? cancellingAnswer(prompt.buttons) : answerOf(button);
 }
 
 } // namespace dm::qt

@@ -240,6 +240,11 @@ std::u16string decodeCodePage(std::string_view bytes, int codePage) {
     return out;
 }
 
+void appendDecoded(std::string_view bytes, int codePage, std::u16string& out) {
+    if (codePage == 949) cp949::appendUtf16(bytes, out);
+    else out += decodeCodePage(bytes, codePage);
+}
+
 const CodePageEncoding* codePageEncoding(int codePage) {
     if (!isCharsetCodePage(codePage)) return nullptr;
     static std::mutex mutex;

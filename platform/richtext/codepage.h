@@ -26,6 +26,8 @@ int charsetOfCodePage(int codePage);
 // library. Undecodable bytes become U+FFFD; a code page the C library does not know is read
 // as 1252.
 std::u16string decodeCodePage(std::string_view bytes, int codePage);
+// The same, appended to `out`.
+void appendDecoded(std::string_view bytes, int codePage, std::u16string& out);
 
 // How each UTF-16 unit is written in a code page: 0 when the code page cannot hold it, a value
 // below 0x100 for one byte, lead << 8 | trail for two. Built once per code page from its own

@@ -259,6 +259,7 @@ private:
     RichDocument m_doc;
     ParaFormat m_para;
     std::string m_bytes; // text bytes of the current run, decoded on flush
+    std::u16string m_chars; // the decoded run (kept for its buffer)
     int m_skip = 0;      // "\uc" fallback units still to skip
     char16_t m_highSurrogate = 0;
     int m_footnotes = 0; // "\chftn" marks so far
@@ -323,6 +324,10 @@ RtfReadResult Reader::run() {
             break;
         case TokenKind::End: break;
         }
+        // Text that follows in the same destination is taken as one run, not byte by byte.
+        if ((t.kind == TokenKind::Text || t.kind == TokenKind::Hex) && m_skip == 0 &&
+            (top().dest == Dest::Text || top().dest == Dest::ListText))
+            m_tokens.appendTextRun(m_bytes);
     }
     flushBytes();
     if (m_highSurrogate) appendChars(u"");
@@ -708,9 +713,10 @@ void Reader::selectFont(int font) {
 
 void Reader::flushBytes() {
     if (m_bytes.empty()) return;
-    std::u16string chars = decodeCodePage(m_bytes, codePageOf(top().font));
+    m_chars.clear();
+    appendDecoded(m_bytes, codePageOf(top().font), m_chars);
     m_bytes.clear();
-    appendChars(chars);
+    appendChars(m_chars);
 }
 
 void Reader::appendChars(std::u16string_view chars) {

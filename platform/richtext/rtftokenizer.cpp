@@ -3,6 +3,8 @@
 
 #include "platform/hex.h"
 
+#include <array>
+
 namespace dm::richtext {
 namespace {
 
@@ -36,6 +38,41 @@ Token RtfTokenizer::next() {
     t.kind = TokenKind::Text;
     t.data = m_in.substr(start, m_pos - start);
     return t;
+}
+
+void RtfTokenizer::appendTextRun(std::string& out) {
+    static constexpr auto kHex = [] {
+        std::array<int8_t, 256> table{};
+        for (int c = 0; c < 256; ++c) table[size_t(c)] = int8_t(hexDigitValue(char(c)));
+        return table;
+    }();
+    const char* p = m_in.data() + m_pos;
+    const char* const end = m_in.data() + m_in.size();
+    while (p < end) {
+        const char c = *p;
+        if (c == '\\') {
+            // Escaped bytes come in long runs: decoded through a small buffer.
+            char buffer[256];
+            size_t n = 0;
+            while (end - p >= 4 && p[0] == '\\' && p[1] == '\'' && n < sizeof buffer) {
+                const int hi = kHex[uint8_t(p[2])], lo = kHex[uint8_t(p[3])];
+                if (hi < 0 || lo < 0) break; // a damaged escape takes the usual way
+                buffer[n++] = char(hi << 4 | lo);
+                p += 4;
+            }
+            if (n == 0) break;
+            out.append(buffer, n);
+        } else if (c == '\r' || c == '\n') {
+            ++p;
+        } else if (c == '{' || c == '}') {
+            break;
+        } else {
+            const char* start = p;
+            while (p < end && *p != '\\' && *p != '{' && *p != '}' && *p != '\r' && *p != '\n') ++p;
+            out.append(start, size_t(p - start));
+        }
+    }
+    m_pos = size_t(p - m_in.data());
 }
 
 Token RtfTokenizer::readControl() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace dm::richtext {
@@ -37,6 +38,10 @@ public:
     explicit RtfTokenizer(std::string_view input) : m_in(input) {}
 
     Token next();
+    // Appends to `out` the literal text and "\'hh" escapes that follow, line ends left out, up
+    // to the first brace or other control: the bytes the tokens next() would give for them.
+    // Body text is mostly such runs (code page 949 text is written escaped), one token per byte.
+    void appendTextRun(std::string& out);
     size_t position() const { return m_pos; }
     // True once something malformed was met: an over-long control word, a truncated "\'h",
     // a "\bin" longer than the rest of the input.

@@ -6,6 +6,7 @@
 #include "platform/richtext/rtfreader.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace dm::richtext {
 namespace {
@@ -199,7 +200,8 @@ void Writer::controlWord(std::string_view word) {
 
 void Writer::controlWord(std::string_view word, int param) {
     controlWord(word);
-    m_out += std::to_string(param);
+    char digits[16];
+    m_out.append(digits, size_t(std::to_chars(digits, digits + sizeof digits, param).ptr - digits));
 }
 
 void Writer::hexByte(uint8_t b) {
@@ -219,13 +221,24 @@ void Writer::literal(char c) {
 // in code page 949), as "\uN?" otherwise, the way the Windows rich edit control writes mixed text.
 void Writer::text(std::u16string_view text) {
     const CodePageEncoding* encoding = m_fonts[size_t(m_cur.font)].encoding;
+    // Characters are put together in a small buffer: a run of Korean text is mostly "\'hh" pairs.
+    char buffer[512];
+    size_t n = 0;
+    auto flush = [&] {
+        m_out.append(buffer, n);
+        n = 0;
+    };
+    auto hex = [&](uint8_t b) {
+        buffer[n++] = '\\';
+        buffer[n++] = '\'';
+        buffer[n++] = kHex[b >> 4];
+        buffer[n++] = kHex[b & 15];
+    };
     for (char16_t ch : text) {
-        if (ch == '\t') {
-            controlWord("tab");
-            continue;
-        }
-        if (ch == kLineSeparator) {
-            controlWord("line");
+        if (n > sizeof buffer - 16) flush();
+        if (ch == '\t' || ch == kLineSeparator) {
+            flush();
+            controlWord(ch == '\t' ? "tab" : "line");
             continue;
         }
         if (ch < 0x20) continue; // control characters have no place in the stream
@@ -233,23 +246,21 @@ void Writer::text(std::u16string_view text) {
         if (code == 0) {
             // "\uN" with N the signed 16-bit unit (surrogate halves one by one) and one fallback
             // character under "\uc1".
+            flush();
             controlWord("u", int(int16_t(ch)));
             m_out += '?';
-            m_delimit = false;
         } else if (code < 0x80) {
-            char c = char(code);
-            if (c == '\\' || c == '{' || c == '}') {
-                m_out += '\\';
-                m_out += c;
-                m_delimit = false;
-            } else {
-                literal(c);
-            }
+            const char c = char(code);
+            if (c == '\\' || c == '{' || c == '}') buffer[n++] = '\\';
+            else if (m_delimit) buffer[n++] = ' ';
+            buffer[n++] = c;
         } else {
-            if (code > 0xFF) hexByte(uint8_t(code >> 8));
-            hexByte(uint8_t(code));
+            if (code > 0xFF) hex(uint8_t(code >> 8));
+            hex(uint8_t(code));
         }
+        m_delimit = false;
     }
+    flush();
 }
 
 void Writer::paragraphStart(const Paragraph& p, const Paragraph* previous) {

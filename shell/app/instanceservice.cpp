@@ -60,15 +60,18 @@ void flushReplies(QDBusConnection& bus) {
 
 void InstanceService::Quit() {
     setDelayedReply(true);
-    QTimer::singleShot(0, &m_frame, [this, call = message(), bus = connection()]() mutable {
-        m_frame.shutdown();
-        std::string failures;
-        for (const std::string& line : m_frame.exitFailures()) failures += (failures.empty() ? "" : "; ") + line;
-        bus.send(failures.empty() ? call.createReply()
-                                  : call.createErrorReply(QString::fromLatin1(kNotSavedError),
-                                                          QString::fromStdString("not saved at exit: " + failures)));
-        flushReplies(bus);
-        m_frame.exitProgram(MainFrame::ExitCause::Request);
+    QTimer::singleShot(0, &m_frame, [this, call = message(), bus = connection()] {
+        // Dialogs open over memo windows are closed and left first.
+        m_frame.afterModalLoops([this, call, bus]() mutable {
+            m_frame.shutdown();
+            std::string failures;
+            for (const std::string& line : m_frame.exitFailures()) failures += (failures.empty() ? "" : "; ") + line;
+            bus.send(failures.empty() ? call.createReply()
+                                      : call.createErrorReply(QString::fromLatin1(kNotSavedError),
+                                                              QString::fromStdString("not saved at exit: " + failures)));
+            flushReplies(bus);
+            m_frame.exitProgram(MainFrame::ExitCause::Request);
+        });
     });
 }
 

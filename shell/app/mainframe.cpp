@@ -7,6 +7,7 @@
 #include "support/cfxedit.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace dm::app {
 
@@ -15,6 +16,16 @@ MainFrame::MainFrame(ProgramContext context) : m_context(std::move(context)) {
     setAttribute(Qt::WA_QuitOnClose, false);
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &MainFrame::tick);
+    m_leaveLoops.setInterval(10);
+    connect(&m_leaveLoops, &QTimer::timeout, this, [this] {
+        if (qt::modalLoopsOpen()) {
+            qt::leaveModalLoops(); // a caller opened another dialog on its way out
+            return;
+        }
+        m_leaveLoops.stop();
+        qt::stopLeavingModalLoops();
+        for (const std::function<void()>& then : std::exchange(m_afterLoops, {})) then();
+    });
 }
 
 MainFrame::~MainFrame() {
@@ -57,7 +68,25 @@ void MainFrame::settingsChanged(const settings::Settings& before) {
     }
 }
 
+void MainFrame::afterModalLoops(std::function<void()> then) {
+    if (m_afterLoops.empty() && qt::modalLoopsOpen()) {
+        qt::leaveModalLoops(); // dialogs shown without a loop of their own (open()) close at once
+        if (!qt::modalLoopsOpen()) qt::stopLeavingModalLoops();
+    }
+    if (!qt::modalLoopsOpen() && m_afterLoops.empty()) {
+        then();
+        return;
+    }
+    m_afterLoops.push_back(std::move(then));
+    qt::leaveModalLoops();
+    m_leaveLoops.start(); // checked from the outermost loop once the nested ones have returned
+}
+
 void MainFrame::exitProgram(ExitCause cause) {
+    if (!m_shutDown && qt::modalLoopsOpen()) {
+        afterModalLoops([this, cause] { exitProgram(cause); });
+        return;
+    }
     shutdown();
     if (cause == ExitCause::User && !m_exitFailures.empty() && !m_exitFailuresShown) {
         m_exitFailuresShown = true;

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,11 @@ public:
     // tick stops, every feature stops in reverse order. Shows nothing: what could not be saved
     // is gathered in exitFailures() (and written to stderr).
     void shutdown();
+    // Runs `then` once no dialog, message box or context menu is open: open ones are closed with
+    // their cancelling answer; when they run nested event loops over the program's windows, `then`
+    // waits until every loop has returned (the end of the program must not delete a memo window
+    // whose code still waits under such a loop), else it runs at once.
+    void afterModalLoops(std::function<void()> then);
 
 signals:
     void finished(); // the shut-down is done and the event loop should end
@@ -79,6 +85,8 @@ private:
     DialogRunner m_dialogs;
     std::vector<std::unique_ptr<Feature>> m_features;
     QTimer m_tick;
+    QTimer m_leaveLoops; // while afterModalLoops waits for nested loops to return
+    std::vector<std::function<void()>> m_afterLoops;
     bool m_shutDown = false;
     std::vector<std::string> m_exitFailures;
     bool m_exitFailuresShown = false;

@@ -13,6 +13,8 @@
 #include "shell/features/programcontrol.h"
 #include "shell/features/sounds.h"
 #include "shell/features/usersettings.h"
+#include "memo/recyclebin.h"
+#include "shell/memowindow/storemessages.h"
 
 #include <QDialog>
 
@@ -78,10 +80,22 @@ memowindow::MemoWindow* MessagingFeature::newTextMemo() { return m_desk.newTextM
 bool MessagingFeature::saveMemo(memowindow::MemoWindow& window) { return m_desk.saveMemo(window); }
 
 void MessagingFeature::discardMemo(memowindow::MemoWindow& window) {
-    std::error_code ec;
-    if (!window.path().empty()) std::filesystem::remove(window.path(), ec);
-    m_sounds.play(SoundEvent::MemoDiscarded);
-    m_desk.closeMemo(window);
+    if (window.isIncomplete()) { // still arriving: never saved whole, nothing to keep
+        std::error_code ec;
+        if (!window.path().empty()) std::filesystem::remove(window.path(), ec);
+        m_sounds.play(SoundEvent::MemoDiscarded);
+        m_desk.closeMemo(window);
+        return;
+    }
+    // Sent with CloseAfterSend, or forwarded: kept in the recycle bin as any discarded memo when
+    // the user keeps discarded memos. A locked memo stays, as does one whose copy failed.
+    window.prepareWrite();
+    memo::RecycleBin bin(m_desk.memoStore());
+    switch (bin.discard(m_desk, window, m_settings.values().useRecycled)) {
+    case memo::DiscardResult::Discarded: m_sounds.play(SoundEvent::MemoDiscarded); return;
+    case memo::DiscardResult::Locked: return;
+    default: memowindow::reportStoreStatus(bin.problem()); return; // the memo stays; say why
+    }
 }
 
 void MessagingFeature::memoArrived(memowindow::MemoWindow&) {

@@ -57,8 +57,6 @@ public:
     void showArrivedMemo(memowindow::MemoWindow& window) override;
     memowindow::MemoWindow* newTextMemo() override;
     bool saveMemo(memowindow::MemoWindow& window) override;
-    // Until the recycle bin exists, a discarded memo's file is deleted; the recycle bin takes
-    // its place here.
     void discardMemo(memowindow::MemoWindow& window) override;
     void memoArrived(memowindow::MemoWindow& window) override;
     void editAddressBook(const std::filesystem::path& folder) override;

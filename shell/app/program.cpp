@@ -18,6 +18,7 @@
 #include "shell/app/messagingfeature.h"
 #include "shell/circulars/circularsfeature.h"
 #include "shell/app/programcommands.h"
+#include "shell/formatbar/formatbarfeature.h"
 #include "shell/manager/memomanagerfeature.h"
 #include "shell/app/qtsound.h"
 #include "shell/app/settingsfeature.h"
@@ -151,6 +152,7 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
         registry, settings.values(), dialogs, options.sound ? std::move(options.sound) : std::make_unique<QtSoundBackend>()));
     MemoDesk& desk = *(m_desk = &frame.add(std::make_unique<MemoDesk>(ctx, settings, registry, commands, sounds)));
     m_memoManager = &frame.add(std::make_unique<manager::MemoManagerFeature>(ctx, settings, desk, sounds, commands));
+    m_formatBar = &frame.add(std::make_unique<formatbar::FormatBarFeature>(settings, desk, commands));
     frame.add(std::make_unique<SyncManagerItems>(registry, ctx.appHome, desk, commands));
     frame.add(std::make_unique<SettingsFeature>(ctx, settings, registry, sounds, frame, commands));
     AddressBookFeature& addressBook =

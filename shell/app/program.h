@@ -18,6 +18,9 @@
 namespace dm::manager {
 class MemoManagerFeature;
 }
+namespace dm::formatbar {
+class FormatBarFeature;
+}
 namespace dm {
 class Prompter;
 }
@@ -75,6 +78,7 @@ public:
     TrayIcon* trayIcon() const { return m_trayIcon; }
     MemoDesk* desk() const { return m_desk; }
     manager::MemoManagerFeature* memoManager() const { return m_memoManager; }
+    formatbar::FormatBarFeature* formatBar() const { return m_formatBar; }
     AddressBookFeature* addressBook() const { return m_addressBook; }
     IdentityCheck* identity() const { return m_identity; }
     DirectoryItems* directory() const { return m_directory; }
@@ -99,6 +103,7 @@ private:
     TrayIcon* m_trayIcon = nullptr;
     MemoDesk* m_desk = nullptr;
     manager::MemoManagerFeature* m_memoManager = nullptr;
+    formatbar::FormatBarFeature* m_formatBar = nullptr;
     AddressBookFeature* m_addressBook = nullptr;
     IdentityCheck* m_identity = nullptr;
     DirectoryItems* m_directory = nullptr;

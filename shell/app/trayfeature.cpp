@@ -12,6 +12,7 @@ TrayFeature::TrayFeature(const ProgramContext& context, UserSettings& settings, 
     commands.handle(Command::ToggleAbsent, [this] { setAbsent(!m_settings.values().sleep); });
     commands.handle(Command::RunAgain, [this] { m_icon.readd(); });
     m_icon.setAbsent(m_settings.values().sleep);
+    m_icon.setClickOpensManager(m_settings.values().autoManager);
 }
 
 void TrayFeature::start() {
@@ -25,7 +26,10 @@ void TrayFeature::setAbsent(bool absent) {
     m_icon.setAbsent(absent);
 }
 
-void TrayFeature::settingsChanged(const settings::Settings&) { m_icon.setAbsent(m_settings.values().sleep); }
+void TrayFeature::settingsChanged(const settings::Settings&) {
+    m_icon.setAbsent(m_settings.values().sleep);
+    m_icon.setClickOpensManager(m_settings.values().autoManager);
+}
 
 void TrayFeature::trayMenuState(TrayMenuState& state) const {
     state.absent = m_settings.values().sleep;

@@ -180,7 +180,8 @@ void TrayIcon::buildMenu() {
     item(more, QStringLiteral("프린터 설정(&P)..."), Command::PrinterSetup);
     item(more, QStringLiteral("정보(&A)..."), Command::About);
     item(more, QStringLiteral("도움말(&L)..."), Command::Help);
-    item(m_menu, QStringLiteral("서식 도구(&F)"), Command::FormatBar);
+    m_formatBarAction = item(m_menu, QStringLiteral("서식 도구(&F)"), Command::FormatBar);
+    m_formatBarAction->setCheckable(true);
     item(m_menu, QStringLiteral("설정(&O)..."), Command::Settings);
     m_syncStartAction = item(m_menu, QStringLiteral("ActiveSync 시작(&A)"), Command::SyncStart);
     m_syncStopAction = item(m_menu, QStringLiteral("ActiveSync 종료(&Z)"), Command::SyncStop);
@@ -208,6 +209,7 @@ void TrayIcon::refreshMenu() {
     m_serverLogonAction->setText(s.loggedOn ? QStringLiteral("서버 접속(&V) - 해지") : QStringLiteral("서버 접속(&V)..."));
     m_syncStartAction->setEnabled(s.syncInstalled);
     m_syncStopAction->setEnabled(s.syncInstalled);
+    m_formatBarAction->setChecked(s.formatBar);
 }
 
 void TrayIcon::leftButtonDown() {
@@ -228,7 +230,8 @@ void TrayIcon::leftButtonUp(Qt::KeyboardModifiers modifiers) {
         return;
     }
     if (qt::ModalCounter::count() > 0) return;
-    if (modifiers & Qt::AltModifier) emit commandRequested(Command::MemoManager);
+    if (modifiers & Qt::AltModifier || (m_clickOpensManager && !(modifiers & Qt::ControlModifier)))
+        emit commandRequested(Command::MemoManager);
     else if (modifiers & Qt::ControlModifier) emit commandRequested(Command::ShowAllMemos);
     else emit commandRequested(Command::NewTextMemo);
 }

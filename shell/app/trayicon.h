@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The notification-area icon: tooltip, the tray menu with its check marks and disabled states,
 // the click rules (a click makes a new memo, Alt opens the memo manager, Ctrl shows all memos,
-// holding the button 800 ms opens the manager), blinking, and re-adding the icon when the tray
-// host comes back.
+// holding the button 800 ms opens the manager; with AutoManager a plain click opens the manager
+// too), blinking, and re-adding the icon when the tray host comes back.
 #pragma once
 
 #include "shell/features/command.h"
@@ -67,6 +67,11 @@ public:
     // and added again 500 ms later (runs every 2 seconds by itself).
     void checkTrayHost();
 
+    // AutoManager: a plain click opens the memo manager instead of making a new memo (which
+    // stays the menu's first item).
+    void setClickOpensManager(bool on) { m_clickOpensManager = on; }
+    bool clickOpensManager() const { return m_clickOpensManager; }
+
     // The mouse rules, fed by the tray host's events.
     void leftButtonDown();
     void leftButtonUp(Qt::KeyboardModifiers modifiers);
@@ -86,6 +91,7 @@ private:
     QAction* m_serverRefreshAction = nullptr;
     QAction* m_syncStartAction = nullptr;
     QAction* m_syncStopAction = nullptr;
+    QAction* m_formatBarAction = nullptr;
     std::function<TrayMenuState()> m_stateProvider;
     std::function<bool()> m_hostProbe;
     QIcon m_icons[3];
@@ -96,6 +102,7 @@ private:
     bool m_shown = false;
     int m_additions = 0;
     bool m_managerOpenedByHold = false;
+    bool m_clickOpensManager = false;
     bool m_hostWasAvailable = false;
     int m_blinkRemaining = 0;
     QTimer m_holdTimer;

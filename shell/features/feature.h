@@ -40,6 +40,7 @@ struct TrayMenuState {
     bool serverUse = false;     // the two server items enabled
     bool loggedOn = false;      // "서버 접속(&V) - 해지"
     bool syncInstalled = false; // the two ActiveSync items enabled
+    bool formatBar = false;     // "서식 도구(&F)" checked while the format bar is on
 };
 
 class Feature {

@@ -103,6 +103,9 @@ memo::OpenMemo& MemoDesk::memoAt(size_t index) { return *m_memos.at(index); }
 memo::OpenMemo& MemoDesk::createMemo(memo::BodyKind kind) {
     auto* window = new memowindow::MemoWindow(kind, *this);
     m_memos.push_back(window);
+    connect(window, &memowindow::MemoWindow::activated, this, [this, window] { emit memoActivated(window); });
+    connect(window, &memowindow::MemoWindow::caretFormatChanged, this,
+            [this, window] { emit memoCaretFormatChanged(window); });
     chooseBackground(*window);
     return *window;
 }

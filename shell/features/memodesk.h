@@ -104,6 +104,10 @@ public slots:
 signals:
     // A memo window was closed and is gone.
     void memoClosed();
+    // The format sync between the memo windows and the format bar: a memo window became the
+    // active window, or the format at its caret changed.
+    void memoActivated(dm::memowindow::MemoWindow* window);
+    void memoCaretFormatChanged(dm::memowindow::MemoWindow* window);
 
 private:
     void applyStoreSettings();

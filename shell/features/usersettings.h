@@ -45,6 +45,13 @@ public:
         m_values.managerOriWidth = width;
         m_values.managerOriHeight = height;
     }
+    // The format bar's state (ToolBars-Bar0\Visible, FontFormatBarFloat, FontFormatBarPosX/-PosY).
+    void setFormatBar(bool shown, bool floating, int x, int y) {
+        m_values.fontFormatBarShown = shown;
+        m_values.fontFormatBarFloat = floating;
+        m_values.fontFormatBarPosX = x;
+        m_values.fontFormatBarPosY = y;
+    }
     // The chat window's "대화명, 얼굴 바꾸기" and "단축키 정의".
     void setChatLook(const std::string& chatId, int defChatFace, int userChatFace, const std::string& chatFaceFile);
     void setQuickTexts(const std::array<std::string, 12>& texts) { m_values.chatFunc = texts; }

@@ -5,6 +5,7 @@
 #include "platform/prompter.h"
 #include "platform/qt/colorref.h"
 #include "platform/qt/colourswatch.h"
+#include "platform/qt/modalcounter.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -472,6 +473,7 @@ QMenu* InkView::createMenu(QWidget* parent) {
 void InkView::contextMenuEvent(QContextMenuEvent* event) {
     if (m_drawing) return;
     std::unique_ptr<QMenu> menu(createMenu(this));
+    qt::MenuLoopScope loop;
     menu->exec(event->globalPos());
 }
 

@@ -281,6 +281,8 @@ void ManagerWindow::fillList() {
         row.text = rowText(w->memo().state.hidden, w->stacking(), w->summary().toStdString());
         row.kind = w->kindLabel().toStdString();
         row.locked = w->memo().state.locked;
+        // A memo on its way cannot be sent again until its run has ended.
+        connect(w, &memowindow::MemoWindow::sendingChanged, this, &ManagerWindow::updateButtons, Qt::UniqueConnection);
         addRow(std::move(row));
         m_list->topLevelItem(m_list->topLevelItemCount() - 1)->setIcon(0, kindIcon(style(), w->memo().header.kindByte()));
     };
@@ -382,7 +384,7 @@ void ManagerWindow::updateButtons() {
     button(text::kEmptyBin)->setEnabled(!m_rows.empty());
     bool sendable = false;
     if (m_host.canSend())
-        for (int i : selectedRows()) sendable = sendable || m_rows[size_t(i)].window;
+        for (int i : selectedRows()) sendable = sendable || sendableWindow(m_rows[size_t(i)]);
     button(text::kSend)->setEnabled(sendable);
     button(text::kRenameFolder)->setEnabled(!folder.empty());
     button(text::kDeleteFolder)->setEnabled(!folder.empty());
@@ -439,10 +441,14 @@ void ManagerWindow::discardRow(Row& row, bool useRecycled) {
         memowindow::reportStoreStatus(m_bin.problem());
 }
 
+memowindow::MemoWindow* ManagerWindow::sendableWindow(const Row& row) {
+    return row.window && !row.window->isSending() ? row.window.data() : nullptr;
+}
+
 void ManagerWindow::sendSelected() {
     if (!m_host.canSend()) return;
     for (int i : selectedRows()) {
-        if (memowindow::MemoWindow* w = m_rows[size_t(i)].window) {
+        if (memowindow::MemoWindow* w = sendableWindow(m_rows[size_t(i)])) {
             w->setIconified(false); // "화면 복귀"
             m_host.sendMemo(*w);
             return;

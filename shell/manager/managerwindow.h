@@ -67,6 +67,7 @@ public:
     // The commands of the buttons.
     void setSelectedStacking(memowindow::Stacking stacking);
     void deleteSelected(); // asks; not in the recycle bin
+    // "보내기": the first selected open memo that is not on its way already.
     void sendSelected();
     void restoreSelected(); // asks; recycle bin only
     void emptyRecycleBin(); // asks; recycle bin only
@@ -101,6 +102,8 @@ private:
     void fillList();
     void addRow(Row row);
     void updateButtons();
+    // The open memo of `row` unless it is on its way already; only open memos are sent.
+    static memowindow::MemoWindow* sendableWindow(const Row& row);
     void watchFolder();
     void rememberPlacement();
     bool inRecycleBin() const;

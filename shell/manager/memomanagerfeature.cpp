@@ -10,7 +10,8 @@ namespace dm::manager {
 
 MemoManagerFeature::MemoManagerFeature(const app::ProgramContext& context, app::UserSettings& settings,
                                        app::MemoDesk& desk, app::Sounds& sounds, app::CommandRouter& commands)
-    : m_context(context), m_settings(settings), m_desk(desk), m_sounds(sounds), m_manager(*this) {
+    : m_context(context), m_settings(settings), m_desk(desk), m_sounds(sounds), m_commands(commands),
+      m_manager(*this) {
     using app::Command;
     using memowindow::MemoCommand;
     commands.handle(Command::MemoManager, [this] { m_manager.open(); });
@@ -34,5 +35,13 @@ void MemoManagerFeature::setManagerPlacement(int left, int top, int width, int h
 }
 std::string MemoManagerFeature::ownAddress() const { return m_context.ownAddress; }
 void MemoManagerFeature::playDiscardSound() { m_sounds.play(app::SoundEvent::MemoDiscarded); }
+
+bool MemoManagerFeature::canSend() const {
+    return m_context.networkAvailable && m_commands.handles(memowindow::MemoCommand::Send);
+}
+
+void MemoManagerFeature::sendMemo(memowindow::MemoWindow& window) {
+    m_commands.execute(window, memowindow::MemoCommand::Send);
+}
 
 } // namespace dm::manager

@@ -2,7 +2,8 @@
 // Discarding memos and the memo manager as a feature of the desktop program: it carries out the
 // tray's "메모 선택창" and "모두 버리기" and the memo windows' "버리기" (the close box, Alt+F4) and
 // "메모 선택창", checks the recycle bin on the tick, and closes its windows at the end. The memo
-// desk gives it the memo store and the open memos.
+// desk gives it the memo store and the open memos. The manager's "보내기" hands the memo to whoever
+// carries out the memo windows' "보내기" (the messaging feature), once the network is up.
 #pragma once
 
 #include "shell/features/feature.h"
@@ -41,12 +42,15 @@ public:
     void setManagerPlacement(int left, int top, int width, int height) override;
     std::string ownAddress() const override;
     void playDiscardSound() override;
+    bool canSend() const override;
+    void sendMemo(memowindow::MemoWindow& window) override;
 
 private:
     const app::ProgramContext& m_context;
     app::UserSettings& m_settings;
     app::MemoDesk& m_desk;
     app::Sounds& m_sounds;
+    app::CommandRouter& m_commands;
     MemoManager m_manager;
     QMetaObject::Connection m_memoClosed;
 };

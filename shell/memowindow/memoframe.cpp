@@ -191,7 +191,9 @@ void MemoWindow::paintEvent(QPaintEvent*) {
 
 void MemoWindow::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange) {
+        const bool wasActive = m_active;
         m_active = isActiveWindow();
+        if (m_active && !wasActive) emit activated();
         // The frame around the whole memo comes and goes with activation under HideBorder.
         if (m_host.windowSettings().hideBorder()) update();
         else update(0, 0, width(), kTitleHeight);
@@ -269,6 +271,7 @@ void MemoWindow::clickZone(Zone zone, QPoint globalPos) {
     case Zone::Menu: {
         // A menu is no dialog: the commands chosen in it see only the dialogs really open.
         std::unique_ptr<QMenu> menu(createContextMenu());
+        qt::MenuLoopScope loop;
         menu->exec(globalPos);
         break;
     }
@@ -304,6 +307,7 @@ void MemoWindow::clickZone(Zone zone, QPoint globalPos) {
 void MemoWindow::contextMenuEvent(QContextMenuEvent* e) {
     if (e->pos().y() >= kTitleHeight && !isIconified()) return;
     std::unique_ptr<QMenu> menu(createContextMenu());
+    qt::MenuLoopScope loop;
     menu->exec(e->globalPos());
 }
 

@@ -14,6 +14,7 @@
 #include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/passworddialog.h"
 #include "shell/memowindow/printersetup.h"
+#include "shell/memowindow/textformat.h"
 #include "shell/inkview/inkfiles.h"
 #include "shell/inkview/inkview.h"
 #include "shell/settings/memocolours.h"
@@ -188,29 +189,11 @@ QMenu* MemoWindow::createBodyMenu() {
         }
         if (ok) e->setCurrentFont(f);
     });
-    addCheck(menu, "글머리 기호(&B)", e->textCursor().currentList() != nullptr, [e] {
-        QTextCursor c = e->textCursor();
-        if (QTextList* list = c.currentList()) {
-            QTextBlockFormat bf = c.blockFormat();
-            list->remove(c.block());
-            bf.setIndent(0);
-            c.setBlockFormat(bf);
-        } else {
-            c.createList(QTextListFormat::ListDisc);
-        }
-    })->setEnabled(editable);
-    addItem(menu, "들여쓰기(&I)", editable, [e] {
-        QTextCursor c = e->textCursor();
-        QTextBlockFormat bf = c.blockFormat();
-        bf.setIndent(bf.indent() + 1);
-        c.setBlockFormat(bf);
-    });
-    addItem(menu, "내어쓰기(&E)", editable, [e] {
-        QTextCursor c = e->textCursor();
-        QTextBlockFormat bf = c.blockFormat();
-        bf.setIndent(std::max(0, bf.indent() - 1));
-        c.setBlockFormat(bf);
-    });
+    addCheck(menu, "글머리 기호(&B)", e->textCursor().currentList() != nullptr,
+             [e] { setBullets(*e, e->textCursor().currentList() == nullptr); })
+        ->setEnabled(editable);
+    addItem(menu, "들여쓰기(&I)", editable, [e] { changeIndent(*e, +1); });
+    addItem(menu, "내어쓰기(&E)", editable, [e] { changeIndent(*e, -1); });
     QMenu* align = menu->addMenu(QStringLiteral("정렬(&J)"));
     align->setEnabled(editable);
     addItem(align, "왼쪽(&L)", true, [e] { e->setAlignment(Qt::AlignLeft); });

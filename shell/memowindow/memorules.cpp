@@ -195,7 +195,7 @@ std::string titleText(const memo::MemoHeader& h, const std::string& sender, bool
     case memo::ReceivedMemo: return "'" + sender + "'" + hangul::subjectParticle(sender) + " 보낸 메모, " + when + " (받음)";
     case memo::CircularMaster: return "회람원본, " + when + " (시작)";
     case memo::ReceivedCircular:
-        return senderIsSelf ? "회람 결과," + when + " (받음)" : "'" + sender + "'가 보낸 회람, " + when + " (받음)";
+        return senderIsSelf ? "회람 결과," + when + " (받음)" : "'" + sender + "'" + hangul::subjectParticle(sender) + " 보낸 회람, " + when + " (받음)";
     default: return kindLabel(h.kindByte(), sender, senderIsSelf);
     }
 }

@@ -82,6 +82,8 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
     applyTypingDefaults();
     m_edit->document()->setModified(false);
     connect(m_edit->document(), &QTextDocument::contentsChanged, this, &MemoWindow::bodyChanged);
+    connect(m_edit, &QTextEdit::currentCharFormatChanged, this, &MemoWindow::caretFormatChanged);
+    connect(m_edit, &QTextEdit::cursorPositionChanged, this, &MemoWindow::caretFormatChanged);
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(kSaveDelayMs);
     connect(&m_saveTimer, &QTimer::timeout, this, &MemoWindow::saveAfterPause);
@@ -332,6 +334,7 @@ void MemoWindow::setReadOnly(bool readOnly) {
     if (m_ink) m_ink->setReadOnly(readOnly);
     markDirty();
     update(0, 0, width(), kTitleHeight);
+    emit caretFormatChanged(); // the text can no longer (or now again) be formatted
 }
 
 void MemoWindow::setStatusLineShown(bool shown) {
@@ -360,6 +363,7 @@ void MemoWindow::toggleSecure() {
     }
     markDirty();
     update();
+    emit caretFormatChanged();
 }
 
 void MemoWindow::arrivedSecureIfWanted() {
@@ -381,6 +385,7 @@ void MemoWindow::idChanged() {
     if (!isIconified()) m_body->show();
     markDirty();
     update();
+    emit caretFormatChanged();
 }
 
 void MemoWindow::toggleSyncChoice(uint32_t choice) {
@@ -463,8 +468,10 @@ void MemoWindow::showNote(const QString& text) {
 }
 
 void MemoWindow::setSending(bool sending) {
+    if (m_sending == sending) return;
     m_sending = sending;
     if (!sending && isModified()) m_saveTimer.start();
+    emit sendingChanged(sending);
 }
 
 bool MemoWindow::importFile(const std::filesystem::path& path) {
@@ -580,7 +587,13 @@ void MemoWindow::memoRead() {
     m_loading = true;
     const memo::Memo& m = memo();
     if (bodyKind() == memo::BodyKind::Text && !m.bodyDeferred) {
-        richtext::loadMemoBody(*m_edit->document(), m.body);
+        // Reading the file is no edit: Ctrl+Z must not take the body away (and the load keeps
+        // no undo record of a whole body in memory).
+        QTextDocument& document = *m_edit->document();
+        const bool undo = document.isUndoRedoEnabled();
+        document.setUndoRedoEnabled(false);
+        richtext::loadMemoBody(document, m.body);
+        document.setUndoRedoEnabled(undo);
         m_bodyEdited = false;
         m_editedSinceRead = false;
         if (richtext::isBodyEmpty(*m_edit->document())) applyTypingDefaults();

@@ -144,8 +144,10 @@ public:
     // ---- Saving and files ------------------------------------------------------------------
     // The shell's tick: stamps changes, counts down and saves when due.
     void tick();
-    // A memo being sent is not saved; its save follows when sending ends.
+    // A memo being sent is not saved; its save follows when sending ends. While it is on its
+    // way it cannot be sent again (sendingChanged tells whoever offers "보내기").
     void setSending(bool sending);
+    bool isSending() const { return m_sending; }
     // Whether a save is waiting for the pause after the last change (kSaveDelayMs).
     bool savePending() const { return m_saveTimer.isActive(); }
     // The memo's records were changed from outside the window (a circular's route marks): a
@@ -188,6 +190,14 @@ public:
     double changeTime() const override;
     void prepareWrite() override;
     void memoRead() override;
+
+signals:
+    // Keeps the format bar in step: the memo became the active window, or the format at its
+    // caret changed (the caret moved, the selection's format changed, the text became read only
+    // or secure, or editable again).
+    void activated();
+    void caretFormatChanged();
+    void sendingChanged(bool sending);
 
 protected:
     void paintEvent(QPaintEvent*) override;

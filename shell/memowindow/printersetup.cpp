@@ -41,6 +41,8 @@ bool PrinterChoice::setUp(QWidget* owner) {
     names->addItems(QPrinterInfo::availablePrinterNames());
     names->setCurrentText(current.printerName());
     names->setEnabled(names->count() > 0);
+    // Without a printer memos print into a PDF file; the empty box says so.
+    names->setPlaceholderText(QStringLiteral("설치된 프린터 없음 (PDF 파일로 인쇄)"));
     form->addRow(QStringLiteral("프린터 :"), names);
     layout->addLayout(form);
     // The page is set up on a copy bound to the printer shown, so Cancel leaves everything.

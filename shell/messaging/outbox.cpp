@@ -136,9 +136,7 @@ void Outbox::deliver(const Guid& id, const peer::RunRecipient& recipient) {
         return;
     }
     SendJob job;
-    job.head.sender = sendingIdentity(m_desk.settings(), m_network.ownAddress.toStdString());
-    job.head.header = m.header;
-    job.head.recipients = m.recipients;
+    job.head = peer::memoHeadOf(m, sendingIdentity(m_desk.settings(), m_network.ownAddress.toStdString()));
     job.body = std::make_shared<const std::string>(std::move(m.body));
     job.recipients = {recipient};
     job.options.askOnFailure = false;

@@ -7,6 +7,7 @@
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
 #include "platform/richtext/editorhelpers.h"
+#include "shell/inkview/inkview.h"
 #include "shell/memowindow/memowindow.h"
 #include "shell/messaging/desk.h"
 #include "shell/messaging/outbox.h"
@@ -63,7 +64,9 @@ bool SendCommands::mayStart(memowindow::MemoWindow& window) {
 }
 
 bool SendCommands::bodyNotEmpty(memowindow::MemoWindow& window) const {
-    if (window.bodyKind() == memo::BodyKind::Ink) return !window.memo().body.empty();
+    // The picture as it is now: the last save may be older than the latest strokes or clearing.
+    if (window.bodyKind() == memo::BodyKind::Ink)
+        return !window.memo().bodyDeferred && window.inkView()->hasContent();
     return !richtext::isBodyEmpty(*window.editor()->document());
 }
 
@@ -177,21 +180,21 @@ void SendCommands::startRun(memowindow::MemoWindow& window, RunKind kind, std::v
                             bool removeDelivered) {
     const settings::Settings& s = m_desk.settings();
     SendJob job;
+    memo::MemoParty sender;
     if (kind == RunKind::Forwarding) {
-        job.head.sender = window.memo().sender; // forwarded as it came
-        job.head.sender.email.clear();
+        sender = window.memo().sender; // forwarded as it came
+        sender.email.clear();
         job.options.askOnFailure = false;
         job.options.quiet = true;
     } else {
-        job.head.sender = sendingIdentity(s, m_network.ownAddress.toStdString());
+        sender = sendingIdentity(s, m_network.ownAddress.toStdString());
         job.options.askOnFailure = s.notifyUnsend;
         // A memo of ours that comes back through another desktop's forwarding stays there.
         if (s.opForward) m_forwarded.checkAndRegister(window.memo().header.id);
     }
     job.options.checkPing = s.checkPing;
     job.body = transferBody(window);
-    job.head.header = window.memo().header;
-    job.head.recipients = window.memo().recipients;
+    job.head = peer::memoHeadOf(window.memo(), std::move(sender));
     job.recipients = std::move(recipients);
     job.owner = &window;
 

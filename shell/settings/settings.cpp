@@ -226,6 +226,9 @@ Settings load(const reg::Store& store, const Environment& env) {
     CfxRegReadColor(&key, "DefTextColor", s.defTextColor, 0);
     CfxRegKey fontKey = key.subKey("Font");
     if (fontKey.exists()) CfxRegRead(&fontKey, s.font);
+    CfxRegKey barKey = key.subKey(kFormatBarKey);
+    uint32_t shown = 0;
+    if (barKey.exists() && barKey.readDword("Visible", shown)) s.fontFormatBarShown = shown != 0;
 
     validate(s, env);
     return s;
@@ -242,6 +245,8 @@ void fillKey(CfxRegKey& key, const Settings& s) {
     CfxRegWriteColor(&key, "DefTextColor", s.defTextColor);
     CfxRegKey fontKey = key.subKey("Font");
     CfxRegWrite(&fontKey, s.font);
+    CfxRegKey barKey = key.subKey(kFormatBarKey);
+    CfxRegWrite(&barKey, "Visible", uint32_t(s.fontFormatBarShown ? 1 : 0));
 }
 } // namespace
 
@@ -263,6 +268,7 @@ std::vector<std::pair<std::string, std::string>> describe(const Settings& s) {
     };
     list(key, "");
     list(key.subKey("Font"), "Font\\");
+    list(key.subKey(kFormatBarKey), std::string(kFormatBarKey) + "\\");
     return out;
 }
 

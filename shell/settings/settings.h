@@ -18,6 +18,8 @@
 namespace dm::settings {
 
 inline constexpr const char* kKeyPath = "Software\\Vantrel\\VelPad";
+// The format bar's state below kKeyPath.
+inline constexpr const char* kFormatBarKey = "ToolBars-Bar0";
 // The desktop side's device synchronisation settings (filters of the sync provider, and whether
 // new memos are marked for synchronisation).
 inline constexpr const char* kActiveSyncKeyPath = "Software\\Vantrel\\deskmemo\\ActiveSync";
@@ -115,6 +117,7 @@ struct Settings {
     int32_t transparency = 128;
     int32_t fontFormatBarPosX = 0, fontFormatBarPosY = 0;
     bool fontFormatBarFloat = false;
+    bool fontFormatBarShown = false; // "ToolBars-Bar0\Visible": the format bar was on at the last exit
 
     CfxLogFont font; // the Font sub-key; always present after load
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/cp949.h"
 #include "platform/richtext/rtfreader.h"
+#include "platform/richtext/rtfwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ TEST(RtfReader, TextDecoding) {
         {"\\'8c\\'63", "똠"},                        // extended syllable, both bytes escaped
         {"\\'8cc", "똠"},                            // raw ASCII trail byte after an escaped lead
         {"\\'8c\r\nc", "똠"},                        // line ends between them are not text
+        {"x\\'c7\r\n\\'d1y\r\nz", "x한yz"},              // ... also inside a run of text and escapes
         {"\\u54620?x", "한x"},                       // \uc1: one fallback character skipped
         {"\\u-10916?", "한"},                        // signed form of the same character
         {"\\uc2\\u54620\\'c7\\'d1x", "한x"},         // \uc2: two escaped bytes skipped
@@ -83,6 +85,24 @@ TEST(RtfReader, TextDecoding) {
         auto r = readRtf(richEdit(c.body));
         EXPECT_EQ(r.status, RtfStatus::Ok) << c.body;
         EXPECT_EQ(utf8(r.document), c.text) << c.body;
+    }
+}
+
+TEST(RtfReader, LongRunsOfEscapedBytes) {
+    // Runs longer than any buffer on the way, with a character split at odd offsets.
+    for (size_t count : {1u, 63u, 64u, 65u, 127u, 128u, 129u, 1000u}) {
+        std::string body = "a", text = "a";
+        for (size_t i = 0; i < count; ++i) {
+            body += i % 3 == 1 ? "\\'c7\\'d1" : "\\'b0\\'a1 ";
+            text += i % 3 == 1 ? "한" : "가 ";
+        }
+        auto r = readRtf(richEdit(body + "\\b z"));
+        EXPECT_EQ(r.status, RtfStatus::Ok) << count;
+        EXPECT_EQ(utf8(r.document), text + "z") << count;
+        ASSERT_EQ(r.document.paragraphs[0].runs.size(), 2u) << count;
+        EXPECT_TRUE(r.document.paragraphs[0].runs[1].format.bold) << count;
+        // ... and written back the same, in one buffer after another.
+        EXPECT_EQ(utf8(readRtf(writeRtf(r.document)).document), text + "z") << count;
     }
 }
 

@@ -13,9 +13,11 @@
 #include "platform/oledate.h"
 #include "platform/prompter.h"
 #include "platform/qt/modalcounter.h"
+#include "platform/qt/qtprompter.h"
 #include "shell/app/autotests/apptestsupport.h"
 #include "shell/app/instancelock.h"
 #include "shell/app/mainframe.h"
+#include "shell/formatbar/formatbarfeature.h"
 #include "shell/manager/managerwindow.h"
 #include "shell/manager/memomanagerfeature.h"
 #include "shell/features/memodesk.h"
@@ -25,6 +27,7 @@
 #include "shell/app/peerservice.h"
 #include "shell/app/program.h"
 #include "shell/app/messagingfeature.h"
+#include "shell/messaging/sendcommands.h"
 #include "shell/app/trayicon.h"
 #include "shell/chat/chatfeature.h"
 #include "shell/inkview/inkview.h"
@@ -38,6 +41,7 @@
 #include "platform/fileutil.h"
 #include "platform/richtext/textdocument.h"
 #include "testsupport/loopback.h"
+#include "testsupport/mousestroke.h"
 #include "testsupport/tempdir.h"
 
 #include <QAbstractButton>
@@ -50,11 +54,15 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QTextDocument>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <array>
 #include <optional>
 #include <fcntl.h>
 #include <fstream>
@@ -484,6 +492,107 @@ TEST_F(ProgramTest, MemoManagerListsTheMemosAndBringsOneBack) {
     EXPECT_TRUE(p.desk()->memoWindows()[1]->isVisible());
     frame.execute(Command::Exit);
     EXPECT_EQ(p.memoManager()->window(), nullptr); // closed at the end
+}
+
+TEST_F(ProgramTest, AutoManagerMakesAPlainClickOpenTheMemoManager) {
+    setIdentity();
+    registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "AutoManager", 1);
+    Program p;
+    ASSERT_EQ(start(p), Program::Outcome::Running);
+    TrayIcon& tray = *p.trayIcon();
+    tray.leftButtonDown();
+    tray.leftButtonUp(Qt::NoModifier);
+    ASSERT_NE(p.memoManager()->window(), nullptr);
+    EXPECT_TRUE(p.memoManager()->window()->isVisible());
+    EXPECT_TRUE(p.desk()->memoWindows().empty()); // instead of a new memo
+    tray.leftButtonDown();
+    tray.leftButtonUp(Qt::ControlModifier);
+    EXPECT_TRUE(p.desk()->memoWindows().empty()); // Ctrl+click still shows all memos
+
+    // Turned off in the settings: the click makes a memo again.
+    dm::settings::Settings before = p.settings()->values();
+    dm::settings::Settings after = before;
+    after.autoManager = false;
+    p.settings()->replace(after);
+    p.frame()->settingsChanged(before);
+    // Confirmed settings also ask for the own address-book entry: that question is answered first.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<dm::abookui::PersonDialog*>(w); d && d->isVisible()) d->reject();
+    ASSERT_EQ(dm::qt::ModalCounter::count(), 0);
+    tray.leftButtonDown();
+    tray.leftButtonUp(Qt::NoModifier);
+    EXPECT_EQ(p.desk()->memoWindows().size(), 1u);
+}
+
+TEST_F(ProgramTest, FormatBarFollowsTheActiveMemoAndItsStateSurvivesARestart) {
+    setIdentity();
+    registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "Animation", 0); // memos shown at once
+    using dm::formatbar::FormatBar;
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        FormatBar& bar = p.formatBar()->bar();
+        TrayIcon& tray = *p.trayIcon();
+        EXPECT_FALSE(bar.isVisible());
+        MemoWindow* first = p.desk()->newTextMemo(false);
+        MemoWindow* second = p.desk()->newTextMemo(false);
+        first->setText(QStringLiteral("서식 있는 글"));
+        second->activateWindow();
+        ASSERT_TRUE(dm::test::spinUntil([&] { return bar.memo() == second; }, 5000));
+        first->activateWindow();
+        ASSERT_TRUE(dm::test::spinUntil([&] { return bar.memo() == first; }, 5000));
+
+        findAction(tray.menu(), "서식 도구")->trigger();
+        tray.refreshMenu();
+        EXPECT_TRUE(findAction(tray.menu(), "서식 도구")->isChecked());
+        ASSERT_TRUE(bar.isVisible());
+        EXPECT_EQ(bar.geometry().bottom() + 1, first->frameGeometry().top()); // docked against it
+
+        // The bar's bold reaches the memo's selection, and the caret's format reaches the bar.
+        first->editor()->selectAll();
+        bar.action(FormatBar::Control::Bold)->trigger();
+        QTextCursor c = first->editor()->textCursor();
+        c.setPosition(1);
+        first->editor()->setTextCursor(c);
+        EXPECT_TRUE(bar.action(FormatBar::Control::Bold)->isChecked());
+        EXPECT_TRUE(first->isModified());
+
+        bar.setFloatingPosition(QPoint(123, 45));
+        bar.setFloating(true);
+        p.frame()->execute(Command::Exit);
+    }
+    auto r = registry();
+    uint32_t shown = 0, floating = 0, x = 0, y = 0;
+    const std::string barKey = std::string(dm::settings::kKeyPath) + "\\" + dm::settings::kFormatBarKey;
+    EXPECT_EQ(r.getDword(Hive::CurrentUser, barKey, "Visible", shown), dm::reg::Result::Ok);
+    EXPECT_EQ(r.getDword(Hive::CurrentUser, dm::settings::kKeyPath, "FontFormatBarFloat", floating), dm::reg::Result::Ok);
+    r.getDword(Hive::CurrentUser, dm::settings::kKeyPath, "FontFormatBarPosX", x);
+    r.getDword(Hive::CurrentUser, dm::settings::kKeyPath, "FontFormatBarPosY", y);
+    EXPECT_EQ(std::vector<uint32_t>({shown, floating, x, y}), std::vector<uint32_t>({1, 1, 123, 45}));
+
+    {
+        Program p;
+        ASSERT_EQ(start(p), Program::Outcome::Running);
+        FormatBar& bar = p.formatBar()->bar();
+        EXPECT_TRUE(bar.isWanted());
+        EXPECT_TRUE(bar.isFloating());
+        EXPECT_TRUE(bar.isVisible()); // floating: shown at once, before any memo is active
+        EXPECT_EQ(bar.pos(), QPoint(123, 45));
+        // The memo saved at the end kept its bold text.
+        ASSERT_EQ(p.desk()->memoWindows().size(), 2u);
+        bool boldFound = false;
+        for (MemoWindow* w : p.desk()->memoWindows()) {
+            QTextCursor c(w->editor()->document());
+            c.setPosition(1);
+            boldFound = boldFound || (w->text() == QStringLiteral("서식 있는 글") && c.charFormat().fontWeight() == QFont::Bold);
+        }
+        EXPECT_TRUE(boldFound);
+        p.frame()->execute(Command::FormatBar); // off
+        EXPECT_FALSE(bar.isVisible());
+        p.frame()->execute(Command::Exit);
+    }
+    EXPECT_EQ(r.getDword(Hive::CurrentUser, barKey, "Visible", shown), dm::reg::Result::Ok);
+    EXPECT_EQ(shown, 0u);
 }
 
 TEST_F(ProgramTest, MemosAreDiscardedFromTheirWindowAndFromTheTray) {
@@ -1078,38 +1187,64 @@ TEST_F(ProgramTest, ChatOpensFromTheTrayAndMemoWindowsInTheOwnRoomOnTheChatPort)
     EXPECT_FALSE(chat.hostRunning()) << "the room closes at exit";
 }
 
-// The received memo's "보낸 사람과 채팅" then takes the receiver into the sender's room.
-TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeardAndItsSenderChatsBack) {
-    struct Recording : SoundBackend {
-        explicit Recording(std::vector<std::string>& calls) : calls(calls) {}
-        void play(const std::string& file, bool) override { calls.push_back(file); }
-        void stop() override {}
-        std::vector<std::string>& calls;
-    };
-    setIdentity();
-    registry().setString(Hive::CurrentUser, soundEventKey(SoundEvent::MemoReceived) + "\\.current", "", "/snd/got.wav");
-    const QString addressA = dm::test::loopbackAddress(2), addressB = dm::test::loopbackAddress(3);
-    quint16 port = 0;
-    for (int attempt = 0; attempt < 20 && !port; ++attempt) {
-        const quint16 memo = dm::test::freePort({addressA, addressB});
-        QTcpServer probeA, probeB; // the chat ports, two above, must be free as well
-        if (memo && memo < 65533 && probeA.listen(QHostAddress(addressA), quint16(memo + 2)) &&
-            probeB.listen(QHostAddress(addressB), quint16(memo + 2)))
-            port = memo;
+namespace {
+struct RecordingSound : SoundBackend {
+    explicit RecordingSound(std::vector<std::string>& calls) : calls(calls) {}
+    void play(const std::string& file, bool) override { calls.push_back(file); }
+    void stop() override {}
+    std::vector<std::string>& calls;
+};
+
+// Two programs in this process on loopback addresses of their own, A and B, each with its own
+// data folder; A's address book holds B. B's sounds are recorded.
+class TwoDesktopsTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        setIdentity();
+        registry().setString(Hive::CurrentUser, soundEventKey(SoundEvent::MemoReceived) + "\\.current", "",
+                             "/snd/got.wav");
+        for (int attempt = 0; attempt < 20 && !port; ++attempt) {
+            const quint16 memo = dm::test::freePort({addressA, addressB});
+            QTcpServer probeA, probeB; // the chat ports, two above, must be free as well
+            if (memo && memo < 65533 && probeA.listen(QHostAddress(addressA), quint16(memo + 2)) &&
+                probeB.listen(QHostAddress(addressB), quint16(memo + 2)))
+                port = memo;
+        }
+        ASSERT_NE(port, 0);
+        // Each book holds its desktop's own entry (no own-entry dialog), A's also B.
+        const auto person = [](const QString& address, const char* id) {
+            return dm::abook::PersonRecord{dm::cp949::fromUtf8("홍길동"), id, "", address.toStdString(), {}};
+        };
+        for (const auto& [home, records] :
+             {std::pair{homeA, std::vector<dm::abook::Record>{person(addressA, "a"), person(addressB, "b")}},
+              std::pair{homeB, std::vector<dm::abook::Record>{person(addressB, "b")}}}) {
+            std::filesystem::create_directories(home / "DeskTop");
+            ASSERT_TRUE(
+                dm::writeFileAtomically(home / "DeskTop" / dm::abook::kBookFileName, dm::abook::encodeRecords(records)));
+        }
+        ASSERT_EQ(startAt(a, homeA, addressA, std::make_unique<SilentBackend>()), Program::Outcome::Running);
+        ASSERT_EQ(startAt(b, homeB, addressB, std::make_unique<RecordingSound>(soundsB)), Program::Outcome::Running);
+        ASSERT_TRUE(dm::test::spinUntil([&] { return a.messaging()->messaging() && b.messaging()->messaging(); }, 5000));
+        m_prompter.clear();
+        // A's recipient dialog is answered with B.
+        a.messaging()->setDialogRunner([](QDialog& d) {
+            auto* picker = dynamic_cast<dm::picker::RecipientDialog*>(&d);
+            if (!picker) return int(QDialog::Rejected);
+            for (int i = 0; i < picker->sourceList()->topLevelItemCount(); ++i)
+                picker->sourceList()->topLevelItem(i)->setSelected(picker->sourceList()->topLevelItem(i)->text(1) == "b");
+            picker->addSelected();
+            picker->button(QStringLiteral("보내기(&S)"))->click();
+            return d.result();
+        });
     }
-    ASSERT_NE(port, 0);
-    const std::filesystem::path homeA = m_dir / "a", homeB = m_dir / "b";
-    // Each book holds its desktop's own entry (no own-entry dialog), A's also B.
-    const auto person = [](const QString& address, const char* id) {
-        return dm::abook::PersonRecord{dm::cp949::fromUtf8("홍길동"), id, "", address.toStdString(), {}};
-    };
-    for (const auto& [home, records] :
-         {std::pair{homeA, std::vector<dm::abook::Record>{person(addressA, "a"), person(addressB, "b")}},
-          std::pair{homeB, std::vector<dm::abook::Record>{person(addressB, "b")}}}) {
-        std::filesystem::create_directories(home / "DeskTop");
-        ASSERT_TRUE(dm::writeFileAtomically(home / "DeskTop" / dm::abook::kBookFileName, dm::abook::encodeRecords(records)));
+    void TearDown() override {
+        for (Program* p : {&a, &b})
+            if (p->frame()) p->frame()->exitProgram();
+        m_programs.reset(); // before the registry's place is forgotten
+        ProgramTest::TearDown();
     }
-    const auto startAt = [&](Program& p, const std::filesystem::path& home, const QString& address,
+    Program::Outcome startAt(Program& p, const std::filesystem::path& home, const QString& address,
                              std::unique_ptr<SoundBackend> sound) {
         Program::Options o;
         o.installPrompter = false;
@@ -1118,37 +1253,40 @@ TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeardAnd
         o.sound = std::move(sound);
         return p.start({"--home", home.string(), "--address", address.toStdString(), "/P", std::to_string(port)},
                        "/usr/bin/deskmemo", std::move(o));
-    };
-    std::vector<std::string> soundsB;
-    Program a, b;
-    ASSERT_EQ(startAt(a, homeA, addressA, std::make_unique<SilentBackend>()), Program::Outcome::Running);
-    ASSERT_EQ(startAt(b, homeB, addressB, std::make_unique<Recording>(soundsB)), Program::Outcome::Running);
-    ASSERT_TRUE(dm::test::spinUntil([&] { return a.messaging()->messaging() && b.messaging()->messaging(); }, 5000));
-    m_prompter.clear();
+    }
+    std::vector<std::string> memosOfB() const { return dm::listMatchingFiles(homeB / "DeskTop", "DR*.DRD"); }
+    // B's memo file `name`, read.
+    dm::memo::Memo memoOfB(const std::string& name) const {
+        dm::memo::Memo saved;
+        std::string bytes;
+        EXPECT_TRUE(dm::memo::readMemoFileBytes(homeB / "DeskTop" / name, bytes).ok());
+        EXPECT_TRUE(dm::memo::parseMemo(bytes, {}, saved).ok());
+        return saved;
+    }
 
-    a.messaging()->setDialogRunner([&](QDialog& d) {
-        auto* picker = dynamic_cast<dm::picker::RecipientDialog*>(&d);
-        if (!picker) return int(QDialog::Rejected);
-        for (int i = 0; i < picker->sourceList()->topLevelItemCount(); ++i)
-            picker->sourceList()->topLevelItem(i)->setSelected(picker->sourceList()->topLevelItem(i)->text(1) == "b");
-        picker->addSelected();
-        picker->button(QStringLiteral("보내기(&S)"))->click();
-        return d.result();
-    });
+    const QString addressA = dm::test::loopbackAddress(2), addressB = dm::test::loopbackAddress(3);
+    quint16 port = 0;
+    const std::filesystem::path homeA = m_dir / "a", homeB = m_dir / "b";
+    std::vector<std::string> soundsB;
+    std::unique_ptr<std::array<Program, 2>> m_programs = std::make_unique<std::array<Program, 2>>();
+    Program& a = (*m_programs)[0];
+    Program& b = (*m_programs)[1];
+};
+} // namespace
+
+// The received memo's "보낸 사람과 채팅" then takes the receiver into the sender's room, and the
+// same memo goes out once more from the memo manager.
+TEST_F(TwoDesktopsTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeardAndItsSenderChatsBack) {
     MemoWindow* memo = a.desk()->newTextMemo(false);
     ASSERT_NE(memo, nullptr);
     memo->setText(QStringLiteral("오늘 회의\n세 시"));
     a.desk()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
-    ASSERT_TRUE(dm::test::spinUntil([&] { return dm::listMatchingFiles(homeB / "DeskTop", "DRP*.DRD").size() == 1; },
-                                    10000));
+    ASSERT_TRUE(dm::test::spinUntil([&] { return memosOfB().size() == 1; }, 10000));
     EXPECT_TRUE(m_prompter.texts().empty());
     EXPECT_EQ(soundsB, std::vector<std::string>{"/snd/got.wav"});
     EXPECT_TRUE(b.trayIcon()->blinking());
 
-    dm::memo::Memo saved;
-    std::string bytes;
-    ASSERT_TRUE(dm::memo::readMemoFileBytes(homeB / "DeskTop" / dm::listMatchingFiles(homeB / "DeskTop", "DRP*.DRD")[0], bytes).ok());
-    ASSERT_TRUE(dm::memo::parseMemo(bytes, {}, saved).ok());
+    const dm::memo::Memo saved = memoOfB(memosOfB()[0]);
     EXPECT_EQ(saved.header.kindByte(), dm::memo::ReceivedMemo);
     EXPECT_EQ(saved.sender.address, addressA.toStdString());
     QTextDocument doc;
@@ -1162,9 +1300,146 @@ TEST_F(ProgramTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHeardAnd
     b.frame()->commands().execute(*received, dm::memowindow::MemoCommand::ChatWithSender);
     dm::chat::qt::ChatWindow* chat = b.chat()->desk().window();
     ASSERT_NE(chat, nullptr);
-    ASSERT_TRUE(dm::test::spinUntil([&] { return chat->connected() && chat->roster().size() == 1; }, 10000));
+    // Joining pings A first; with many tests running at once that can take several seconds. A's own
+    // chat window may or may not be in its room yet, so the roster holds one or two.
+    ASSERT_TRUE(dm::test::spinUntil([&] { return chat->connected() && !chat->roster().list().empty(); }, 30000))
+        << "connected " << chat->connected() << ", roster " << chat->roster().size() << ", messages: "
+        << ::testing::PrintToString(m_prompter.texts());
     EXPECT_EQ(chat->windowTitle(), "VelSimpleChat (홍길동-" + addressA + ")");
     EXPECT_FALSE(chat->inOwnRoom());
-    a.frame()->exitProgram();
-    b.frame()->exitProgram();
+
+    // The same memo once more, from the memo manager's "보내기".
+    a.frame()->execute(Command::MemoManager);
+    dm::manager::ManagerWindow* manager = a.memoManager()->window();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->rows().size(), 1u);
+    manager->selectRows({0});
+    QPushButton* send = manager->button("보내기");
+    // The first run ends a moment after the memo is saved over there (the last answer is on its
+    // way back); until then the memo cannot be sent again and the button says so.
+    ASSERT_TRUE(dm::test::spinUntil([&] { return send->isEnabled(); }, 10000));
+    send->click();
+    ASSERT_TRUE(dm::test::spinUntil([&] { return memosOfB().size() == 2; }, 10000))
+        << "the second send arrives as a memo of its own";
+    EXPECT_TRUE(m_prompter.texts().empty());
+    EXPECT_EQ(soundsB.size(), 2u);
+}
+
+TEST_F(TwoDesktopsTest, ADrawingSentAtOnceArrivesWithTheSameStrokes) {
+    a.frame()->execute(Command::NewInkMemo);
+    ASSERT_EQ(a.desk()->memoWindows().size(), 1u);
+    MemoWindow& drawing = *a.desk()->memoWindows()[0];
+    dm::inkview::InkView* pad = drawing.inkView();
+    ASSERT_NE(pad, nullptr);
+    dm::test::drawWithMouse(pad->viewport(), {{10, 12}, {40, 30}, {70, 18}, {90, 60}});
+    pad->setPenWidth(5);
+    pad->setPenColourIndex(0);
+    dm::test::drawWithMouse(pad->viewport(), {{20, 70}, {25, 71}});
+    ASSERT_EQ(pad->picture().strokes().size(), 2u);
+    // Sent straight after drawing, before the pause after the last change has saved it.
+    ASSERT_TRUE(drawing.savePending());
+    a.desk()->memoCommand(drawing, dm::memowindow::MemoCommand::Send);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return memosOfB().size() == 1; }, 10000)) << "the drawing went out";
+    EXPECT_TRUE(m_prompter.texts().empty());
+
+    const dm::memo::Memo saved = memoOfB(memosOfB()[0]);
+    EXPECT_EQ(saved.header.kindByte(), dm::memo::ReceivedMemo);
+    EXPECT_EQ(saved.bodyKind, dm::memo::BodyKind::Ink);
+    EXPECT_EQ(saved.body, pad->block()) << "the ink block arrives byte for byte";
+    ASSERT_EQ(b.desk()->memoWindows().size(), 1u);
+    const MemoWindow& arrived = *b.desk()->memoWindows()[0];
+    ASSERT_NE(arrived.inkView(), nullptr);
+    EXPECT_EQ(arrived.inkView()->picture().strokes(), pad->picture().strokes());
+    EXPECT_TRUE(arrived.isVisible());
+
+    // A picture cleared before sending has nothing to send, whatever its last save held.
+    ASSERT_TRUE(dm::test::spinUntil([&] { return a.messaging()->messaging()->sending().runningCount() == 0; }, 10000));
+    ASSERT_TRUE(a.desk()->saveMemo(drawing));
+    m_prompter.queueAnswer(dm::PromptAnswer::Yes); // "그림의 내용을 지우시겠습니까?"
+    ASSERT_TRUE(pad->clearPicture());
+    a.desk()->memoCommand(drawing, dm::memowindow::MemoCommand::Send);
+    EXPECT_EQ(a.messaging()->messaging()->sending().runningCount(), 0u) << "no run starts";
+}
+
+TEST_F(TwoDesktopsTest, AMemoDiscardedAfterSendingIsKeptInTheRecycleBin) {
+    for (Program* p : {&a, &b}) {
+        dm::settings::Settings values = p->settings()->values();
+        values.closeAfterSend = true;
+        values.useRecycled = true;
+        p->settings()->replace(values);
+    }
+    MemoWindow* memo = a.desk()->newTextMemo(false);
+    ASSERT_NE(memo, nullptr);
+    memo->setText(QStringLiteral("보내고 버릴 메모"));
+    ASSERT_TRUE(a.desk()->saveMemo(*memo));
+    a.desk()->memoCommand(*memo, dm::memowindow::MemoCommand::Send);
+    ASSERT_TRUE(dm::test::spinUntil([&] { return a.desk()->memoWindows().empty(); }, 10000)) << "discarded once delivered";
+    EXPECT_EQ(memosOfB().size(), 1u);
+    EXPECT_TRUE(dm::listMatchingFiles(homeA / "DeskTop", "DR*.DRD").empty());
+    const std::vector<std::string> kept = dm::listMatchingFiles(homeA / "DeskTop" / "RECYCLED", "DR*.DRD");
+    ASSERT_EQ(kept.size(), 1u);
+    dm::memo::Memo copy;
+    std::string bytes;
+    ASSERT_TRUE(dm::memo::readMemoFileBytes(homeA / "DeskTop" / "RECYCLED" / kept[0], bytes).ok());
+    ASSERT_TRUE(dm::memo::parseMemo(bytes, {}, copy).ok());
+    QTextDocument doc;
+    dm::richtext::loadMemoBody(doc, copy.body);
+    EXPECT_EQ(doc.toPlainText(), QStringLiteral("보내고 버릴 메모"));
+    EXPECT_TRUE(m_prompter.texts().empty()) << "nothing asked: the user chose to discard what was sent";
+}
+
+// The program ends (signal, session end, the tray's exit) while a memo window waits in a nested
+// event loop for a real message box or the recipient dialog: the loop is left first with its
+// cancelling answer, then every memo is saved once and the program ends once. Deleting the memo
+// windows under the loop would crash when it returns (AddressSanitizer) or lose the save.
+TEST_F(ProgramTest, EndingWhileADialogWaitsOverAMemoLeavesTheDialogFirst) {
+    setIdentity();
+    registry().setDword(Hive::CurrentUser, dm::settings::kKeyPath, "UseRecycled", 1);
+    dm::qt::QtPrompter boxes(QStringLiteral("deskmemo"));
+    struct Case {
+        dm::memowindow::MemoCommand opens;
+        std::optional<MainFrame::ExitCause> cause; // none: the tray's exit command
+    };
+    const Case cases[] = {
+        {dm::memowindow::MemoCommand::Discard, MainFrame::ExitCause::Signal},
+        {dm::memowindow::MemoCommand::Discard, std::nullopt},
+        {dm::memowindow::MemoCommand::Send, MainFrame::ExitCause::Session},
+    };
+    // Sending needs the network: a listener on a free loopback port.
+    const QString address = dm::test::loopbackAddress(5);
+    const quint16 port = dm::test::freePort({address});
+    ASSERT_NE(port, 0);
+    size_t memosBefore = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.opens));
+        Program p;
+        ASSERT_EQ(start(p, {"--address", address.toStdString(), "/P", std::to_string(port)}), Program::Outcome::Running);
+        ASSERT_TRUE(dm::test::spinUntil([&] { return p.messaging()->messaging() != nullptr; }, 5000));
+        dm::ScopedPrompter realBoxes{boxes}; // after the start-up notices
+        MainFrame& frame = *p.frame();
+        int finished = 0;
+        QObject::connect(&frame, &MainFrame::finished, [&finished] { ++finished; });
+        MemoWindow* w = p.desk()->newTextMemo(false);
+        ASSERT_NE(w, nullptr);
+        w->setText(QStringLiteral("끝날 때 남을 메모"));
+        w->show();
+        int nestedDialogs = 0;
+        QTimer::singleShot(0, &frame, [&] {
+            nestedDialogs = dm::qt::ModalCounter::count();
+            if (c.cause) frame.exitProgram(*c.cause);
+            else frame.execute(Command::Exit);
+        });
+        p.desk()->memoCommand(*w, c.opens); // returns once the dialog has been left
+        EXPECT_GT(nestedDialogs, 0);
+        EXPECT_TRUE(dm::test::spinUntil([&] { return frame.shutDown() && finished > 0; }, 5000));
+        dm::test::spin(50);
+        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(frame.exitFailures().empty());
+        EXPECT_EQ(dm::qt::ModalCounter::count(), 0);
+        EXPECT_FALSE(dm::qt::leavingModalLoops());
+        const size_t memos = dm::listMatchingFiles(home() / "DeskTop", "DRP*.DRD").size();
+        EXPECT_EQ(memos, memosBefore + 1); // saved, not discarded
+        memosBefore = memos;
+        EXPECT_TRUE(dm::listMatchingFiles(home() / "DeskTop" / "RECYCLED", "DR*.DRD").empty());
+    }
 }

@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QObject>
+#include <QTextBrowser>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,35 @@ TEST(UserGuide, HelpOpensTheInstalledGuideElseSaysItIsMissing) {
     ASSERT_EQ(catcher.opened.size(), 1);
     EXPECT_EQ(std::filesystem::path(catcher.opened[0].toLocalFile().toStdString()),
               std::filesystem::canonical(installed));
+}
+
+TEST(UserGuide, WithoutABrowserTheGuideShowsInTheProgramsOwnWindow) {
+    dm::test::qtApp();
+    dm::test::TempDir dir;
+    dm::ScriptedPrompter scripted;
+    dm::ScopedPrompter scope(scripted);
+    const auto page = dir / "guide/index.html";
+    std::filesystem::create_directories(page.parent_path());
+    std::vector<QUrl> offered;
+    CommandRouter commands;
+    UserGuide guide(commands, {page}, [&](const QUrl& url) {
+        offered.push_back(url);
+        return false; // no browser took it
+    });
+
+    std::ofstream(page) << "<html><body><h1>deskmemo 사용 안내</h1><p>메모 만들기</p></body></html>";
+    commands.execute(Command::Help);
+    ASSERT_EQ(offered.size(), 1u); // the browser was asked first
+    ASSERT_NE(guide.window(), nullptr);
+    EXPECT_TRUE(guide.window()->isVisible());
+    EXPECT_EQ(guide.window()->windowTitle(), QStringLiteral("deskmemo 도움말"));
+    EXPECT_TRUE(guide.window()->toPlainText().contains(QStringLiteral("메모 만들기")));
+    EXPECT_TRUE(scripted.texts().empty());
+
+    // A page with nothing to show is no guide: the message says so.
+    std::ofstream(page, std::ios::trunc) << "<html></html>";
+    commands.execute(Command::Help);
+    EXPECT_EQ(scripted.texts(), std::vector<std::string>{"도움말을 열 수 없습니다: " + std::filesystem::canonical(page).string()});
 }
 
 // A build run from its tree finds the guide's source, which walks through each part of the

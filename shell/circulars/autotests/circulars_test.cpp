@@ -276,7 +276,7 @@ TEST_F(CircularRoutes, AnAbsentStationIsSkippedAndTheResendFromTheResultReachesI
     // asked whether to go on; Yes takes the circular to C.
     memowindow::MemoWindow* atC = arrival(*c);
     ASSERT_TRUE(atC);
-    EXPECT_EQ(answers.count("나다(" + b->address() + ")은(는)는 지금 부재중입니다.\n\n휴가중입니다"), 1u);
+    EXPECT_EQ(answers.count("나다(" + b->address() + ")는 지금 부재중입니다.\n\n휴가중입니다"), 1u);
     EXPECT_EQ(a->failureLines, (QStringList{QStringLiteral("나다(%1) : 부재중").arg(b->desk.address)}));
     EXPECT_EQ(answers.count("다음 사람에게 전달을 계속 하시겠습니까?"), 1u);
     EXPECT_EQ(states(*atA), (std::vector<uint8_t>{R | P, A, 0}));

@@ -59,6 +59,8 @@ public:
         values.managerOriHeight = height;
     }
     void playDiscardSound() override { ++discardSounds; }
+    bool canSend() const override { return sendingPossible; }
+    void sendMemo(MemoWindow& w) override { sent.push_back(&w); }
 
     // memo::MemoList
     size_t count() const override { return windows.size(); }
@@ -124,6 +126,8 @@ public:
     settings::MemoWindowView view{values};
     std::vector<MemoWindow*> windows;
     int discardSounds = 0;
+    bool sendingPossible = false;
+    std::vector<MemoWindow*> sent;
     std::unique_ptr<MemoManager> manager = std::make_unique<MemoManager>(*this);
 };
 
@@ -438,3 +442,38 @@ TEST_F(MemoManagerTest, TheListFollowsMemosThatComeAndGo) {
 }
 
 } // namespace
+
+TEST_F(MemoManagerTest, SendIsOfferedForOpenMemosThatAreNotOnTheirWay) {
+    MemoWindow& first = desk.memoWith(QStringLiteral("첫째"));
+    MemoWindow& second = desk.memoWith(QStringLiteral("둘째"));
+    ManagerWindow& w = desk.openManager();
+    ASSERT_EQ(w.rows().size(), 2u);
+    const int firstRow = w.rows()[0].window == &first ? 0 : 1, secondRow = 1 - firstRow;
+    QPushButton* send = w.button(text::kSend);
+    w.selectRows({firstRow});
+    EXPECT_FALSE(send->isEnabled()) << "this desktop cannot send";
+    w.sendSelected();
+    EXPECT_TRUE(desk.sent.empty());
+
+    desk.sendingPossible = true;
+    w.selectRows({firstRow});
+    EXPECT_TRUE(send->isEnabled());
+    // The memo goes on its way: the button follows at once, and a click that still comes is
+    // not handed on for a memo whose run has not ended.
+    first.setSending(true);
+    EXPECT_FALSE(send->isEnabled());
+    w.sendSelected();
+    EXPECT_TRUE(desk.sent.empty());
+    first.setSending(false);
+    EXPECT_TRUE(send->isEnabled());
+    send->click();
+    EXPECT_EQ(desk.sent, std::vector<MemoWindow*>{&first});
+
+    // Of several selected, the first that is not on its way is sent.
+    first.setSending(true);
+    w.selectRows({firstRow, secondRow});
+    EXPECT_TRUE(send->isEnabled());
+    send->click();
+    EXPECT_EQ(desk.sent, (std::vector<MemoWindow*>{&first, &second}));
+    first.setSending(false);
+}

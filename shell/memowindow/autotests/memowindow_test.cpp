@@ -771,6 +771,18 @@ TEST_F(MemoWindowTest, AMemoThatIsOnlyLookedAtIsNeverWritten) {
     ASSERT_TRUE(dm::readWholeFile(w.path(), after));
     EXPECT_EQ(after, before);
 
+    // Nor does undoing anything: reading the file was no edit.
+    EXPECT_FALSE(loaded.editor()->document()->isUndoAvailable());
+    loaded.editor()->undo();
+    EXPECT_EQ(loaded.text(), QStringLiteral("그대로"));
+    EXPECT_FALSE(loaded.isModified());
+    // ... while typing is undone as before.
+    loaded.editor()->textCursor().insertText(QStringLiteral("x"));
+    EXPECT_TRUE(loaded.editor()->document()->isUndoAvailable());
+    loaded.editor()->undo();
+    EXPECT_EQ(loaded.text(), QStringLiteral("그대로"));
+    loaded.setModified(false);
+
     // A real move is a change.
     sendMouse(loaded, QEvent::MouseButtonPress, QPoint(60, 10), Qt::LeftButton);
     sendMouse(loaded, QEvent::MouseMove, QPoint(70, 10), Qt::LeftButton);

@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -49,9 +50,11 @@ TEST(PrinterSetup, ThePageChosenIsKeptOnlyWhenConfirmed) {
     PrinterChoice choice;
     ASSERT_EQ(choice.printer().pageLayout().orientation(), QPageLayout::Portrait);
     for (const bool confirm : {false, true}) {
-        QString title;
+        QString title, printerShown;
         whenOpen<QDialog>([&](QDialog& setup) {
             title = setup.windowTitle();
+            printerShown = setup.findChild<QComboBox*>(QStringLiteral("Printer"))->currentText();
+            if (printerShown.isEmpty()) printerShown = setup.findChild<QComboBox*>(QStringLiteral("Printer"))->placeholderText();
             whenOpen<QPageSetupDialog>([](QPageSetupDialog& page) {
                 auto* landscape = page.findChild<QRadioButton*>(QStringLiteral("landscape"));
                 if (landscape) landscape->click();
@@ -63,6 +66,10 @@ TEST(PrinterSetup, ThePageChosenIsKeptOnlyWhenConfirmed) {
         });
         EXPECT_EQ(choice.setUp(nullptr), confirm);
         EXPECT_EQ(title, QStringLiteral("프린터 설정"));
+        // The printer in use, or where the print goes on a system without printers.
+        EXPECT_EQ(printerShown, QPrinterInfo::availablePrinterNames().isEmpty()
+                                    ? QStringLiteral("설치된 프린터 없음 (PDF 파일로 인쇄)")
+                                    : choice.printer().printerName());
         EXPECT_EQ(choice.printer().pageLayout().orientation(), confirm ? QPageLayout::Landscape : QPageLayout::Portrait)
             << confirm;
     }

@@ -205,7 +205,7 @@ TEST_F(Desktops, ThreeRecipientsTheSecondRefusingTheBody) {
     EXPECT_EQ(b->memoFiles().size(), 1u);
     EXPECT_EQ(d->memoFiles().size(), 1u);
     ASSERT_EQ(prompter.prompts().size(), 1u);
-    EXPECT_EQ(prompter.prompts()[0].text, "다(" + c->addressCp949() + ")은(는) 메모리가 부족하거나 하여 받을 수 없다고 합니다.");
+    EXPECT_EQ(prompter.prompts()[0].text, "다(" + c->addressCp949() + ")는 메모리가 부족하거나 하여 받을 수 없다고 합니다.");
     EXPECT_TRUE(failureLines.isEmpty()); // told at once, not listed
     // Remove-delivered: only the refusing recipient stays in the memo's list.
     ASSERT_EQ(memo.memo().parties.size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(Desktops, AbsenceTextReachesTheSenderAndTheFailureList) {
     ASSERT_TRUE(spinUntil([&] { return runsEnded(*a); }));
     ASSERT_EQ(prompter.prompts().size(), 1u);
     EXPECT_EQ(prompter.prompts()[0].text,
-              "나(" + b->addressCp949() + ")은(는)는 지금 부재중입니다.\n\n회의 중입니다.\n3시에 돌아옵니다.");
+              "나(" + b->addressCp949() + ")는 지금 부재중입니다.\n\n회의 중입니다.\n3시에 돌아옵니다.");
     EXPECT_EQ(failureLines, QStringList{QString::fromStdString("나(" + b->addressCp949() + ") : 부재중")});
     EXPECT_TRUE(offeredLater);
     EXPECT_TRUE(b->windows.empty());
