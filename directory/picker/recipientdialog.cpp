@@ -280,20 +280,27 @@ RecipientDialog::RecipientDialog(PickerKind kind, PickerContext context, const s
 }
 
 void RecipientDialog::fitListsToColumns() {
-    // Both lists as wide as their columns, so that none starts cut off behind a scroll bar, as
-    // far as the screen allows.
-    const auto wanted = [](const QTreeWidget* list) {
-        int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
-        for (int i = 0; i < list->columnCount(); ++i) width += list->columnWidth(i);
+    // Both lists as wide as their columns, so that none starts cut off behind a scroll bar: the
+    // dialog grows as far as the screen allows, and the last column ("E-Mail/설명", which
+    // stretches) gives up what is still missing.
+    const auto spare = [](const QTreeWidget* list) {
+        int width = list->width() - 2 * list->frameWidth() - list->verticalScrollBar()->sizeHint().width();
+        for (int i = 0; i < list->columnCount(); ++i) width -= list->columnWidth(i);
         return width;
     };
     layout()->activate();
-    const int more = std::max(0, wanted(m_sourceList) - m_sourceList->width()) +
-                     std::max(0, wanted(m_chosenList) - m_chosenList->width());
+    const int more = std::max(0, -spare(m_sourceList)) + std::max(0, -spare(m_chosenList));
     if (more == 0) return;
     int most = width() + more;
     if (const QScreen* screen = this->screen()) most = std::min(most, screen->availableGeometry().width() * 9 / 10);
     resize(std::max(width(), most), height());
+    layout()->activate();
+    constexpr int kLeastLastColumn = 80;
+    for (QTreeWidget* list : {m_sourceList, m_chosenList}) {
+        const int last = list->columnCount() - 1;
+        if (const int missing = -spare(list); missing > 0)
+            list->setColumnWidth(last, std::max(kLeastLastColumn, list->columnWidth(last) - missing));
+    }
 }
 
 RecipientDialog::~RecipientDialog() {

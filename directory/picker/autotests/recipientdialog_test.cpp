@@ -198,6 +198,15 @@ TEST_F(Picker, TheNameColumnFitsItsNames) {
     RecipientDialog shortNames(PickerKind::Recipients, context);
     EXPECT_EQ(shortNames.sourceList()->columnWidth(0), 100) << "never narrower than before";
     EXPECT_EQ(shortNames.chosenList()->columnWidth(0), 100);
+
+    // At the size it opens with, no column is cut off behind a scroll bar.
+    shortNames.show();
+    QApplication::processEvents();
+    for (QTreeWidget* list : {shortNames.sourceList(), shortNames.chosenList()}) {
+        int columns = 0;
+        for (int i = 0; i < list->columnCount(); ++i) columns += list->columnWidth(i);
+        EXPECT_LE(columns, list->viewport()->width());
+    }
 }
 
 TEST_F(Picker, KeepAndCancelAndTheVariants) {
