@@ -170,7 +170,13 @@ uint32_t memoColour(uint32_t code, int kind, int colourDepth) {
     case kColourShade:
         if (custom) {
             const uint32_t rgb = code & 0xFFFFFF;
-            auto part = [&](int shift) { return ((rgb >> shift & 0xFF) * 3 / 4) << shift; };
+            // A fill too dark to darken visibly (a black desktop's colour) would hide the frame
+            // and an iconified memo's bar: its shade is lighter instead.
+            const bool nearBlack = (rgb & 0xC0C0C0) == 0;
+            auto part = [&](int shift) {
+                const uint32_t c = rgb >> shift & 0xFF;
+                return (nearBlack ? c + 0x40 : c * 3 / 4) << shift;
+            };
             return part(0) | part(8) | part(16);
         }
         return e.kind4;

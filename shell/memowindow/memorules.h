@@ -99,7 +99,8 @@ std::string iconToolTip(const std::string& title, const std::string& summary);
 // ---- Colours ------------------------------------------------------------------------------
 // Colour kinds of the memo colour table: 0 text, 1 accent, 2 fill, 3 highlight, 4 shade.
 // Kinds 0, 1, 3, 4 take their column, kind 2 the fill of the display depth, other kinds the
-// true-colour fill. A custom colour code is the fill itself; its shade is the fill at 3/4, and
+// true-colour fill. A custom colour code is the fill itself; its shade is the fill at 3/4 (or,
+// for a fill with every channel below 64, the fill lighter by 64 per channel), and
 // its text colour the table's black unless the fill is too dark for it (a memo in the colour of
 // a dark desktop): then white.
 uint32_t memoColour(uint32_t colourCode, int kind, int colourDepth);

@@ -148,6 +148,7 @@ TEST(MemoColours, EveryKindAndDepth) {
         {7, -1, 8, 0x9098a8},
         {0x01123456, 2, 32, 0x123456}, {0x01123456, 2, 8, 0x123456}, // custom: the fill itself
         {0x01804020, 4, 32, 0x603018},                               // its shade at 3/4
+        {0x01000000, 4, 32, 0x404040}, {0x013f2010, 4, 32, 0x7f6050}, // lighter when nearly black
         {0x01C0C0C0, 0, 32, 0x000000}, {0x01000000, 0, 32, 0xffffff}, // its text: black, white on black
         {0x01402010, 0, 32, 0xffffff},                               // and on any dark colour
         {13, 2, 32, 0x99ffff},                                       // out of range: entry 0
