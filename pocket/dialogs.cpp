@@ -2,6 +2,7 @@
 #include "pocket/dialogs.h"
 
 #include "platform/prompter.h"
+#include "platform/qt/dialogbuttons.h"
 #include "pocket/icons.h"
 
 #include <QDialogButtonBox>
@@ -75,11 +76,7 @@ CustomColourDialog::CustomColourDialog(const QColor& initial, QWidget* parent) :
     m_preview->setMinimumHeight(40);
     m_preview->setAutoFillBackground(true);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("확인"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("취소"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = qt::okCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

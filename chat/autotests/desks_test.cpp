@@ -91,7 +91,7 @@ TEST_F(Desks, ThreeTalkWhisperLockOutTheFourthThenInviteIt) {
     c.desk->chatWith(address(0), cp("하늘"));
     ASSERT_TRUE(spinUntil([&] { return a.people() == 3 && b.people() == 3 && c.people() == 3; }, 5000));
     EXPECT_TRUE(prompter.texts().empty()) << "an open room asks nothing";
-    EXPECT_EQ(b.lines().front(), "\t>>> 하늘과 연결이 되었습니다.");
+    EXPECT_EQ(b.lines().front(), ">>> 하늘과 연결이 되었습니다.");
 
     dm::test::TempDir dir;
     b.captureFile = QString::fromStdString((dir.path() / "b.txt").string());
@@ -121,10 +121,10 @@ TEST_F(Desks, ThreeTalkWhisperLockOutTheFourthThenInviteIt) {
     ASSERT_TRUE(spinUntil([&] { return prompter.texts().size() >= 2; }, 5000));
     EXPECT_EQ(prompter.texts()[0], "별(" + address(3) + ")님을 대화에 참여시키겠습니까?");
     EXPECT_EQ(prompter.texts()[1], "대상에 접속이 많거나 거부당하여 들어 갈수 없습니다...");
-    EXPECT_TRUE(d.lines().contains("\t>>> 상대편이 대화를 거부하였습니다."));
+    EXPECT_TRUE(d.lines().contains(">>> 상대편이 대화를 거부하였습니다."));
     for (Desktop* x : {&a, &b, &c}) {
-        ASSERT_TRUE(spinUntil([&] { return x->lines().contains("\t>>> '별'님이 퇴실 하였습니다."); }, 5000));
-        EXPECT_TRUE(x->lines().contains("\t>>> '별'님은 짐긴 대화방에서 받아 들여지지 않았습니다."));
+        ASSERT_TRUE(spinUntil([&] { return x->lines().contains(">>> '별'님이 퇴실 하였습니다."); }, 5000));
+        EXPECT_TRUE(x->lines().contains(">>> '별'님은 짐긴 대화방에서 받아 들여지지 않았습니다."));
         EXPECT_EQ(x->people(), 3u);
     }
     EXPECT_FALSE(d.window().connected());
@@ -136,7 +136,7 @@ TEST_F(Desks, ThreeTalkWhisperLockOutTheFourthThenInviteIt) {
     a.window().invite();
     ASSERT_TRUE(spinUntil([&] { return d.desk->invitationDialog() && d.desk->invitationDialog()->isVisible(); }, 5000));
     EXPECT_EQ(d.sounds, 1);
-    EXPECT_TRUE(a.lines().contains("\t>>>'별'님을 초대 했습니다..."));
+    EXPECT_TRUE(a.lines().contains(">>>'별'님을 초대 했습니다..."));
     ASSERT_EQ(d.desk->invitationDialog()->list()->topLevelItemCount(), 1);
     EXPECT_EQ(d.desk->invitationDialog()->list()->topLevelItem(0)->text(0), "하늘");
     EXPECT_EQ(d.desk->invitationDialog()->list()->topLevelItem(0)->text(1), a.address);
@@ -170,6 +170,10 @@ TEST_F(Desks, ThreeTalkWhisperLockOutTheFourthThenInviteIt) {
     captured.removeLast();
     QStringList shown;
     for (const QString& l : b.lines().mid(bFrom)) {
+        if (!l.contains('\t')) { // a notice
+            shown << l;
+            continue;
+        }
         const QString name = l.section('\t', 0, 0), text = l.section('\t', 1);
         shown << (name.isEmpty() ? text : name + ": " + text);
     }
@@ -187,8 +191,8 @@ TEST_F(Desks, ANewcomerToARoomWhoseWindowIsElsewhereIsToldAndStays) {
     a.desk->chatWith(address(1), cp("바다")); // A sits in B's room
     ASSERT_TRUE(spinUntil([&] { return a.window().connected(); }, 5000));
     c.desk->chatWith(address(0), cp("하늘")); // C comes to A's room
-    ASSERT_TRUE(spinUntil([&] { return a.lines().contains("\t>>> 연결한 사람은 현재 본인과 대화를 할 수 없습니다."); }, 5000));
-    EXPECT_TRUE(a.lines().contains("\t>>> 지금 본인의 PC로 구름(" + c.address + ")이 연결 했습니다.")) << a.lines().join("|").toStdString();
+    ASSERT_TRUE(spinUntil([&] { return a.lines().contains(">>> 연결한 사람은 현재 본인과 대화를 할 수 없습니다."); }, 5000));
+    EXPECT_TRUE(a.lines().contains(">>> 지금 본인의 PC로 구름(" + c.address + ")이 연결 했습니다.")) << a.lines().join("|").toStdString();
     EXPECT_TRUE(c.window().connected()) << "it stays admitted";
     EXPECT_EQ(c.window().roomAddress(), address(0));
 }

@@ -128,7 +128,7 @@ TEST_F(WindowTest, MessagesShowWithFacesAndAsPlainText) {
     host.send(encodeLine("10.0.0.9", cp("모르는: 안녕")));
     host.send(encodeLine("10.0.0.3", cp("영희(귓속말): 비밀")));
     ASSERT_TRUE(spinUntil([&] { return lines().size() >= 4; }, 5000));
-    EXPECT_EQ(lines(), (QStringList{"\t>>> 호스트와 연결이 되었습니다.", "철수\t<b>굵게</b> & <i>", "???\t모르는: 안녕",
+    EXPECT_EQ(lines(), (QStringList{">>> 호스트와 연결이 되었습니다.", "철수\t<b>굵게</b> & <i>", "???\t모르는: 안녕",
                                     ">@영희\t비밀"}));
 
     const Participant* chulsu = window->roster().find("10.0.0.2");
@@ -141,7 +141,12 @@ TEST_F(WindowTest, MessagesShowWithFacesAndAsPlainText) {
     ASSERT_EQ(window->participants()->count(), 2);
     EXPECT_EQ(window->participants()->item(1)->text(), "영희");
     EXPECT_FALSE(window->participants()->item(1)->icon().isNull());
+    // A notice takes the whole row: no empty name column before it.
+    const QTreeWidgetItem* notice = window->conversation()->topLevelItem(0);
+    EXPECT_TRUE(notice->isFirstColumnSpanned());
+    EXPECT_EQ(notice->text(0), ">>> 호스트와 연결이 되었습니다.");
     const QTreeWidgetItem* line = window->conversation()->topLevelItem(1);
+    EXPECT_FALSE(line->isFirstColumnSpanned());
     EXPECT_FALSE(line->icon(0).isNull()) << "the speaker's face";
     EXPECT_TRUE(window->conversation()->topLevelItem(2)->icon(0).isNull()) << "an unknown speaker has none";
 
@@ -158,16 +163,16 @@ TEST_F(WindowTest, LongLinesWrapAndTheListKeepsTheLast257) {
     host.send(encodeNotice(std::string(20, 'a') + " " + std::string(300, 'b') + " " + std::string(20, 'c')));
     ASSERT_TRUE(spinUntil([&] { return rows().size() >= 2; }, 5000));
     QString whole;
-    for (const QString& l : rows()) whole += l.section('\t', 1);
+    for (const QString& l : rows()) whole += l; // notice rows: no name column
     EXPECT_EQ(whole.count('a'), 20);
     EXPECT_EQ(whole.count('b'), 300);
     EXPECT_TRUE(rows()[0].endsWith(QString(20, 'a'))) << "broken at the space";
-    EXPECT_EQ(lines(), QStringList{"\t" + QString(20, 'a') + " " + QString(300, 'b') + " " + QString(20, 'c')});
+    EXPECT_EQ(lines(), QStringList{QString(20, 'a') + " " + QString(300, 'b') + " " + QString(20, 'c')});
 
     for (int i = 0; i < 300; ++i) host.send(encodeNotice("n" + std::to_string(i)));
-    ASSERT_TRUE(spinUntil([&] { return rows().back() == "\tn299"; }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return rows().back() == "n299"; }, 5000));
     EXPECT_EQ(rows().size(), qt::ChatWindow::kMaxLines);
-    EXPECT_EQ(rows().front(), "\tn43");
+    EXPECT_EQ(rows().front(), "n43");
 }
 
 TEST_F(WindowTest, SendingLinesWhispersQuickTextsAndTheAwayLine) {
@@ -214,7 +219,7 @@ TEST_F(WindowTest, ARefusedJoinLeavesWithMoveAndSaysSo) {
     host.send(encodeEmpty(Code::ChatRefused) + encodeEmpty(Code::ChatNoEntry));
     ASSERT_TRUE(spinUntil([&] { return host.closed; }, 5000));
     EXPECT_EQ(host.codes().back(), uint32_t(Code::ChatMove));
-    EXPECT_TRUE(shown("\t>>> 상대편이 대화를 거부하였습니다."));
+    EXPECT_TRUE(shown(">>> 상대편이 대화를 거부하였습니다."));
     ASSERT_TRUE(spinUntil([&] { return !prompter.texts().empty(); }, 5000));
     EXPECT_EQ(prompter.texts().back(), "대상에 접속이 많거나 거부당하여 들어 갈수 없습니다...");
     EXPECT_EQ(window->windowTitle(), "VelSimpleChat (\?\?-\?\?)");
@@ -333,7 +338,10 @@ TEST_F(WindowTest, CaptureKeepsWhatWasShown) {
     EXPECT_EQ(parts[4], "");
     // Then every line as shown (and the newcomer's participant line).
     QStringList expected;
-    for (const QString& l : lines().mid(0, 6)) expected << (l.section('\t', 0, 0).isEmpty() ? l.section('\t', 1) : l.section('\t', 0, 0) + ": " + l.section('\t', 1));
+    for (const QString& l : lines().mid(0, 6)) // a notice is its text alone
+        expected << (!l.contains('\t')                ? l
+                     : l.section('\t', 0, 0).isEmpty() ? l.section('\t', 1)
+                                                       : l.section('\t', 0, 0) + ": " + l.section('\t', 1));
     expected.insert(1, "   영희,영희 님,10.0.0.3,영희@example.com");
     EXPECT_EQ(parts.mid(5, 7), expected);
     EXPECT_EQ(parts.last(), "");
@@ -377,7 +385,7 @@ TEST_F(WindowTest, ParticipantMenuMailsAndShowsDetails) {
     EXPECT_EQ(opened[0].toString(), "mailto:철수@example.com");
     window->showDetails("10.0.0.2");
     EXPECT_EQ(lines().mid(lines().size() - 4),
-              (QStringList{"\t>>> 철수의 정보", "\t>>> IP : 10.0.0.2", "\t>>> 이름 : 철수 님", "\t>>> 전자우편 : 철수@example.com"}));
+              (QStringList{">>> 철수의 정보", ">>> IP : 10.0.0.2", ">>> 이름 : 철수 님", ">>> 전자우편 : 철수@example.com"}));
 }
 
 TEST(InvitationDialogTest, TakesTheChosenOrTheLastAndKeepsOnlyTheLatest) {

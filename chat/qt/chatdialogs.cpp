@@ -4,6 +4,7 @@
 #include "chat/qt/faces.h"
 #include "platform/cp949.h"
 #include "platform/prompter.h"
+#include "platform/qt/dialogbuttons.h"
 #include "platform/qt/modalcounter.h"
 #include "shell/settings/settings.h"
 
@@ -29,15 +30,6 @@ QString fromCp949(const std::string& text) {
     return QString::fromStdString(cp949::toUtf8(text));
 }
 
-QDialogButtonBox* okCancel(QDialog* dialog) {
-    auto* box = new QDialogButtonBox(dialog);
-    box->addButton(QStringLiteral("확인"), QDialogButtonBox::AcceptRole);
-    box->addButton(QStringLiteral("취소"), QDialogButtonBox::RejectRole);
-    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return box;
-}
-
 } // namespace
 
 QString chatNameProblem(const QString& chatName) {
@@ -55,7 +47,7 @@ ConnectDialog::ConnectDialog(const QString& address, const QString& name, QWidge
     auto* form = new QFormLayout(this);
     form->addRow(QStringLiteral("IP 주소 :"), m_address);
     form->addRow(QStringLiteral("이름 :"), m_name);
-    form->addRow(okCancel(this));
+    form->addRow(dm::qt::okCancelButtons(this));
     m_address->setMaxLength(255);
     m_name->setMaxLength(127);
 }
@@ -97,7 +89,7 @@ IdentityDialog::IdentityDialog(const ChatLook& look, std::function<QString(QWidg
     auto* row = new QHBoxLayout;
     row->addWidget(iconButton);
     row->addStretch();
-    row->addWidget(okCancel(this));
+    row->addWidget(dm::qt::okCancelButtons(this));
     layout->addLayout(row);
     fillFaces();
 }
@@ -177,7 +169,7 @@ QuickTextDialog::QuickTextDialog(const std::array<std::string, 12>& texts, QWidg
     row->addWidget(m_keys);
     row->addWidget(m_text);
     layout->addLayout(row);
-    layout->addWidget(okCancel(this));
+    layout->addWidget(dm::qt::okCancelButtons(this));
     m_keys->setCurrentRow(0);
 }
 

@@ -514,7 +514,9 @@ void ChatWindow::copySelection() {
     for (int i = 0; i < m_conversation->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = m_conversation->topLevelItem(i);
         if (!item->isSelected()) continue;
-        lines << (item->text(0).isEmpty() ? item->text(1) : item->text(0) + QStringLiteral(": ") + item->text(1));
+        lines << (item->isFirstColumnSpanned() ? item->text(0)
+                  : item->text(0).isEmpty()    ? item->text(1)
+                                               : item->text(0) + QStringLiteral(": ") + item->text(1));
     }
     if (!lines.isEmpty()) QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
 }
@@ -624,20 +626,25 @@ void ChatWindow::append(const ShownLine& line) {
         later([] { showMessage(text::kCaptureFailed, PromptIcon::Warning); });
     const QString name = oneLine(fromCp949(line.name));
     const QString body = oneLine(fromCp949(line.text));
+    // A notice has no speaker: it takes the whole row instead of starting under the text column
+    // behind an empty name.
+    const bool notice = name.isEmpty() && !line.hasFace;
+    const int column = notice ? 0 : 1;
     const QFontMetrics metrics(m_conversation->font());
-    const int width = std::max(60, textColumnWidth());
+    const int width = std::max(60, textColumnWidth() + (notice ? m_conversation->columnWidth(0) : 0));
     const std::vector<std::u16string> pieces =
         wrapText(body.toStdU16String(), width, [&metrics](std::u16string_view s) {
             return metrics.horizontalAdvance(QString(reinterpret_cast<const QChar*>(s.data()), qsizetype(s.size())));
         });
     for (size_t i = 0; i < pieces.size(); ++i) {
         auto* item = new QTreeWidgetItem(m_conversation);
+        item->setFirstColumnSpanned(notice);
         if (i == 0) {
-            item->setData(1, Qt::UserRole, body); // the whole line, for the logical view
-            item->setText(0, name);
+            item->setData(column, Qt::UserRole, body); // the whole line, for the logical view
+            if (!notice) item->setText(0, name);
             if (line.hasFace) item->setIcon(0, QIcon(facePixmap(line)));
         }
-        item->setText(1, QString::fromStdU16String(pieces[i]));
+        item->setText(column, QString::fromStdU16String(pieces[i]));
         if (line.whisper) item->setForeground(1, QColor(0x80, 0x20, 0x80));
     }
     while (m_conversation->topLevelItemCount() > kMaxLines) delete m_conversation->takeTopLevelItem(0);
@@ -656,7 +663,7 @@ QStringList ChatWindow::shownRows() const {
     QStringList out;
     for (int i = 0; i < m_conversation->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = m_conversation->topLevelItem(i);
-        out << item->text(0) + QLatin1Char('\t') + item->text(1);
+        out << (item->isFirstColumnSpanned() ? item->text(0) : item->text(0) + QLatin1Char('\t') + item->text(1));
     }
     return out;
 }
@@ -665,9 +672,13 @@ QStringList ChatWindow::shownLines() const {
     QStringList out;
     for (int i = 0; i < m_conversation->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = m_conversation->topLevelItem(i);
-        const QVariant whole = item->data(1, Qt::UserRole);
+        const bool notice = item->isFirstColumnSpanned();
+        const int column = notice ? 0 : 1;
+        const QVariant whole = item->data(column, Qt::UserRole);
         // A continuation row whose first row went out of the list stands alone.
-        if (whole.isValid() || i == 0) out << item->text(0) + QLatin1Char('\t') + (whole.isValid() ? whole.toString() : item->text(1));
+        if (!whole.isValid() && i > 0) continue;
+        const QString text = whole.isValid() ? whole.toString() : item->text(column);
+        out << (notice ? text : item->text(0) + QLatin1Char('\t') + text);
     }
     return out;
 }

@@ -131,8 +131,8 @@ public:
     QListWidget* participants() const { return m_participants; }
     QLineEdit* input() const { return m_input; }
     QAction* action(const QString& text) const; // a menu item by its text
-    // The conversation's rows as the list shows them, "name\ttext" (the name column empty for
-    // notices and for the rows a long line wrapped into).
+    // The conversation's rows as the list shows them: "name\ttext" (the name column empty for
+    // the rows a long line wrapped into), and a notice's text alone (it spans the row).
     QStringList shownRows() const;
     // The same with each wrapped line whole again: what was said, one entry per line.
     QStringList shownLines() const;

@@ -70,6 +70,30 @@ std::vector<size_t> rowsNamed(const std::vector<SourceRow>& rows, std::string_vi
     return out;
 }
 
+std::optional<ChosenEntry> typedAddress(std::string_view text) {
+    const auto notSpace = [](char c) { return c != ' ' && c != '\t'; };
+    const auto first = std::find_if(text.begin(), text.end(), notSpace);
+    const auto last = std::find_if(text.rbegin(), text.rend(), notSpace).base();
+    if (first >= last) return std::nullopt;
+    const std::string_view address(&*first, size_t(last - first));
+    int parts = 0;
+    size_t at = 0;
+    while (true) {
+        size_t digits = 0;
+        int value = 0;
+        while (at < address.size() && address[at] >= '0' && address[at] <= '9' && digits < 4) {
+            value = value * 10 + (address[at++] - '0');
+            ++digits;
+        }
+        if (digits == 0 || digits > 3 || value > 255) return std::nullopt;
+        if (++parts == 4) break;
+        if (at >= address.size() || address[at++] != '.') return std::nullopt;
+    }
+    if (at != address.size()) return std::nullopt;
+    const std::string dotted(address);
+    return ChosenEntry{dotted, {}, dotted, {}};
+}
+
 ChosenList::ChosenList(const std::vector<ChosenEntry>& entries) {
     for (const ChosenEntry& e : entries) add(e);
 }

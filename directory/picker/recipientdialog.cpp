@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -33,6 +35,10 @@ using abookui::toCp949;
 namespace {
 
 constexpr const char* kCommunityPrefix = "서버 커뮤니티: ";
+// Enter in the name box with a text that names nobody who can be chosen.
+constexpr const char* kUnknownNameText =
+    "주소록에 '%1' 이름이 없습니다.\n이름이나 IP 주소(예: 192.168.0.10)를 입력 바랍니다.";
+constexpr const char* kNoAddressText = "'%1'은(는) IP 주소가 없어서 받을 사람으로 지정할 수 없습니다.";
 constexpr int kColumnWidths[] = {100, 100, 120, 200, 120};
 
 struct Variant {
@@ -66,6 +72,15 @@ QTreeWidget* makeList(QWidget* parent, bool lastAccess) {
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setUniformRowHeights(true);
     return list;
+}
+
+// The name column as wide as its names (chart people carry their position, as in
+// "김철수 [과장]"), never narrower than `least` and never so wide that it pushes the other
+// columns out of sight.
+void fitNameColumn(QTreeWidget* list, int least) {
+    constexpr int kMost = 320;
+    list->resizeColumnToContents(0);
+    list->setColumnWidth(0, std::clamp(list->columnWidth(0), least, kMost));
 }
 
 } // namespace
@@ -261,6 +276,31 @@ RecipientDialog::RecipientDialog(PickerKind kind, PickerContext context, const s
     buildSources();
     fillChosenList();
     updateButtons();
+    fitListsToColumns();
+}
+
+void RecipientDialog::fitListsToColumns() {
+    // Both lists as wide as their columns, so that none starts cut off behind a scroll bar: the
+    // dialog grows as far as the screen allows, and the last column ("E-Mail/설명", which
+    // stretches) gives up what is still missing.
+    const auto spare = [](const QTreeWidget* list) {
+        int width = list->width() - 2 * list->frameWidth() - list->verticalScrollBar()->sizeHint().width();
+        for (int i = 0; i < list->columnCount(); ++i) width -= list->columnWidth(i);
+        return width;
+    };
+    layout()->activate();
+    const int more = std::max(0, -spare(m_sourceList)) + std::max(0, -spare(m_chosenList));
+    if (more == 0) return;
+    int most = width() + more;
+    if (const QScreen* screen = this->screen()) most = std::min(most, screen->availableGeometry().width() * 9 / 10);
+    resize(std::max(width(), most), height());
+    layout()->activate();
+    constexpr int kLeastLastColumn = 80;
+    for (QTreeWidget* list : {m_sourceList, m_chosenList}) {
+        const int last = list->columnCount() - 1;
+        if (const int missing = -spare(list); missing > 0)
+            list->setColumnWidth(last, std::max(kLeastLastColumn, list->columnWidth(last) - missing));
+    }
 }
 
 RecipientDialog::~RecipientDialog() {
@@ -375,8 +415,6 @@ void RecipientDialog::fillSourceList() {
     const bool department = source && source->showsDepartment();
     m_sourceList->setColumnCount(lastAccess ? 5 : 4);
     m_sourceList->headerItem()->setText(1, department ? QStringLiteral("부서") : QStringLiteral("ID"));
-    // Chart rows carry the position and group names in the name column.
-    m_sourceList->setColumnWidth(0, department ? 160 : kColumnWidths[0]);
     if (lastAccess) {
         m_sourceList->headerItem()->setText(4, QStringLiteral("마지막 접속"));
         m_sourceList->setColumnWidth(4, kColumnWidths[4]);
@@ -406,6 +444,8 @@ void RecipientDialog::fillSourceList() {
         // A person without an address cannot be chosen; it looks different.
         item->setIcon(0, style->standardIcon(row.address.empty() ? QStyle::SP_MessageBoxWarning : QStyle::SP_FileIcon));
     }
+    // Chart rows carry the position and group names in the name column.
+    fitNameColumn(m_sourceList, department ? 160 : kColumnWidths[0]);
     updateButtons();
 }
 
@@ -418,6 +458,7 @@ void RecipientDialog::fillChosenList(std::optional<size_t> current) {
         item->setText(2, fromCp949(e.address));
         item->setText(3, fromCp949(e.email));
     }
+    fitNameColumn(m_chosenList, kColumnWidths[0]);
     if (current && *current < size_t(m_chosenList->topLevelItemCount())) {
         QTreeWidgetItem* item = m_chosenList->topLevelItem(int(*current));
         m_chosenList->setCurrentItem(item);
@@ -478,14 +519,41 @@ void RecipientDialog::moveDown() {
 }
 
 void RecipientDialog::nameEntered() {
-    const std::vector<size_t> matches = rowsNamed(m_rows, toCp949(m_nameBox->text()));
-    m_sourceList->clearSelection();
-    for (size_t i : matches) {
-        QTreeWidgetItem* item = m_sourceList->topLevelItem(int(i));
-        item->setSelected(true);
-        m_sourceList->scrollToItem(item);
+    const QString typed = m_nameBox->text();
+    const std::string typed949 = toCp949(typed);
+    // What cannot be added stays in the box, selected, with the reason in a message.
+    const auto refuse = [this](const char* text, const QString& typedText) {
+        {
+            qt::ModalScope modal;
+            showMessage(QString::fromUtf8(text).arg(typedText).toStdString(), PromptIcon::Warning);
+        }
+        m_nameBox->setFocus();
+        m_nameBox->selectAll();
+    };
+    const std::vector<size_t> matches = rowsNamed(m_rows, typed949);
+    if (!matches.empty()) {
+        m_sourceList->clearSelection();
+        for (size_t i : matches) {
+            QTreeWidgetItem* item = m_sourceList->topLevelItem(int(i));
+            item->setSelected(true);
+            m_sourceList->scrollToItem(item);
+        }
+        addSelected();
+        const bool reachable = std::any_of(matches.begin(), matches.end(), [this](size_t i) {
+            return m_rows[i].kind == SourceRow::Kind::Group || !m_rows[i].address.empty();
+        });
+        if (!reachable) return refuse(kNoAddressText, typed);
+        m_nameBox->clear();
+        return;
     }
-    addSelected();
+    // No row of that name: an address typed in full is a recipient of its own.
+    const std::optional<ChosenEntry> entry = typedAddress(typed949);
+    if (!entry) return refuse(kUnknownNameText, typed.trimmed());
+    m_chosen.add(*entry); // one already chosen is only shown
+    const std::vector<ChosenEntry>& chosen = m_chosen.entries();
+    const auto at = std::find_if(chosen.begin(), chosen.end(),
+                                 [&](const ChosenEntry& e) { return e.address == entry->address; });
+    fillChosenList(size_t(at - chosen.begin()));
     m_nameBox->clear();
 }
 

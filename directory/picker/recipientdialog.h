@@ -190,6 +190,7 @@ private:
     void takeReport(RecipientSource* source, const SourceReport& report);
     void activateRow(QTreeWidgetItem* item);
     void fillSourceList();
+    void fitListsToColumns();
     void fillChosenList(std::optional<size_t> current = std::nullopt);
     void updateButtons();
     void nameEntered();

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "filters/backimage/resizedialog.h"
 
+#include "platform/qt/dialogbuttons.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -32,11 +32,6 @@ ResizeDialog::ResizeDialog(QSize original, QWidget* parent) : QDialog(parent), m
     connect(m_width, &QSpinBox::valueChanged, this, [this] { follow(true); });
     connect(m_height, &QSpinBox::valueChanged, this, [this] { follow(false); });
 
-    auto* ok = new QPushButton(QString::fromUtf8("확인"), this);
-    auto* cancel = new QPushButton(QString::fromUtf8("취소"), this);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
     form->addRow(QString::fromUtf8("현재 크기 :"),
@@ -44,13 +39,9 @@ ResizeDialog::ResizeDialog(QSize original, QWidget* parent) : QDialog(parent), m
     form->addRow(QString::fromUtf8("너비 :"), m_width);
     form->addRow(QString::fromUtf8("높이 :"), m_height);
     form->addRow(m_keepRatio);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addWidget(qt::okCancelButtons(this));
 }
 
 QSize ResizeDialog::chosenSize() const {

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "filters/bright/brightdialog.h"
 
+#include "platform/qt/dialogbuttons.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -87,11 +88,6 @@ BrightContrastDialog::BrightContrastDialog(HVLDIB image, QWidget* parent) : QDia
         });
     }
 
-    auto* ok = new QPushButton(QString::fromUtf8("확인"), this);
-    auto* cancel = new QPushButton(QString::fromUtf8("취소"), this);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* pictures = new QHBoxLayout;
     pictures->addWidget(framed("변경전", m_beforeArea, this));
@@ -108,15 +104,10 @@ BrightContrastDialog::BrightContrastDialog(HVLDIB image, QWidget* parent) : QDia
     addRow(0, "밝기", "-128", "128", m_brightness, m_brightnessValue);
     addRow(1, "대비", "-96", "96", m_contrast, m_contrastValue);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(pictures);
     layout->addLayout(controls);
-    layout->addLayout(buttons);
+    layout->addWidget(qt::okCancelButtons(this));
 }
 
 BrightContrastDialog::~BrightContrastDialog() {

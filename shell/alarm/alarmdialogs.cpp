@@ -2,6 +2,7 @@
 #include "shell/alarm/alarmdialogs.h"
 
 #include "calendar/ui/dayctrl.h"
+#include "platform/qt/dialogbuttons.h"
 #include "platform/qt/modalcounter.h"
 #include "shell/alarm/timectrl.h"
 
@@ -17,16 +18,6 @@
 namespace dm::alarm {
 namespace {
 QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
-
-QDialogButtonBox* okCancel(QDialog* dialog, bool cancel) {
-    auto* box = new QDialogButtonBox(cancel ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::Ok,
-                                     dialog);
-    box->button(QDialogButtonBox::Ok)->setText(QStringLiteral("확인"));
-    if (cancel) box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("취소"));
-    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return box;
-}
 } // namespace
 
 // ---- "알람 설정" ---------------------------------------------------------------------------
@@ -65,7 +56,7 @@ AlarmSetDialog::AlarmSetDialog(const AlarmChoice& initial, QWidget* parent) : QD
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(sound);
     bottom->addStretch();
-    bottom->addWidget(okCancel(this, true));
+    bottom->addWidget(qt::okCancelButtons(this));
     layout->addLayout(bottom);
 }
 
@@ -104,7 +95,7 @@ AlarmNoticeDialog::AlarmNoticeDialog(const QString& text, QWidget* parent) : QDi
     m_text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
-    layout->addWidget(okCancel(this, false));
+    layout->addWidget(qt::okCancelButtons(this, qt::DialogButtons::OkOnly));
     m_soundTimer.setSingleShot(true);
     m_soundTimer.setInterval(kSoundMs);
     connect(&m_soundTimer, &QTimer::timeout, this, &AlarmNoticeDialog::stopSound);

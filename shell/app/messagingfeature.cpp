@@ -13,8 +13,7 @@
 #include "shell/features/programcontrol.h"
 #include "shell/features/sounds.h"
 #include "shell/features/usersettings.h"
-#include "memo/recyclebin.h"
-#include "shell/memowindow/storemessages.h"
+#include "shell/manager/memomanager.h"
 
 #include <QDialog>
 
@@ -26,9 +25,9 @@ constexpr int kArrivalBlinkMs = 10000;
 MessagingFeature::MessagingFeature(const ProgramContext& context, UserSettings& settings, MemoDesk& desk,
                                    Sounds& sounds, TrayIcon& tray, AddressBookFeature& addressBook,
                                    const DialogRunner& dialogs, PeerService& peer, IdentityCheck& identity,
-                                   CommandRouter& commands, QObject* parent)
+                                   CommandRouter& commands, manager::MemoManager& discarding, QObject* parent)
     : QObject(parent), m_context(context), m_settings(settings), m_desk(desk), m_sounds(sounds), m_tray(tray),
-      m_addressBook(addressBook), m_dialogs(dialogs), m_peer(peer) {
+      m_addressBook(addressBook), m_dialogs(dialogs), m_peer(peer), m_discarding(discarding) {
     for (memowindow::MemoCommand c :
          {memowindow::MemoCommand::Send, memowindow::MemoCommand::Reply, memowindow::MemoCommand::Forward})
         commands.handle(c, [this, c](memowindow::MemoWindow& window) {
@@ -87,15 +86,10 @@ void MessagingFeature::discardMemo(memowindow::MemoWindow& window) {
         m_desk.closeMemo(window);
         return;
     }
-    // Sent with CloseAfterSend, or forwarded: kept in the recycle bin as any discarded memo when
-    // the user keeps discarded memos. A locked memo stays, as does one whose copy failed.
-    window.prepareWrite();
-    memo::RecycleBin bin(m_desk.memoStore());
-    switch (bin.discard(m_desk, window, m_settings.values().useRecycled)) {
-    case memo::DiscardResult::Discarded: m_sounds.play(SoundEvent::MemoDiscarded); return;
-    case memo::DiscardResult::Locked: return;
-    default: memowindow::reportStoreStatus(bin.problem()); return; // the memo stays; say why
-    }
+    // Sent with CloseAfterSend, or forwarded: discarded as by the user's "버리기", without its
+    // question (kept in the recycle bin when the user keeps discarded memos, counted for the
+    // recycle-bin notice). A locked memo stays, as does one whose copy failed (told).
+    m_discarding.discard(window, manager::MemoManager::Ask::Never);
 }
 
 void MessagingFeature::memoArrived(memowindow::MemoWindow&) {

@@ -16,6 +16,10 @@
 #include <functional>
 #include <memory>
 
+namespace dm::manager {
+class MemoManager;
+}
+
 namespace dm::app {
 
 class AddressBookFeature;
@@ -32,10 +36,12 @@ struct ProgramContext;
 class MessagingFeature : public QObject, public Feature, public messaging::MessagingDesk {
     Q_OBJECT
 public:
-    // Everything passed must outlive the feature.
+    // Everything passed must outlive the feature. `discarding` discards the memos messaging
+    // removes, as the user's "버리기" does.
     MessagingFeature(const ProgramContext& context, UserSettings& settings, MemoDesk& desk, Sounds& sounds,
                      TrayIcon& tray, AddressBookFeature& addressBook, const DialogRunner& dialogs, PeerService& peer,
-                     IdentityCheck& identity, CommandRouter& commands, QObject* parent = nullptr);
+                     IdentityCheck& identity, CommandRouter& commands, manager::MemoManager& discarding,
+                     QObject* parent = nullptr);
     ~MessagingFeature() override;
 
     // Null until the identity check has run.
@@ -44,6 +50,8 @@ public:
     void setDialogRunner(std::function<int(QDialog&)> run) { m_dialogRunner = std::move(run); }
     // Adds the directory server's sources (communities, organisation chart) to every picker.
     void setDirectorySources(std::function<void(picker::PickerContext&)> add) { m_directorySources = std::move(add); }
+    // Whether the directory server's client has a request under way (nothing is sent meanwhile).
+    void setDirectoryBusy(std::function<bool()> busy) { m_directoryBusy = std::move(busy); }
 
     // Feature
     void stop(std::vector<std::string>& failures) override;
@@ -61,6 +69,7 @@ public:
     void memoArrived(memowindow::MemoWindow& window) override;
     void editAddressBook(const std::filesystem::path& folder) override;
     void notify(const QString& text) override;
+    bool directoryBusy() const override { return m_directoryBusy && m_directoryBusy(); }
     int runDialog(QDialog& dialog) override;
     picker::PickerContext pickerContext() override;
 
@@ -75,9 +84,11 @@ private:
     AddressBookFeature& m_addressBook;
     const DialogRunner& m_dialogs;
     PeerService& m_peer;
+    manager::MemoManager& m_discarding;
     std::unique_ptr<messaging::Messaging> m_messaging;
     std::function<int(QDialog&)> m_dialogRunner;
     std::function<void(picker::PickerContext&)> m_directorySources;
+    std::function<bool()> m_directoryBusy;
     bool m_stopped = false;
 };
 

@@ -164,13 +164,15 @@ Program::Outcome Program::start(const std::vector<std::string>& args, const std:
         commands, userGuideCandidates(QCoreApplication::applicationDirPath().toStdString())));
     frame.add(std::make_unique<ProgramItems>(frame, commands, guide));
     m_messaging = &frame.add(std::make_unique<MessagingFeature>(ctx, settings, desk, sounds, tray.icon(), addressBook,
-                                                                dialogs, *m_peer, *m_identity, commands));
+                                                                dialogs, *m_peer, *m_identity, commands,
+                                                                m_memoManager->manager()));
     auto& circulars = frame.add(std::make_unique<CircularsFeature>(desk, *m_messaging, commands));
     frame.add(std::make_unique<UpdateCheck>(registry, frame, prompter()));
     m_directory = &frame.add(std::make_unique<DirectoryItems>(ctx, settings, commands, dialogs));
     // The recipient dialogs of memos and chat invitations: the address books, and the directory
     // server's communities and organisation chart.
     m_messaging->setDirectorySources([this](picker::PickerContext& c) { m_directory->addPickerSources(c); });
+    m_messaging->setDirectoryBusy([this] { return m_directory->controller().client().isBusy(); });
     m_chat->setPickerContext([this] { return m_messaging->pickerContext(); });
 
     m_trayIcon = &tray.icon();

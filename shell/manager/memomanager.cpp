@@ -28,12 +28,12 @@ void MemoManager::closeWindows() {
     delete m_notice;
 }
 
-bool MemoManager::discard(memowindow::MemoWindow& window) {
+bool MemoManager::discard(memowindow::MemoWindow& window, Ask ask) {
     if (window.memo().state.locked) return false;
     memo::MemoStore& store = m_host.memoStore();
     if (!memowindow::reportStoreStatus(store.loadDeferredBody(window))) return false;
     window.prepareWrite();
-    if (memo::memoHasContent(window.memo())) {
+    if (ask == Ask::IfContent && memo::memoHasContent(window.memo())) {
         Prompt question{text::kAskDiscard, {}, PromptIcon::Question, PromptButtons::YesNo};
         if (prompter().ask(question) != PromptAnswer::Yes) return false;
     }

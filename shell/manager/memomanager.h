@@ -21,10 +21,16 @@ public:
     explicit MemoManager(ManagerHost& host, QObject* parent = nullptr);
     ~MemoManager() override;
 
-    // "버리기" and the close box: nothing for a locked memo; a memo with content asks "메모를
-    // 버리시겠습니까?" first. Then the sound, the window's rectangle flying off, the copy into the
-    // recycle bin (UseRecycled) and the file and window gone. True when the memo was discarded.
-    bool discard(memowindow::MemoWindow& window);
+    enum class Ask {
+        IfContent, // "버리기" and the close box
+        Never,     // what the user already chose to discard: a memo sent with CloseAfterSend, ...
+    };
+    // The one way a memo leaves the desktop: nothing for a locked memo; a memo with content asks
+    // "메모를 버리시겠습니까?" first (Ask::IfContent). Then the sound, the window's rectangle
+    // flying off, the copy into the recycle bin (UseRecycled, which the tick's notice counts),
+    // the file and window gone and the manager window brought up to date. True when the memo
+    // was discarded; a copy or read that failed is told and the memo stays.
+    bool discard(memowindow::MemoWindow& window, Ask ask = Ask::IfContent);
     // "모두 버리기(&C)": only while no dialog is open and a memo is open; asks (No as the
     // default), then every unlocked memo goes, copied into the recycle bin when UseRecycled is on,
     // without sound, question or animation.

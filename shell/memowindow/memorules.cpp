@@ -9,6 +9,7 @@
 #include "support/cfxencrypt.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace dm::memowindow {
@@ -132,18 +133,50 @@ std::optional<int32_t> chooseStacking(int32_t zOrder, Stacking wanted) {
 
 // ---- Colours ------------------------------------------------------------------------------
 
+namespace {
+// Relative luminance of a COLORREF (0x00BBGGRR) as the contrast guidelines for the web define it.
+double luminance(uint32_t colorRef) {
+    const auto channel = [&](int shift) {
+        const double c = double(colorRef >> shift & 0xFF) / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(0) + 0.7152 * channel(8) + 0.0722 * channel(16);
+}
+
+double contrast(uint32_t a, uint32_t b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+uint32_t readableTextColour(uint32_t text, uint32_t fill) {
+    // 3:1 is the least contrast large text needs; the table's colours all have far more.
+    constexpr double kEnough = 3.0;
+    constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
+    text &= 0xFFFFFF;
+    fill &= 0xFFFFFF;
+    if (contrast(text, fill) >= kEnough) return text;
+    return contrast(kBlack, fill) >= contrast(kWhite, fill) ? kBlack : kWhite;
+}
+
 uint32_t memoColour(uint32_t code, int kind, int colourDepth) {
     using namespace dm::settings;
     const bool custom = code & memo::kColourIsRgb;
     const MemoColourEntry& e = kMemoColours[!custom && code < uint32_t(kMemoColourCount) ? code : 0];
     switch (kind) {
-    case kColourText: return e.kind0;
+    case kColourText: return custom ? readableTextColour(e.kind0, code & 0xFFFFFF) : e.kind0;
     case kColourAccent: return e.kind1;
     case kColourHighlight: return e.kind3;
     case kColourShade:
         if (custom) {
             const uint32_t rgb = code & 0xFFFFFF;
-            auto part = [&](int shift) { return ((rgb >> shift & 0xFF) * 3 / 4) << shift; };
+            // A fill too dark to darken visibly (a black desktop's colour) would hide the frame
+            // and an iconified memo's bar: its shade is lighter instead.
+            const bool nearBlack = (rgb & 0xC0C0C0) == 0;
+            auto part = [&](int shift) {
+                const uint32_t c = rgb >> shift & 0xFF;
+                return (nearBlack ? c + 0x40 : c * 3 / 4) << shift;
+            };
             return part(0) | part(8) | part(16);
         }
         return e.kind4;

@@ -99,8 +99,14 @@ std::string iconToolTip(const std::string& title, const std::string& summary);
 // ---- Colours ------------------------------------------------------------------------------
 // Colour kinds of the memo colour table: 0 text, 1 accent, 2 fill, 3 highlight, 4 shade.
 // Kinds 0, 1, 3, 4 take their column, kind 2 the fill of the display depth, other kinds the
-// true-colour fill. A custom colour code is the fill itself; its shade is the fill at 3/4.
+// true-colour fill. A custom colour code is the fill itself; its shade is the fill at 3/4 (or,
+// for a fill with every channel below 64, the fill lighter by 64 per channel), and
+// its text colour the table's black unless the fill is too dark for it (a memo in the colour of
+// a dark desktop): then white.
 uint32_t memoColour(uint32_t colourCode, int kind, int colourDepth);
+// `text` (COLORREF) when it reads well on `fill`, else black or white, whichever reads better.
+// Only what is drawn changes: the memo keeps its colours.
+uint32_t readableTextColour(uint32_t text, uint32_t fill);
 inline constexpr int kColourText = 0, kColourAccent = 1, kColourFill = 2, kColourHighlight = 3, kColourShade = 4;
 // Swatches offered in the menu: 6 on displays of 256 colours or fewer, else 13.
 int swatchCount(int colourDepth);

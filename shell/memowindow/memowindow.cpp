@@ -11,6 +11,7 @@
 #include "platform/richtext/textdocument.h"
 #include "shell/memowindow/memoalarm.h"
 #include "shell/memowindow/passworddialog.h"
+#include "shell/memowindow/readabletext.h"
 #include "shell/inkview/inkfiles.h"
 #include "shell/inkview/inkview.h"
 #include "shell/settings/datetimeformat.h"
@@ -19,6 +20,7 @@
 #include "support/cfxinput.h"
 
 #include <QFileDialog>
+#include <QScopedValueRollback>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -79,6 +81,7 @@ MemoWindow::MemoWindow(memo::BodyKind kind, MemoHost& host)
         });
     }
     m_edit->document()->setDefaultFont(CfxLogFontToQFont(host.windowSettings().font()));
+    m_readable = new ReadableText(m_edit->document());
     applyTypingDefaults();
     m_edit->document()->setModified(false);
     connect(m_edit->document(), &QTextDocument::contentsChanged, this, &MemoWindow::bodyChanged);
@@ -190,6 +193,11 @@ void MemoWindow::applyColour() {
     pal.setColor(QPalette::Text, fromColorRef(colour(kColourText)));
     setPalette(pal);
     m_edit->setPalette(pal);
+    {
+        // Drawing the text anew tells the document's listeners of a change that is no edit.
+        const QScopedValueRollback notAnEdit(m_loading, true);
+        m_readable->setColours(fillColour(), pal.color(QPalette::Text));
+    }
     if (m_ink) m_ink->setBackground(fillColour());
     update();
 }

@@ -36,6 +36,7 @@ namespace dm::memowindow {
 
 class BackgroundLayer;
 class MemoAlarm;
+class ReadableText;
 class MemoWindow;
 
 // What the memo window asks of the program it lives in.
@@ -255,6 +256,7 @@ private:
 
     MemoHost& m_host;
     QTextEdit* m_edit = nullptr;
+    ReadableText* m_readable = nullptr; // owned by the editor's document
     inkview::InkView* m_ink = nullptr;
     QWidget* m_body = nullptr; // what shows the body: the editor, or the ink view of an ink memo
     MemoAlarm* m_alarm = nullptr;

@@ -56,11 +56,16 @@ std::vector<SendRunner*> SendCommands::runners() const {
 
 bool SendCommands::mayStart(memowindow::MemoWindow& window) {
     if (!m_network.available) {
-        if (!m_desk.settings().useNetwork) showMessage(text::kNetworkOff, PromptIcon::Warning);
+        showMessage(m_desk.settings().useNetwork ? text::kNetworkUnavailable : text::kNetworkOff, PromptIcon::Warning);
         return false;
     }
-    // A directory request under way, or this memo already on its way: nothing more now.
-    return !m_desk.directoryBusy() && !sending(window);
+    // A directory request under way (the user is told, or the command would seem to do
+    // nothing), or this memo already on its way: nothing more now.
+    if (m_desk.directoryBusy()) {
+        showMessage(text::kDirectoryBusy);
+        return false;
+    }
+    return !sending(window);
 }
 
 bool SendCommands::bodyNotEmpty(memowindow::MemoWindow& window) const {

@@ -43,6 +43,13 @@ inline constexpr const char* kNetworkOff =
 inline constexpr const char* kNoSender = "발신인이 확인되지 않습니다...\n답장을 취소합니다.";
 inline constexpr const char* kReplyUnchanged = "답장을 하려는데 수정한 내용이 없습니다.\n그래도 보내시겠습니까?";
 inline constexpr const char* kNoMemory = "메모리가 부족하여 전송 자료를 만들 수 없습니다.";
+// "보내기" while the network is wanted but this run is off it (the first run, before the user's
+// name and ID were confirmed, or no address to listen on).
+inline constexpr const char* kNetworkUnavailable =
+    "네트워크를 사용할 수 없어 메모를 보낼 수 없습니다.\n\n처음 실행한 경우에는 '설정-나의 네트워크 정보'에서 "
+    "이름과 ID를 확인한 뒤 다시 실행하시기 바랍니다.";
+// "보내기" and the circular commands while a request to the directory server is under way.
+inline constexpr const char* kDirectoryBusy = "서버와 자료를 주고받는 중입니다.\n잠시 후 다시 보내 주십시오.";
 } // namespace text
 
 // Who a memo says it comes from. Ordinary sends, forwards and replies: the directory server's

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/prompter.h"
+#include "platform/qt/dialogbuttons.h"
 #include "shell/settingsui/controls.h"
 
 namespace dm::settingsui {
@@ -64,12 +65,7 @@ ExtNetworkDialog::ExtNetworkDialog(settings::Settings& s, const std::string& def
     form->addRow(m_autoLogon);
     form->addRow(m_usrSrvName);
     layout->addWidget(server);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QString::fromUtf8("확인"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("취소"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &ExtNetworkDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &ExtNetworkDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(qt::okCancelButtons(this));
 
     connect(m_useNetwork, &QCheckBox::toggled, this, &ExtNetworkDialog::updateEnabling);
     connect(m_userPort, &QCheckBox::toggled, this, &ExtNetworkDialog::updateEnabling);

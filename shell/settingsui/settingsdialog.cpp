@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/prompter.h"
+#include "platform/qt/dialogbuttons.h"
 #include "shell/settingsui/settingspages.h"
 
 namespace dm::settingsui {
@@ -46,11 +47,7 @@ SettingsDialog::SettingsDialog(const settings::Settings& current, SettingsContex
     connect(m_pageList, &QListWidget::currentRowChanged, m_stack, &QStackedWidget::setCurrentIndex);
     m_pageList->setCurrentRow(0);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QString::fromUtf8("확인"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("취소"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &SettingsDialog::reject);
+    QDialogButtonBox* buttons = qt::okCancelButtons(this);
     auto* pages = new QHBoxLayout;
     pages->addWidget(m_pageList);
     pages->addWidget(m_stack, 1);

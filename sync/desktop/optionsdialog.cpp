@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "sync/desktop/optionsdialog.h"
 
+#include "platform/qt/dialogbuttons.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -29,11 +30,7 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
 
     auto* text = new QLabel(QStringLiteral("설정 사항이 현재 없습니다."), this);
     text->setObjectName(QStringLiteral("noSettings"));
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("확인"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("취소"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = qt::okCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "directory/client/ui/logondialog.h"
 
+#include "platform/qt/dialogbuttons.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -30,12 +32,7 @@ LogonDialog::LogonDialog(const QString& server, QWidget* parent) : QDialog(paren
         this);
     hint->setWordWrap(true);
     layout->addWidget(hint);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("확인"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("취소"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &LogonDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &LogonDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(qt::okCancelButtons(this));
 }
 
 void LogonDialog::setUserId(const QString& id) {

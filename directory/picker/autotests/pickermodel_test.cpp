@@ -76,6 +76,29 @@ TEST(PickerModel, TheNameBoxMatchesWholeNamesExactly) {
     EXPECT_TRUE(rowsNamed(rows, "alice").empty());
 }
 
+TEST(PickerModel, AnAddressTypedIntoTheNameBox) {
+    const struct {
+        const char* typed;
+        const char* address; // nullptr: not taken as an address
+    } cases[] = {
+        {"10.0.0.2", "10.0.0.2"},    {" 192.168.1.255 ", "192.168.1.255"}, {"0.0.0.0", "0.0.0.0"},
+        {"10.0.0.256", nullptr},     {"10.0.0", nullptr},                  {"10.1", nullptr},
+        {"10.0.0.2.", nullptr},      {"10.0.0.2.3", nullptr},              {"10..0.2", nullptr},
+        {"0010.0.0.2", nullptr},     {"10.0.0.2x", nullptr},               {"-1.0.0.2", nullptr},
+        {"host.example", nullptr},   {"", nullptr},                        {"   ", nullptr},
+        {"99999999999.0.0.1", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<ChosenEntry> entry = typedAddress(c.typed);
+        if (!c.address) {
+            EXPECT_FALSE(entry) << c.typed;
+            continue;
+        }
+        ASSERT_TRUE(entry) << c.typed;
+        EXPECT_EQ(*entry, (ChosenEntry{c.address, "", c.address, ""}));
+    }
+}
+
 TEST(PickerModel, ChosenListOrderAndRemoval) {
     ChosenList list({{"a", "", "1", ""}, {"b", "", "2", ""}, {"dup", "", "1", ""}, {"none", "", "", ""}, {"c", "", "3", ""}});
     EXPECT_EQ(addresses(list), (std::vector<std::string>{"1", "2", "3"}));

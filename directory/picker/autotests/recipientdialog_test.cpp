@@ -139,6 +139,76 @@ TEST_F(Picker, GroupsNamesOrderingAndSending) {
     EXPECT_EQ(d.chosen()[1], (ChosenEntry{cp("김철수"), "kim2", "10.0.0.4", ""}));
 }
 
+TEST_F(Picker, EnterInTheNameBoxTakesAnAddressOrSaysWhyNot) {
+    RecipientDialog d(PickerKind::Recipients, context);
+    const auto enter = [&](const QString& typed) {
+        d.nameBox()->setText(typed);
+        QTest::keyClick(d.nameBox(), Qt::Key_Return);
+    };
+    // An address typed in full is a recipient of its own, as "추가(&A)" adds one.
+    enter(QStringLiteral(" 10.0.9.9 "));
+    EXPECT_TRUE(prompter.prompts().empty());
+    EXPECT_TRUE(d.nameBox()->text().isEmpty());
+    ASSERT_EQ(d.chosen().size(), 1u);
+    EXPECT_EQ(d.chosen()[0], (ChosenEntry{"10.0.9.9", "", "10.0.9.9", ""}));
+    EXPECT_TRUE(d.button(QStringLiteral("보내기(&S)"))->isEnabled());
+    // Again: not twice; the entry shows selected.
+    enter(QStringLiteral("10.0.9.9"));
+    EXPECT_TRUE(prompter.prompts().empty());
+    EXPECT_EQ(d.chosen().size(), 1u);
+    ASSERT_EQ(d.chosenList()->selectedItems().size(), 1);
+    EXPECT_EQ(d.chosenList()->selectedItems()[0]->text(2), QStringLiteral("10.0.9.9"));
+    EXPECT_FALSE(d.result() == QDialog::Accepted) << "Enter with text never sends";
+
+    // What cannot be added stays in the box with the reason.
+    const struct {
+        const char* typed;
+        const char* told;
+    } refused[] = {
+        {"홍길동", "주소록에 '홍길동' 이름이 없습니다."},
+        {"10.0.0.300", "주소록에 '10.0.0.300' 이름이 없습니다."},
+        {"10.1", "주소록에 '10.1' 이름이 없습니다."},
+        {"박", "'박'은(는) IP 주소가 없어서 받을 사람으로 지정할 수 없습니다."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.typed);
+        prompter.clear();
+        enter(QString::fromUtf8(r.typed));
+        ASSERT_EQ(prompter.prompts().size(), 1u);
+        EXPECT_EQ(prompter.prompts()[0].text.rfind(r.told, 0), 0u) << prompter.prompts()[0].text;
+        EXPECT_EQ(prompter.prompts()[0].icon, PromptIcon::Warning);
+        EXPECT_EQ(d.nameBox()->text(), QString::fromUtf8(r.typed));
+        EXPECT_EQ(d.nameBox()->selectedText(), QString::fromUtf8(r.typed));
+        EXPECT_EQ(d.chosen().size(), 1u);
+    }
+}
+
+TEST_F(Picker, TheNameColumnFitsItsNames) {
+    const std::string longName = cp("김철수 [영업기획팀 과장대리]");
+    writeBook(dir.path(), {PersonRecord{longName, "kim", "", "10.0.0.2", {}}, PersonRecord{cp("이"), "lee", "", "10.0.0.3", {}}});
+    RecipientDialog d(PickerKind::Recipients, context);
+    const QFontMetrics metrics(d.sourceList()->font());
+    const int needed = metrics.horizontalAdvance(QString::fromStdString(cp949::toUtf8(longName)));
+    EXPECT_GT(d.sourceList()->columnWidth(0), needed) << "the whole name shows";
+    selectRows(d.sourceList(), {0});
+    d.button(QStringLiteral("추가(&A)"))->click();
+    EXPECT_GT(d.chosenList()->columnWidth(0), needed);
+
+    writeBook(dir.path(), {PersonRecord{cp("이"), "lee", "", "10.0.0.3", {}}});
+    RecipientDialog shortNames(PickerKind::Recipients, context);
+    EXPECT_EQ(shortNames.sourceList()->columnWidth(0), 100) << "never narrower than before";
+    EXPECT_EQ(shortNames.chosenList()->columnWidth(0), 100);
+
+    // At the size it opens with, no column is cut off behind a scroll bar.
+    shortNames.show();
+    QApplication::processEvents();
+    for (QTreeWidget* list : {shortNames.sourceList(), shortNames.chosenList()}) {
+        int columns = 0;
+        for (int i = 0; i < list->columnCount(); ++i) columns += list->columnWidth(i);
+        EXPECT_LE(columns, list->viewport()->width());
+    }
+}
+
 TEST_F(Picker, KeepAndCancelAndTheVariants) {
     answer = [](QDialog& d) {
         auto& p = static_cast<RecipientDialog&>(d);

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/prompter.h"
+#include "platform/qt/dialogbuttons.h"
 #include "platform/qt/qtprompter.h"
 #include "platform/qt/translations.h"
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -90,4 +93,51 @@ TEST(Translations, QtDialogsAndEveryPromptSpeakKorean) {
     });
     EXPECT_EQ(prompter.ask({"질문", {}, dm::PromptIcon::Question, dm::PromptButtons::YesNoCancel}), dm::PromptAnswer::No);
     EXPECT_EQ(seen, (QStringList{QString::fromUtf8("아니요"), QString::fromUtf8("예"), QString::fromUtf8("취소")}));
+}
+
+namespace {
+// A dialog that refuses "확인" while its field is empty, as the dialogs that check their input do.
+class CheckingDialog : public QDialog {
+public:
+    QLineEdit field{this};
+    int refused = 0;
+    void accept() override {
+        if (field.text().isEmpty()) {
+            ++refused;
+            return;
+        }
+        QDialog::accept();
+    }
+};
+} // namespace
+
+TEST(DialogButtons, KoreanOkAndCancelReachTheDialogsOwnAcceptAndReject) {
+    CheckingDialog dialog;
+    QDialogButtonBox* box = dm::qt::okCancelButtons(&dialog);
+    ASSERT_EQ(box->parent(), &dialog);
+    EXPECT_EQ(buttonTexts(box).size(), 2);
+    QPushButton* ok = box->button(QDialogButtonBox::Ok);
+    QPushButton* cancel = box->button(QDialogButtonBox::Cancel);
+    ASSERT_TRUE(ok && cancel);
+    EXPECT_EQ(ok->text(), QString::fromUtf8("확인"));
+    EXPECT_EQ(cancel->text(), QString::fromUtf8("취소"));
+    EXPECT_TRUE(ok->isDefault());
+
+    dialog.open();
+    ok->click();
+    EXPECT_EQ(dialog.refused, 1) << "the override decides";
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.field.setText(QStringLiteral("x"));
+    ok->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+
+    dialog.open();
+    cancel->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+    QDialog alone;
+    QDialogButtonBox* okOnly = dm::qt::okCancelButtons(&alone, dm::qt::DialogButtons::OkOnly);
+    EXPECT_EQ(okOnly->buttons().size(), 1);
+    EXPECT_EQ(okOnly->button(QDialogButtonBox::Cancel), nullptr);
 }

@@ -109,8 +109,11 @@ TEST_F(DirectoryProgram, StartUpLogonAndDisconnect) {
     EXPECT_EQ(serverItem(tray.menu())->text(), QStringLiteral("서버 접속(&V) - 해지"));
 
     prompter.clear();
+    EXPECT_FALSE(p.messaging()->directoryBusy());
     p.frame()->execute(Command::ServerLogon); // the scripted prompter answers "yes"
+    EXPECT_TRUE(p.messaging()->directoryBusy()) << "sending waits while the request runs";
     ASSERT_TRUE(dm::test::spinUntil([&] { return !directory.isLoggedOn() && !directory.client().isBusy(); }, 15000));
+    EXPECT_FALSE(p.messaging()->directoryBusy());
     EXPECT_EQ(prompter.texts().front(), dm::dirclient::text::kAskDisconnect);
     tray.refreshMenu();
     EXPECT_EQ(serverItem(tray.menu())->text(), QStringLiteral("서버 접속(&V)..."));

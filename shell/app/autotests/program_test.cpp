@@ -1173,7 +1173,7 @@ TEST_F(ProgramTest, ChatOpensFromTheTrayAndMemoWindowsInTheOwnRoomOnTheChatPort)
     ASSERT_TRUE(dm::test::spinUntil([&] { return chat.window()->roster().size() == 1; }, 5000));
     EXPECT_EQ(chat.window()->windowTitle(), "VelSimpleChat (홍길동-" + own + ")");
     EXPECT_TRUE(chat.window()->inOwnRoom());
-    EXPECT_TRUE(chat.window()->shownLines().contains("\t>>> 홍길동과 연결이 되었습니다."));
+    EXPECT_TRUE(chat.window()->shownLines().contains(">>> 홍길동과 연결이 되었습니다."));
 
     // The memo window's item brings the same window back after it was put away.
     chat.window()->goAway();
@@ -1368,6 +1368,10 @@ TEST_F(TwoDesktopsTest, AMemoDiscardedAfterSendingIsKeptInTheRecycleBin) {
         values.useRecycled = true;
         p->settings()->replace(values);
     }
+    // 200 memos in the recycle bin already: the discarded one is the 201st.
+    const std::filesystem::path bin = homeA / "DeskTop" / "RECYCLED";
+    std::filesystem::create_directories(bin);
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(dm::writeFileAtomically(bin / ("old" + std::to_string(i) + ".DRD"), "x"));
     MemoWindow* memo = a.desk()->newTextMemo(false);
     ASSERT_NE(memo, nullptr);
     memo->setText(QStringLiteral("보내고 버릴 메모"));
@@ -1376,7 +1380,7 @@ TEST_F(TwoDesktopsTest, AMemoDiscardedAfterSendingIsKeptInTheRecycleBin) {
     ASSERT_TRUE(dm::test::spinUntil([&] { return a.desk()->memoWindows().empty(); }, 10000)) << "discarded once delivered";
     EXPECT_EQ(memosOfB().size(), 1u);
     EXPECT_TRUE(dm::listMatchingFiles(homeA / "DeskTop", "DR*.DRD").empty());
-    const std::vector<std::string> kept = dm::listMatchingFiles(homeA / "DeskTop" / "RECYCLED", "DR*.DRD");
+    const std::vector<std::string> kept = dm::listMatchingFiles(bin, "DR*.DRD"); // the old ones are "old*.DRD"
     ASSERT_EQ(kept.size(), 1u);
     dm::memo::Memo copy;
     std::string bytes;
@@ -1386,6 +1390,13 @@ TEST_F(TwoDesktopsTest, AMemoDiscardedAfterSendingIsKeptInTheRecycleBin) {
     dm::richtext::loadMemoBody(doc, copy.body);
     EXPECT_EQ(doc.toPlainText(), QStringLiteral("보내고 버릴 메모"));
     EXPECT_TRUE(m_prompter.texts().empty()) << "nothing asked: the user chose to discard what was sent";
+
+    // The next tick brings up the recycle-bin notice, as after discarding by hand.
+    a.frame()->tick();
+    QPointer<QDialog> notice = a.memoManager()->manager().notice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    notice->close();
 }
 
 // The program ends (signal, session end, the tray's exit) while a memo window waits in a nested

@@ -5,6 +5,7 @@
 #include "platform/cp949.h"
 #include "platform/oledate.h"
 #include "platform/prompter.h"
+#include "shell/settings/memocolours.h"
 #include "support/cfxencrypt.h"
 
 #include <gtest/gtest.h>
@@ -147,12 +148,34 @@ TEST(MemoColours, EveryKindAndDepth) {
         {7, -1, 8, 0x9098a8},
         {0x01123456, 2, 32, 0x123456}, {0x01123456, 2, 8, 0x123456}, // custom: the fill itself
         {0x01804020, 4, 32, 0x603018},                               // its shade at 3/4
+        {0x01000000, 4, 32, 0x404040}, {0x013f2010, 4, 32, 0x7f6050}, // lighter when nearly black
+        {0x01C0C0C0, 0, 32, 0x000000}, {0x01000000, 0, 32, 0xffffff}, // its text: black, white on black
+        {0x01402010, 0, 32, 0xffffff},                               // and on any dark colour
         {13, 2, 32, 0x99ffff},                                       // out of range: entry 0
     };
     for (const Case& c : cases)
         EXPECT_EQ(memoColour(c.code, c.kind, c.depth), c.expected) << c.code << " kind " << c.kind << " depth " << c.depth;
     EXPECT_EQ(swatchCount(8), 6);
     EXPECT_EQ(swatchCount(32), 13);
+}
+
+TEST(MemoColours, TextStaysReadableOnItsFill) {
+    const struct {
+        uint32_t text, fill, shown;
+    } cases[] = {
+        {0x000000, 0x99ffff, 0x000000}, // the table's colours as they are
+        {0x0000ff, 0xffffff, 0x0000ff}, // red on white reads well
+        {0x000000, 0x000000, 0xffffff}, // black on a black desktop
+        {0x202020, 0x101010, 0xffffff},
+        {0x800000, 0x000000, 0xffffff}, // dark blue on black
+        {0xffffff, 0xf0f0f0, 0x000000}, // white on a light grey desktop
+        {0x00ffff, 0xffffff, 0x000000}, // yellow on white
+        {0xff000000, 0x000000, 0xffffff}, // bits above the colour are not part of it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readableTextColour(c.text, c.fill), c.shown) << std::hex << c.text << " on " << c.fill;
+    for (int i = 0; i < dm::settings::kMemoColourCount; ++i)
+        EXPECT_EQ(readableTextColour(0x000000, memoColour(uint32_t(i), kColourFill, 32)), 0x000000u) << i;
 }
 
 namespace {

@@ -642,7 +642,9 @@ TEST_F(MemoWindowTest, BodiesFromOtherWritersLoadAsTextAndSurviveSaves) {
         MemoWindow& w = *other.windows.front();
         EXPECT_EQ(w.text(), c.text) << c.name;
 
-        // Moving it or changing its colour writes the body back exactly as it was read.
+        // Moving it or changing its colour writes the body back exactly as it was read, also
+        // once the event loop ran (where Qt draws a document's text anew).
+        dm::test::spin(20);
         w.setColourCode(5);
         ASSERT_TRUE(w.isModified());
         ASSERT_TRUE(other.saveMemo(w)) << c.name;
@@ -836,6 +838,47 @@ TEST_F(MemoWindowTest, NewTextTakesTheMemoFontAndTextColour) {
     EXPECT_EQ(f.foreground().color(), QColor(0xc0, 0, 0));
     EXPECT_EQ(w.editor()->document()->defaultFont(), CfxLogFontToQFont(host.values.font));
     EXPECT_TRUE(w.editor()->document()->defaultFont().bold());
+}
+
+TEST_F(MemoWindowTest, BlackTextInAMemoOfABlackDesktopIsDrawnWhiteAndKeptBlack) {
+    host.values.defTextColor = 0x000000;
+    MemoWindow& w = host.newMemo();
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_B}) { // typed: black of its own
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(key).toLower()));
+        QApplication::sendEvent(w.editor(), &press);
+    }
+    w.setDesktopColour(0x000000);
+    ASSERT_TRUE(host.saveMemo(w));
+    const dm::memo::Memo stored = host.readBack(w);
+    EXPECT_EQ(stored.header.colour, dm::memo::kColourIsRgb | 0x000000u);
+
+    TestHost other(home.path());
+    auto& loaded = static_cast<MemoWindow&>(other.createMemo(BodyKind::Text));
+    ASSERT_TRUE(other.store.readMemo(loaded, w.path(), false));
+    loaded.resize(200, 120);
+    EXPECT_FALSE(loaded.isModified()) << "drawing it readable is no edit";
+    const QTextBlock block = loaded.editor()->document()->begin();
+    EXPECT_EQ(block.begin().fragment().charFormat().foreground().color(), QColor(Qt::black)) << "the body keeps its colour";
+    EXPECT_EQ(loaded.editor()->palette().color(QPalette::Text), QColor(Qt::white));
+    // What is drawn: light text on the black fill.
+    const QImage drawn = loaded.editor()->viewport()->grab().toImage();
+    int light = 0, dark = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) (qGray(drawn.pixel(x, y)) > 160 ? light : dark)++;
+    EXPECT_GT(light, 10) << "the letters show";
+    EXPECT_GT(dark, light) << "on the black fill";
+
+    // Nor later, once the event loop ran: a change of state writes the body back as it was read.
+    dm::test::spin(50);
+    EXPECT_FALSE(loaded.isModified());
+    loaded.setStacking(Stacking::Top);
+    ASSERT_TRUE(other.saveMemo(loaded));
+    EXPECT_EQ(other.readBack(loaded).body, stored.body);
+
+    // In a light colour again the text is drawn as it is.
+    loaded.setColourCode(0);
+    const QList<QTextLayout::FormatRange> overrides = block.layout()->formats();
+    EXPECT_TRUE(overrides.isEmpty());
 }
 
 TEST_F(MemoWindowTest, MemoFontSizeReachesTheFileAndComesBack) {

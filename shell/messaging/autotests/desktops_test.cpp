@@ -315,6 +315,10 @@ TEST_F(Desktops, NothingIsSentWithoutNetworkOrDuringADirectoryRequest) {
     memowindow::MemoWindow& memo = a->newMemo(QStringLiteral("x"));
     a->messaging->memoCommand(memo, memowindow::MemoCommand::Send);
     EXPECT_TRUE(a->dialogTitles.empty());
+    ASSERT_EQ(prompter.prompts().size(), 1u) << "the user learns why nothing happens";
+    EXPECT_EQ(prompter.prompts()[0].text, text::kDirectoryBusy);
+    a->directoryRequest = false;
+    prompter.clear();
 
     NetworkContext off;
     off.available = false;
@@ -324,6 +328,13 @@ TEST_F(Desktops, NothingIsSentWithoutNetworkOrDuringADirectoryRequest) {
     ASSERT_EQ(prompter.prompts().size(), 1u);
     EXPECT_EQ(prompter.prompts()[0].text, text::kNetworkOff);
     EXPECT_EQ(prompter.prompts()[0].icon, PromptIcon::Warning);
+
+    // Wanted, but off for this run (the first run without a confirmed name and ID): said too.
+    a->values.useNetwork = true;
+    offline.send(memo);
+    ASSERT_EQ(prompter.prompts().size(), 2u);
+    EXPECT_EQ(prompter.prompts()[1].text, text::kNetworkUnavailable);
+    EXPECT_TRUE(a->dialogTitles.empty());
 }
 
 TEST_F(Desktops, AutomaticForwardingSkipsTheSenderAndNeverLoops) {
