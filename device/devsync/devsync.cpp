@@ -12,8 +12,10 @@
 #include "platform/replpackets.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <new>
 #include <sys/stat.h>
@@ -26,6 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::u16string_view kTypeName = u"deskmemo";
+// How long the start of a synchronisation waits for pocketmemo to save the memo it shows.
+constexpr int kPocketSaveWaitMs = 5000;
 // Incoming memo files larger than this are refused.
 constexpr uint64_t kMaxIncomingBytes = 80u << 20;
 
@@ -36,6 +40,11 @@ struct ProviderState {
     std::mutex lock;
     int partner = 0;
     bool recordsOpen = false;
+    // During a synchronisation: the records as they stand, and what changed since the last
+    // checkpoint (a record, or nullopt for one removed).
+    bool batching = false;
+    std::map<uint32_t, SyncRecord> records;
+    std::map<uint32_t, std::optional<SyncRecord>> changed;
 };
 ProviderState& state() {
     static ProviderState s;
@@ -56,17 +65,99 @@ bool isType(const char16_t* name) { return name && std::u16string_view(name) == 
 
 std::optional<SyncRecord> readRecord(uint32_t oid) {
     if (!recordsOpen()) return std::nullopt;
+    {
+        std::lock_guard guard(state().lock);
+        if (state().batching) {
+            auto it = state().records.find(oid);
+            return it == state().records.end() ? std::nullopt : std::optional(it->second);
+        }
+    }
     std::optional<reg::Value> v = device::registry().get(reg::Hive::CurrentUser, kRecordsKey, recordName(oid));
     return v ? decodeRecord(*v) : std::nullopt;
 }
 
 bool writeRecord(const SyncRecord& record) {
-    return recordsOpen() && device::registry().setBinary(reg::Hive::CurrentUser, kRecordsKey, recordName(record.oid),
-                                                         encodeRecord(record));
+    if (!recordsOpen()) return false;
+    {
+        std::lock_guard guard(state().lock);
+        if (state().batching) {
+            state().records[record.oid] = record;
+            state().changed[record.oid] = record;
+            return true;
+        }
+    }
+    return device::registry().setBinary(reg::Hive::CurrentUser, kRecordsKey, recordName(record.oid), encodeRecord(record));
 }
 
 void removeRecord(uint32_t oid) {
-    if (recordsOpen()) device::registry().deleteValue(reg::Hive::CurrentUser, kRecordsKey, recordName(oid));
+    if (!recordsOpen()) return;
+    {
+        std::lock_guard guard(state().lock);
+        if (state().batching) {
+            state().records.erase(oid);
+            state().changed[oid] = std::nullopt;
+            return;
+        }
+    }
+    device::registry().deleteValue(reg::Hive::CurrentUser, kRecordsKey, recordName(oid));
+}
+
+// Keeping the records in memory for a synchronisation: read once, written at each checkpoint in
+// one change that touches only the records that changed (pocketmemo may write the registry too).
+void beginBatch() {
+    std::map<uint32_t, SyncRecord> records;
+    for (const reg::Value& v : device::registry().values(reg::Hive::CurrentUser, kRecordsKey))
+        if (std::optional<SyncRecord> r = decodeRecord(v); r && recordName(r->oid) == v.name) records[r->oid] = *r;
+    std::lock_guard guard(state().lock);
+    if (state().batching) return;
+    state().batching = true;
+    state().records = std::move(records);
+    state().changed.clear();
+    device::beginIdentifierBatch();
+    VMF_BeginBatch();
+}
+
+// Order matters for a process killed in between: memo files first, then the identifiers of
+// their markers, then the records naming those identifiers. Each step alone is safe to lose:
+// a memo without an identifier gets one next time, one without a record counts as changed.
+bool checkpointBatch() {
+    std::map<uint32_t, std::optional<SyncRecord>> changed;
+    {
+        std::lock_guard guard(state().lock);
+        if (!state().batching) return true;
+        changed = state().changed;
+    }
+    if (!VMF_FlushBatch() || !device::flushIdentifierBatch()) return false;
+    if (!changed.empty() && !device::registry().update(reg::Hive::CurrentUser, [&](reg::HiveData& data) {
+            for (const auto& [oid, record] : changed) {
+                if (record)
+                    data.setValue(kRecordsKey, reg::Value{recordName(oid), reg::Type::Binary, encodeRecord(*record), 0});
+                else
+                    data.removeValue(kRecordsKey, recordName(oid));
+            }
+        }))
+        return false;
+    std::lock_guard guard(state().lock);
+    for (const auto& [oid, record] : changed) {
+        auto now = state().changed.find(oid);
+        if (now != state().changed.end() && now->second == record) state().changed.erase(now);
+    }
+    return true;
+}
+
+bool endBatch() {
+    {
+        std::lock_guard guard(state().lock);
+        if (!state().batching) return true;
+    }
+    const bool ok = checkpointBatch();
+    std::lock_guard guard(state().lock);
+    state().batching = false;
+    state().records.clear();
+    state().changed.clear();
+    device::endIdentifierBatch();
+    VMF_EndBatch();
+    return ok;
 }
 
 // ---- Markers and memos ----
@@ -360,6 +451,7 @@ HRESULT DeviceHandler::DeleteObj(ReplSetup* setup) {
 
 int InitObjType(const char16_t* typeName, IReplObjHandler** handler, uint32_t partnerBit) {
     if (!typeName) {
+        endBatch();
         std::lock_guard guard(state().lock);
         state().recordsOpen = false;
         return 1;
@@ -436,6 +528,24 @@ int GetObjTypeInfo(ReplObjectTypeInfo* info) {
 }
 
 int ReportStatus(const char16_t*, uint32_t status, uint32_t) {
+    int ok = 1;
+    if (status == REPL_DEVICE_SYNC_BEGINS && recordsOpen()) beginBatch();
+    if (status == REPL_DEVICE_SYNC_CHECKPOINT) ok = checkpointBatch() ? 1 : 0;
+    if (status == REPL_DEVICE_SYNC_ENDED) ok = endBatch() ? 1 : 0;
     if (status == REPL_DEVICE_SYNC_BEGINS || status == REPL_DEVICE_SYNC_ENDED) dm::qt::sendSyncUpdate(dm::qt::kSyncDevicePath, status);
-    return 1;
+    if (status == REPL_DEVICE_SYNC_BEGINS) {
+        // The memo open in pocketmemo goes with this synchronisation, not the next one. A
+        // pocketmemo that cannot save keeps its edit; it goes next time.
+        switch (dm::qt::askPocketToSave(device::rootFolder(), kPocketSaveWaitMs)) {
+        case dm::qt::PocketSave::NotSaved:
+            std::fputs("devsync: pocketmemo could not save the memo it shows; its changes go with a later synchronisation\n", stderr);
+            break;
+        case dm::qt::PocketSave::NoAnswer:
+            std::fputs("devsync: pocketmemo did not answer in time; the memo it shows goes as it was last saved\n", stderr);
+            break;
+        default:
+            break;
+        }
+    }
+    return ok;
 }
