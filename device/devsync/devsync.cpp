@@ -45,6 +45,10 @@ struct ProviderState {
     bool batching = false;
     std::map<uint32_t, SyncRecord> records;
     std::map<uint32_t, std::optional<SyncRecord>> changed;
+    // The marker's time when this provider last read a memo or finished writing it: what a
+    // "synchronised" mark records, so that a save by pocketmemo in between still counts as a
+    // change.
+    std::map<uint32_t, uint64_t> handledAt;
 };
 ProviderState& state() {
     static ProviderState s;
@@ -214,10 +218,20 @@ bool changedForPartner(uint32_t oid) {
     return record->time[partner] != *time;
 }
 
+void rememberHandled(uint32_t oid, uint64_t markerTime) {
+    std::lock_guard guard(state().lock);
+    state().handledAt[oid] = markerTime;
+}
+
 bool markSynchronised(uint32_t oid) {
     std::optional<std::u16string> marker = markerOf(oid);
     if (!marker) return false;
-    std::optional<uint64_t> time = deviceFileTime(*marker);
+    std::optional<uint64_t> time;
+    {
+        std::lock_guard guard(state().lock);
+        if (auto it = state().handledAt.find(oid); it != state().handledAt.end()) time = it->second;
+    }
+    if (!time) time = deviceFileTime(*marker);
     if (!time) return false;
     SyncRecord record = readRecord(oid).value_or(SyncRecord{});
     const int partner = currentPartner();
@@ -263,6 +277,7 @@ public:
         m_memoPath.clear();
         m_incomingPath.clear();
         m_markerPath.clear();
+        m_arrived = false;
         if (setup->read) {
             try {
                 m_packet.assign(REPL_PACKET_SIZE + 16, 0);
@@ -275,8 +290,9 @@ public:
 
     HRESULT Reset(ReplSetup* setup) override {
         // The memo that just arrived is not sent back: its record (made here when it has none)
-        // marks it synchronised with this partner.
-        if (setup && !setup->read && setup->newOid) markSynchronised(setup->newOid);
+        // marks it synchronised with this partner. One that did not arrive whole marks nothing.
+        if (setup && !setup->read && setup->newOid && m_arrived) markSynchronised(setup->newOid);
+        m_arrived = false;
         m_packet.clear();
         m_packet.shrink_to_fit();
         m_source.clear();
@@ -294,9 +310,12 @@ public:
             if (!marker) return REPL_E_OBJECT_UNUSABLE;
             const std::u16string memo = memoFileOf(*marker);
             const uint32_t kind = packetKindOf(memo);
+            // The marker's time before the content: a save after it shows as a change.
+            const std::optional<uint64_t> before = deviceFileTime(*marker);
             std::string bytes;
-            if (memo.empty() || kind == REPL_PACKET_KIND_UNUSABLE || !readWholeFile(device::hostPath(memo), bytes))
+            if (!before || memo.empty() || kind == REPL_PACKET_KIND_UNUSABLE || !readWholeFile(device::hostPath(memo), bytes))
                 return REPL_E_OBJECT_UNUSABLE;
+            rememberHandled(m_setup->oid, *before);
             m_source.start(std::move(bytes), kind);
         }
         uint32_t n = 0;
@@ -327,6 +346,8 @@ private:
     repl::PacketSource m_source;
     repl::PacketAssembler m_incoming{kMaxIncomingBytes};
     std::u16string m_memoPath, m_incomingPath, m_markerPath;
+    std::optional<uint64_t> m_writtenAt; // the marker's time right after the memo was written
+    bool m_arrived = false;              // the whole object was written
 };
 
 HRESULT DeviceHandler::choosePaths(uint32_t kind) {
@@ -401,7 +422,10 @@ HRESULT DeviceHandler::finishIncoming(uint32_t kind) {
         memo->ext.alarmTime = in->ext.alarmTime;
         memo->ext.alarmLead = in->ext.alarmLead;
         (currentPartner() == 0 ? memo->attr.syncedPartner1 : memo->attr.syncedPartner2) = in->attr.modified;
-        if (VMF_WriteFile(memo, body, bodyLength)) hr = S_OK;
+        if (VMF_WriteFile(memo, body, bodyLength)) {
+            hr = S_OK;
+            m_writtenAt = deviceFileTime(m_markerPath);
+        }
     }
     VMF_FreeHeader(memo);
     VMF_FreeBody(body);
@@ -425,6 +449,7 @@ HRESULT DeviceHandler::SetPacket(const uint8_t* data, uint32_t length) {
         return REPL_E_OBJECT_UNUSABLE;
     }
     if (step.last) {
+        m_writtenAt.reset();
         const HRESULT hr = finishIncoming(m_incoming.kind());
         dropIncoming();
         if (hr != S_OK) return hr;
@@ -432,6 +457,10 @@ HRESULT DeviceHandler::SetPacket(const uint8_t* data, uint32_t length) {
     std::optional<uint32_t> oid = device::objectIdOf(m_markerPath);
     if (!oid) return REPL_E_OBJECT_UNUSABLE;
     m_setup->newOid = *oid;
+    if (step.last && m_writtenAt) {
+        rememberHandled(*oid, *m_writtenAt);
+        m_arrived = true;
+    }
     return S_OK;
 }
 
@@ -441,9 +470,11 @@ HRESULT DeviceHandler::DeleteObj(ReplSetup* setup) {
     std::optional<std::u16string> marker = markerOf(setup->oid);
     if (!marker) return REPL_E_OBJECT_UNUSABLE;
     const std::u16string memo = memoFileOf(*marker);
+    // The memo first: a process stopped in between leaves a marker without its memo, which the
+    // next synchronisation removes, never a memo without the marker it would be synchronised by.
     std::error_code ec;
-    fs::remove(device::hostPath(*marker), ec);
     if (!memo.empty()) fs::remove(device::hostPath(memo), ec);
+    fs::remove(device::hostPath(*marker), ec);
     return S_OK;
 }
 
@@ -454,6 +485,7 @@ int InitObjType(const char16_t* typeName, IReplObjHandler** handler, uint32_t pa
         endBatch();
         std::lock_guard guard(state().lock);
         state().recordsOpen = false;
+        state().handledAt.clear();
         return 1;
     }
     if (!isType(typeName) || !handler) return 0;
