@@ -10,11 +10,12 @@
 // failure unless they say otherwise; on failure in-out arguments and the object are unchanged.
 #pragma once
 
+#include "calendar/calendarlib_export.h"
 #include "calendar/datevalue.h"
 
 #include <string>
 
-class CCalendar {
+class CALENDARLIB_EXPORT CCalendar {
 public:
     using DateValue = dm::calendar::DateValue;
 
@@ -201,10 +202,10 @@ private:
 };
 
 // Conversions on the process-wide object, as CCalendar::ConvertToLunar / ConvertToSolar.
-int CdtGetLunarDate(int& y, int& m, int& d, int& leap);
-int CdtGetSolarDate(int& y, int& m, int& d, int& leap);
+CALENDARLIB_EXPORT int CdtGetLunarDate(int& y, int& m, int& d, int& leap);
+CALENDARLIB_EXPORT int CdtGetSolarDate(int& y, int& m, int& d, int& leap);
 // As CCalendar::Format, but with `lunar` set y, m and d are converted to the lunar date in place.
 // Returns the leap flag (0 for solar); on failure the text is empty, 0 is returned and the
 // arguments are unchanged.
-int CdtFormatDateStringAuto(std::string& out, int& y, int& m, int& d, int& lunar);
-int CdtFormatDateStringAuto(std::string& out, const CCalendar::DateValue& value, int lunar);
+CALENDARLIB_EXPORT int CdtFormatDateStringAuto(std::string& out, int& y, int& m, int& d, int& lunar);
+CALENDARLIB_EXPORT int CdtFormatDateStringAuto(std::string& out, const CCalendar::DateValue& value, int lunar);

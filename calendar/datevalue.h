@@ -4,12 +4,15 @@
 // invalid, and it only holds real Gregorian dates of years 100-9999.
 #pragma once
 
+#include "calendar/calendarlib_export.h"
+
 #include <compare>
 #include <string_view>
 
 namespace dm::calendar {
 
-class DateValue {
+// Part of CCalendar's interface, so exported with it.
+class CALENDARLIB_EXPORT DateValue {
 public:
     // An invalid value.
     DateValue() = default;

@@ -5,6 +5,7 @@
 // The Qt widgets in calendar/ui draw them and map keys and clicks onto them.
 #pragma once
 
+#include "calendar/calendarlib_export.h"
 #include "calendar/ccalendar.h"
 
 #include <array>
@@ -16,7 +17,7 @@ namespace dm::calendar {
 // The field's segments, left to right; the mark exists only while lunar dates are allowed.
 enum class Segment { Mark = 1, Year = 2, Month = 3, Day = 4 };
 
-class DayField {
+class CALENDARLIB_EXPORT DayField {
 public:
     // Today's solar date, a date set (status 1), focus on the day, lunar dates allowed.
     DayField() = default;
@@ -126,7 +127,7 @@ struct DayGrid {
 };
 
 // The month of `date`, as a lunar month (leap month included) for a lunar date.
-DayGrid makeDayGrid(const CCalendar& date, bool lunarAllowed, bool noDayAllowed);
+CALENDARLIB_EXPORT DayGrid makeDayGrid(const CCalendar& date, bool lunarAllowed, bool noDayAllowed);
 
 enum class CellResult {
     None,           // nothing to do (a label, an empty day cell)
@@ -137,6 +138,6 @@ enum class CellResult {
 inline constexpr const char* kNotConvertibleText = "음력 변환이 가능하지 않는 날짜입니다.";
 
 // What a click on `cell` does to the calendar's own date and status.
-CellResult actOnCell(CCalendar& date, int& status, const GridCell& cell);
+CALENDARLIB_EXPORT CellResult actOnCell(CCalendar& date, int& status, const GridCell& cell);
 
 } // namespace dm::calendar

@@ -1,5 +1,166 @@
 # SPDX-License-Identifier: MIT
-# Small wrappers so every module declares its tests, fuzz targets and benchmarks the same way.
+# Small wrappers so every module declares its libraries, tests, fuzz targets and benchmarks the
+# same way. docs/architecture.md ("Adding a module") shows them in use.
+
+# ---- Libraries -------------------------------------------------------------------------------
+#
+# dm_library(NAME STATIC|SHARED|OBJECT|INTERFACE
+#            [SOURCES a.cpp ...] [HEADERS a.h ...] [PUBLIC lib ...] [PRIVATE lib ...] [QT]
+#            [EXPORTS regex ...])
+#
+# One call per library. Besides the library itself it gives
+# - an include folder of its own, build/include/NAME, holding links to the library's headers
+#   under their paths in the source tree (build/include/memo/memo/memostore.h). That folder is
+#   the library's only public include directory; the source root is on no library's include
+#   path, so a source can include the headers of what it links and nothing else.
+#   HEADERS names the headers (relative to the calling folder) when a folder holds several
+#   libraries; without it the library takes every header of its folder that no other
+#   dm_library of the folder names.
+# - for a SHARED library: hidden visibility, so only what its headers mark NAME_EXPORT (from the
+#   generated "<folder>/NAME_export.h") leaves it; the static libraries linked into it
+#   (-Wl,--exclude-libs) and the standard library's template instances (cmake/shared-library.map)
+#   stay private too. Its sources are compiled once into NAME_objects, an object
+#   library that tests and tools link when they reach past the exported names. EXPORTS lists
+#   regular expressions for the demangled names the library may export; a test NAME_exports
+#   checks the library's dynamic symbol table against them.
+# - for an OBJECT library: the same hidden visibility and export header (object libraries here
+#   are parts of shared libraries).
+# - QT turns on moc.
+function(dm_library name type)
+  cmake_parse_arguments(L "QT" "" "SOURCES;HEADERS;PUBLIC;PRIVATE;EXPORTS" ${ARGN})
+  set(include_root ${PROJECT_BINARY_DIR}/include/${name})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+
+  if(type STREQUAL "INTERFACE")
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${include_root})
+    target_link_libraries(${name} INTERFACE ${L_PUBLIC})
+  elseif(type STREQUAL "SHARED")
+    add_library(${name} SHARED)
+    if(L_SOURCES)
+      add_library(${name}_objects OBJECT ${L_SOURCES})
+      _dm_hidden_visibility(${name}_objects ${name} ${include_root}/${folder})
+      target_include_directories(${name}_objects PUBLIC ${include_root})
+      target_link_libraries(${name}_objects PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+      if(L_QT)
+        set_target_properties(${name}_objects PROPERTIES AUTOMOC ON)
+      endif()
+      target_link_libraries(${name} PUBLIC ${name}_objects)
+    else()
+      target_include_directories(${name} PUBLIC ${include_root})
+    endif()
+    # Object libraries only hand their objects to the targets that link them directly, so the
+    # shared library names the object libraries it is made of itself.
+    target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL
+      -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/shared-library.map)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/shared-library.map)
+    if(L_EXPORTS AND DM_TESTS)
+      add_test(NAME ${name}_exports
+        COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${name}> "-DALLOWED=${L_EXPORTS}"
+                -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
+    endif()
+  elseif(type MATCHES "^(STATIC|OBJECT)$")
+    add_library(${name} ${type} ${L_SOURCES})
+    if(type STREQUAL "OBJECT")
+      _dm_hidden_visibility(${name} ${name} ${include_root}/${folder})
+    endif()
+    target_include_directories(${name} PUBLIC ${include_root})
+    target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+    if(L_QT)
+      set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    endif()
+  else()
+    message(FATAL_ERROR "dm_library(${name}): type must be STATIC, SHARED, OBJECT or INTERFACE")
+  endif()
+
+  if(L_HEADERS)
+    set_property(DIRECTORY APPEND PROPERTY DM_NAMED_HEADERS ${L_HEADERS})
+    _dm_link_headers(${include_root} ${folder} ${L_HEADERS})
+  else()
+    # The rest of the folder's headers are known once the whole folder has been read.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _dm_link_remaining_headers [[${include_root}]] [[${folder}]])")
+  endif()
+endfunction()
+
+function(_dm_hidden_visibility target base_name export_folder)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  string(TOUPPER ${base_name} macro)
+  string(MAKE_C_IDENTIFIER ${macro} macro)
+  file(MAKE_DIRECTORY ${export_folder})
+  file(CONFIGURE OUTPUT ${export_folder}/${base_name}_export.h CONTENT
+"// Generated by dm_library(): marks the names ${base_name} exports from the shared library its code
+// is built into; everything else stays inside that library. A target that defines
+// DM_BUILDING_${macro} makes them protected inside: exported all the same, but the library's own
+// calls bind to its own definitions, so the compiler calls them directly and may inline them.
+#pragma once
+#ifdef DM_BUILDING_${macro}
+#define ${macro}_EXPORT __attribute__((visibility(\"protected\")))
+#else
+#define ${macro}_EXPORT __attribute__((visibility(\"default\")))
+#endif
+")
+endfunction()
+
+function(_dm_link_remaining_headers include_root folder)
+  file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  get_directory_property(named DM_NAMED_HEADERS)
+  if(named)
+    list(REMOVE_ITEM headers ${named})
+  endif()
+  _dm_link_headers(${include_root} ${folder} ${headers})
+endfunction()
+
+# Makes include_root/folder/<header> a link to each source header (a header in a subfolder keeps
+# its subfolder: posix/exchange.h), and removes links to headers the folder no longer names
+# (generated *_export.h files stay).
+function(_dm_link_headers include_root folder)
+  set(target_dir ${include_root}/${folder})
+  file(MAKE_DIRECTORY ${target_dir})
+  file(GLOB_RECURSE existing RELATIVE ${target_dir} LIST_DIRECTORIES false ${target_dir}/*)
+  foreach(header IN LISTS ARGN)
+    set(source ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+    if(NOT EXISTS ${source})
+      message(FATAL_ERROR "${folder}: header ${header} does not exist")
+    endif()
+    list(REMOVE_ITEM existing ${header})
+    set(link ${target_dir}/${header})
+    set(current "")
+    if(IS_SYMLINK ${link})
+      file(READ_SYMLINK ${link} current)
+    endif()
+    if(NOT current STREQUAL source)
+      get_filename_component(link_dir ${link} DIRECTORY)
+      file(MAKE_DIRECTORY ${link_dir})
+      file(REMOVE ${link})
+      file(CREATE_LINK ${source} ${link} SYMBOLIC)
+    endif()
+  endforeach()
+  foreach(stale IN LISTS existing)
+    if(NOT stale MATCHES "_export\\.h$")
+      file(REMOVE ${target_dir}/${stale})
+    endif()
+  endforeach()
+endfunction()
+
+# The headers of the calling module's autotests/, fuzz/ and bench/ folders, under their paths in
+# the source tree, for that module's own tests, fuzz targets and benchmarks.
+function(_dm_private_test_headers target)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${PROJECT_BINARY_DIR}/include-private/${folder})
+  file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+    ${CMAKE_CURRENT_SOURCE_DIR}/autotests/*.h ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.h)
+  if(headers)
+    _dm_link_headers(${root} ${folder} ${headers})
+    target_include_directories(${target} PRIVATE ${root})
+  endif()
+  if(TARGET testsupport)
+    target_link_libraries(${target} PRIVATE testsupport)
+  endif()
+endfunction()
+
+# ---- Tests, fuzz targets, benchmarks ---------------------------------------------------------
 
 # dm_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT])
 # A GoogleTest executable registered with CTest. QT tests run on the offscreen platform.
@@ -10,7 +171,7 @@ function(dm_add_test name)
   cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  _dm_private_test_headers(${name})
   add_test(NAME ${name} COMMAND ${name})
   # Fontconfig, which Qt loads for windows and fonts, keeps a little memory to the end.
   set(env "DM_TEST_DATA=${PROJECT_SOURCE_DIR}" "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/testsupport/lsan.supp")
@@ -29,7 +190,7 @@ function(dm_add_fuzzer name)
   endif()
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  _dm_private_test_headers(${name})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   if(F_CORPUS)
@@ -46,7 +207,7 @@ function(dm_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  _dm_private_test_headers(${name})
 endfunction()
 
 # dm_add_feature(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
@@ -57,10 +218,7 @@ function(dm_add_feature name)
     return()
   endif()
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${F_SOURCES})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC shellfeatures ${F_LIBS})
+  dm_library(${name} STATIC QT SOURCES ${F_SOURCES} PUBLIC shellfeatures ${F_LIBS})
   set_property(GLOBAL APPEND PROPERTY DM_FEATURE_LIBRARIES ${name})
 endfunction()
 

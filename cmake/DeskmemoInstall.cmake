@@ -15,8 +15,8 @@ set(DM_PROGRAM_RPATH "$ORIGIN/${dm_bin_to_lib}")
 # Every program and shared library a person runs or a program loads; targets that a
 # configuration does not build (GUI off, later modules) are skipped.
 set(DM_INSTALL_PROGRAMS deskmemo memotool pocketmemo todayhost deskmemo-updater deskmemo-dirserver deskmemo-sync)
-set(DM_INSTALL_LIBRARIES netcomp updatesvc calendarlib supportlib memoutil todaymemo filterhost vlimgman radozade
-  syncprov devsync)
+set(DM_INSTALL_LIBRARIES prompter netcomp updatesvc calendarlib supportlib supportui memoutil todaymemo filterhost
+  vlimgman radozade syncprov devsync)
 
 # dm_install_each(KIND DESTINATION RPATH TARGET...): installs each target that exists.
 function(dm_install_each kind destination rpath)

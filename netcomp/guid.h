@@ -3,6 +3,8 @@
 // from the system's strong random source, never the zero GUID.
 #pragma once
 
+#include "netcomp/netcomp_export.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -11,7 +13,7 @@ namespace dm::netcomp {
 
 // A GUID in its usual parts; bytes() is the 16-byte form stored in files and sent on the wire
 // (the three numbers little-endian, then the eight bytes).
-struct Guid {
+struct NETCOMP_EXPORT Guid {
     uint32_t data1 = 0;
     uint16_t data2 = 0;
     uint16_t data3 = 0;
@@ -26,8 +28,8 @@ struct Guid {
 } // namespace dm::netcomp
 
 // A new GUID as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper-case hex); returns 1.
-int CfxGetNewGUID(std::string& text);
+NETCOMP_EXPORT int CfxGetNewGUID(std::string& text);
 // A new GUID in binary form; returns 1.
-int CfxGetNewGUID(dm::netcomp::Guid& guid);
+NETCOMP_EXPORT int CfxGetNewGUID(dm::netcomp::Guid& guid);
 // The text "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}" of a GUID; returns 1.
-int CfxGUIDToString(const dm::netcomp::Guid& guid, std::string& text);
+NETCOMP_EXPORT int CfxGUIDToString(const dm::netcomp::Guid& guid, std::string& text);

@@ -24,8 +24,9 @@ int pingIPv4(const IPv4& target, PingMethod method);
 // One echo without waiting: start() sends it on a non-blocking socket; the caller watches
 // socket() for reading (poll, a socket notifier) and calls receive() when it is readable, or
 // expire() once timeout() has passed since start(). result() is pingIPv4's answer once
-// finished(). The socket is closed when the exchange finishes or goes.
-class EchoExchange {
+// finished(). The socket is closed when the exchange finishes or goes. Exported for the
+// reachability ping of peer messaging.
+class NETCOMP_EXPORT EchoExchange {
 public:
     EchoExchange() = default;
     ~EchoExchange();

@@ -3,6 +3,8 @@
 // the desktop shows real dialogs and tests can answer and record them.
 #pragma once
 
+#include "platform/prompter_export.h"
+
 #include <deque>
 #include <optional>
 #include <string>
@@ -28,7 +30,7 @@ struct Prompt {
     std::optional<PromptAnswer> defaultAnswer;
 };
 
-class Prompter {
+class PROMPTER_EXPORT Prompter {
 public:
     virtual ~Prompter() = default;
     virtual PromptAnswer ask(const Prompt& prompt) = 0;
@@ -36,17 +38,17 @@ public:
 
 // The process-wide prompter. Until one is installed, prompts are answered by a ScriptedPrompter
 // that answers every question with its first button (so plain tools never block).
-Prompter& prompter();
+PROMPTER_EXPORT Prompter& prompter();
 // Installs `p` (not owned; nullptr restores the default) and returns the previous one.
-Prompter* setPrompter(Prompter* p);
+PROMPTER_EXPORT Prompter* setPrompter(Prompter* p);
 
 // Shortcuts for the common forms.
-void showMessage(const std::string& text, PromptIcon icon = PromptIcon::Information);
-void showError(const std::string& text); // stop icon
-bool askYesNo(const std::string& text, const std::string& caption = {});
+PROMPTER_EXPORT void showMessage(const std::string& text, PromptIcon icon = PromptIcon::Information);
+PROMPTER_EXPORT void showError(const std::string& text); // stop icon
+PROMPTER_EXPORT bool askYesNo(const std::string& text, const std::string& caption = {});
 
 // Records every prompt and answers from a queue; an empty queue answers with the first button.
-class ScriptedPrompter : public Prompter {
+class PROMPTER_EXPORT ScriptedPrompter : public Prompter {
 public:
     PromptAnswer ask(const Prompt& prompt) override;
     void queueAnswer(PromptAnswer a) { m_answers.push_back(a); }

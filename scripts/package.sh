@@ -141,7 +141,7 @@ for elf in "$bin"/*; do
   ! ldd "$elf" | grep -q 'not found' || fail "$elf: $(ldd "$elf" | grep 'not found')"
   while read -r lib; do
     [[ $lib == "$scratch"/* ]] || fail "$elf loads its own library $lib from outside the scratch root"
-  done < <(ldd "$elf" | awk '$3 ~ /\/deskmemo\// || $1 ~ /^lib(netcomp|updatesvc|calendarlib|supportlib|memoutil|filterhost|vlimgman)\.so/ {print $3}')
+  done < <(ldd "$elf" | awk '$3 ~ /\/deskmemo\// || $1 ~ /^lib(dmprompter|netcomp|updatesvc|calendarlib|supportlib|supportui|memoutil|filterhost|vlimgman)\.so/ {print $3}')
 done
 apps=$scratch/usr/share/applications
 desktop-file-validate "$apps"/*.desktop || fail "desktop entry is not valid"

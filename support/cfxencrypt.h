@@ -3,6 +3,8 @@
 // it depends on (reproduced so that results do not depend on the C library at hand).
 #pragma once
 
+#include "support/supportlib_export.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,4 +26,4 @@ private:
 // Scrambles `key` + `secret` (bytes as the desktop stores them, CP949) into `out`: always 78
 // characters, each in 0x30-0x3F or 0x70-0x7F; equal inputs give equal results. Callers compare
 // results as strings. Returns true.
-bool CfxEncrypt(std::string_view key, std::string_view secret, std::string& out);
+SUPPORTLIB_EXPORT bool CfxEncrypt(std::string_view key, std::string_view secret, std::string& out);

@@ -6,7 +6,8 @@
 #include <QFont>
 
 #include "support/cfxreg.h"
+#include "support/supportui_export.h"
 
-QFont CfxLogFontToQFont(const CfxLogFont& logFont);
+SUPPORTUI_EXPORT QFont CfxLogFontToQFont(const CfxLogFont& logFont);
 // Keeps the character set and the LOGFONT fields Qt has no notion of from `base`.
-CfxLogFont CfxLogFontFromQFont(const QFont& font, const CfxLogFont& base = CfxLogFont{});
+SUPPORTUI_EXPORT CfxLogFont CfxLogFontFromQFont(const QFont& font, const CfxLogFont& base = CfxLogFont{});

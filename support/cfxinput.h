@@ -4,6 +4,9 @@
 // reports itself unavailable. Messages go through dm::prompter().
 #pragma once
 
+#include "support/supportlib_export.h"
+
+#include <cstddef>
 #include <string>
 
 class QWidget;
@@ -12,10 +15,11 @@ namespace dm {
 class Prompter;
 }
 namespace dm::support {
-// The library carries its own copy of the platform services once its internals are hidden, so
-// the program hands it the prompter its messages go through (the mistype conversion's). Not
-// owned (nullptr: none); returns the one handed before.
-__attribute__((visibility("default"))) Prompter* usePrompter(Prompter* prompter);
+// The program hands the library the prompter its messages go through (the mistype
+// conversion's). The prompter service is the process-wide one of libdmprompter, so this installs
+// `prompter` for the whole program, as setPrompter() does: not owned (nullptr: the default);
+// returns the one installed before.
+SUPPORTLIB_EXPORT Prompter* usePrompter(Prompter* prompter);
 } // namespace dm::support
 
 // Texts of this many characters or more are left alone by the mistype conversion.
@@ -27,9 +31,9 @@ inline constexpr size_t kHanEngMaxChars = 129;
 // convert (empty, or without Latin letters and Hangul) shows "한영 오타 변환할 내용이 없습니다.".
 // Returns true when the text changed. `window` would get its input method switched to the
 // result's mode; input method frameworks keep that state themselves, so it is unused.
-bool CfxDoHanEngConv(std::string& text, QWidget* window);
+SUPPORTLIB_EXPORT bool CfxDoHanEngConv(std::string& text, QWidget* window);
 
 // True when the handwriting module is loaded: never on this platform.
-bool CfxPenEditAvailable();
+SUPPORTLIB_EXPORT bool CfxPenEditAvailable();
 // Shows or hides the handwriting tablet; false (nothing happens) without the module.
-bool CfxShowRecTablet(QWidget* window, bool show, int flag);
+SUPPORTLIB_EXPORT bool CfxShowRecTablet(QWidget* window, bool show, int flag);

@@ -10,9 +10,10 @@
 #include <string_view>
 
 #include "platform/registry.h"
+#include "support/supportlib_export.h"
 
 // One open registry key: a hive in memory and a key path inside it. The hive must outlive it.
-class CfxRegKey {
+class SUPPORTLIB_EXPORT CfxRegKey {
 public:
     CfxRegKey(dm::reg::HiveData& hive, std::string path) : m_hive(&hive), m_path(std::move(path)) {}
 
@@ -54,20 +55,20 @@ struct CfxLogFont {
 };
 
 // Writes a text value (REG_SZ) / a number (REG_DWORD). False only for a null key.
-bool CfxRegWrite(CfxRegKey* key, std::string_view name, std::string_view text);
+SUPPORTLIB_EXPORT bool CfxRegWrite(CfxRegKey* key, std::string_view name, std::string_view text);
 inline bool CfxRegWrite(CfxRegKey* key, std::string_view name, const char* text) {
     return CfxRegWrite(key, name, std::string_view(text));
 }
-bool CfxRegWrite(CfxRegKey* key, std::string_view name, uint32_t value);
+SUPPORTLIB_EXPORT bool CfxRegWrite(CfxRegKey* key, std::string_view name, uint32_t value);
 inline bool CfxRegWrite(CfxRegKey* key, std::string_view name, int value) { return CfxRegWrite(key, name, uint32_t(value)); }
 inline bool CfxRegWrite(CfxRegKey* key, std::string_view name, long value) { return CfxRegWrite(key, name, uint32_t(value)); }
 
 // The font values ("Height", "Width", ..., "FaceName"). Each absent or mistyped value keeps the
 // LOGFONT default above; a null key gives all defaults. Always succeeds.
-bool CfxRegRead(const CfxRegKey* key, CfxLogFont& font);
-bool CfxRegWrite(CfxRegKey* key, const CfxLogFont& font);
+SUPPORTLIB_EXPORT bool CfxRegRead(const CfxRegKey* key, CfxLogFont& font);
+SUPPORTLIB_EXPORT bool CfxRegWrite(CfxRegKey* key, const CfxLogFont& font);
 
 // A 4-byte colour (REG_DWORD, or a 4-byte binary value read little-endian); absent, mistyped or
 // a null key gives `defaultColour`. Returns true when the stored value was used.
-bool CfxRegReadColor(const CfxRegKey* key, std::string_view name, uint32_t& colour, uint32_t defaultColour);
-bool CfxRegWriteColor(CfxRegKey* key, std::string_view name, uint32_t colour);
+SUPPORTLIB_EXPORT bool CfxRegReadColor(const CfxRegKey* key, std::string_view name, uint32_t& colour, uint32_t defaultColour);
+SUPPORTLIB_EXPORT bool CfxRegWriteColor(CfxRegKey* key, std::string_view name, uint32_t colour);

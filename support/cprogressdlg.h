@@ -3,12 +3,14 @@
 // first processes pending events so the program stays alive, then shows the bar and "n%".
 #pragma once
 
+#include "support/supportui_export.h"
+
 #include <QDialog>
 
 class QLabel;
 class QProgressBar;
 
-class CProgressDlg : public QDialog {
+class SUPPORTUI_EXPORT CProgressDlg : public QDialog {
     Q_OBJECT
 public:
     explicit CProgressDlg(const QString& caption = {});

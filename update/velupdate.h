@@ -42,11 +42,11 @@ inline std::string productKeyPath(std::string_view product) {
     return std::string(kServiceKey) + "\\Product\\" + std::string(product);
 }
 
-// The library carries its own copy of the platform services, so the program hands it the
-// prompter its question and warning go through (whether to fetch the updater; an updater that is
-// not genuine). Not owned (nullptr: none); returns the one handed before. Without one the
-// question is answered with its first button and nothing is shown: the program hands its
-// prompter before anything here runs.
+// The program hands the library the prompter its question and warning go through (whether to
+// fetch the updater; an updater that is not genuine). The prompter service is the process-wide
+// one of libdmprompter, so this installs `prompter` for the whole program, as setPrompter() does:
+// not owned (nullptr: the default, which answers with the first button and shows nothing);
+// returns the one installed before, which the caller puts back when it is done.
 UPDATESVC_EXPORT Prompter* usePrompter(Prompter* prompter);
 } // namespace dm::update
 

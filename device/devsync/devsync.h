@@ -15,9 +15,8 @@
 // bus from /devsync (platform/qt/syncnotice.h).
 #pragma once
 
+#include "device/devsync/devsync_export.h"
 #include "platform/replication.h"
-
-#define DEVSYNC_EXPORT __attribute__((visibility("default")))
 
 // With a type name ("deskmemo", exactly): hands out a new object handler for the partner given
 // by `partnerBit` (0x1 partner 1, 0x2 partner 2, neither: the partner stays as it was) and opens

@@ -27,8 +27,8 @@ VmcStatus scanVmc(std::string_view file, VmcRecords& out) {
     if (file.substr(0, kSignature.size()) != kSignature) return VmcStatus::BadSignature;
     le::ByteReader reader(file);
     reader.skip(kSignature.size());
-    uint16_t type;
-    uint32_t length;
+    uint16_t type = 0;
+    uint32_t length = 0;
     while (reader.remaining() >= kTagSize) {
         reader.readU16(type);
         reader.readU32(length);

@@ -4,9 +4,8 @@
 // (platform/qt/todayitem.h); everything else stays inside the library.
 #pragma once
 
+#include "device/todaymemo/todaymemo_export.h"
 #include "platform/qt/todayitem.h"
-
-#define TODAYMEMO_EXPORT __attribute__((visibility("default")))
 
 // Creates the item window ("deskmemo Today", 240×23) as a child of the Today screen; null when
 // the item is switched off.

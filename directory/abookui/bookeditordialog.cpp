@@ -56,7 +56,7 @@ public:
         finish(step == Step::Replaced);
     }
     void finish(bool saved) {
-        if (!saved) showMessage(msg::k5027, PromptIcon::Stop);
+        if (!saved) showMessage(msg::kSaveFailedChangesDropped, PromptIcon::Stop);
         m_session.reset();
         std::function<void(bool)> done = std::move(m_done);
         deleteLater();
@@ -158,7 +158,7 @@ void BookEditorDialog::editPerson() {
 
 void BookEditorDialog::deletePersons() {
     std::vector<size_t> rows = selectedRows(m_persons);
-    if (rows.empty() || !askYesNo(msg::k5028)) return;
+    if (rows.empty() || !askYesNo(msg::kConfirmDeletePersons)) return;
     m_book.removePersons(rows);
     refresh();
 }
@@ -181,7 +181,7 @@ void BookEditorDialog::editGroup() {
 
 void BookEditorDialog::deleteGroups() {
     std::vector<size_t> rows = selectedRows(m_groups);
-    if (rows.empty() || !askYesNo(msg::k5029)) return;
+    if (rows.empty() || !askYesNo(msg::kConfirmDeleteGroups)) return;
     m_book.removeGroups(rows);
     refresh();
 }
@@ -191,7 +191,7 @@ void BookEditorDialog::importFromFolder() {
     if (folder.isEmpty()) return;
     std::optional<size_t> persons = abook::importBook(m_book, folder.toStdString());
     if (!persons) {
-        showMessage(msg::k5015, PromptIcon::Warning);
+        showMessage(msg::kBookBusyOrMissing, PromptIcon::Warning);
         return;
     }
     showMessage(QString::fromUtf8(*persons > 0 ? msg::kImported : msg::kImportedNothing).arg(folder).toStdString());
@@ -220,7 +220,7 @@ void BookEditorDialog::reject() {
 bool openBookEditor(const std::filesystem::path& folder, const EditorContext& context, QWidget* parent) {
     auto session = abook::EditSession::open(folder);
     if (!session) {
-        showMessage(msg::k5015, PromptIcon::Warning);
+        showMessage(msg::kBookBusyOrMissing, PromptIcon::Warning);
         return false;
     }
     BookEditorDialog dialog(std::move(session), context, QStringLiteral("주소록 수정"), parent);
@@ -258,11 +258,11 @@ std::unique_ptr<OwnEntryEdit> prepareOwnEntry(const std::filesystem::path& folde
                                               bool* present) {
     *present = abook::bookHasOwnEntry(folder, context.own.address, context.sameAddress);
     if (*present) return nullptr;
-    if (!silent) showMessage(msg::k5022);
+    if (!silent) showMessage(msg::kOwnEntryMissing);
     auto edit = std::make_unique<OwnEntryEdit>();
     edit->session = abook::EditSession::open(folder);
     if (!edit->session) {
-        showMessage(msg::k5015, PromptIcon::Warning);
+        showMessage(msg::kBookBusyOrMissing, PromptIcon::Warning);
         return nullptr;
     }
     edit->book.mergeRecords(edit->session->readRecords(abook::RecordSet::Book).records);

@@ -100,9 +100,9 @@ void GroupDialog::accept() {
     const char* text = nullptr;
     switch (abook::checkGroup(m_book, toCp949(m_name->text()), m_editing)) {
     case abook::GroupProblem::None: QDialog::accept(); return;
-    case abook::GroupProblem::NameMissing: text = msg::k5024; break;
-    case abook::GroupProblem::NameForbidden: text = msg::k5025; break;
-    case abook::GroupProblem::NameTaken: text = msg::k5026; break;
+    case abook::GroupProblem::NameMissing: text = msg::kGroupNameMissing; break;
+    case abook::GroupProblem::NameForbidden: text = msg::kGroupNameForbidden; break;
+    case abook::GroupProblem::NameTaken: text = msg::kGroupNameTaken; break;
     }
     showMessage(text, PromptIcon::Warning);
     m_name->setFocus();

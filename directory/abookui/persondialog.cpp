@@ -100,22 +100,22 @@ void PersonDialog::accept() {
     QString text;
     switch (check.problem) {
     case P::None: QDialog::accept(); return;
-    case P::NameMissing: text = msg::k5019; break;
-    case P::NameForbidden: text = msg::k5030; break;
-    case P::IdMissing: text = msg::k5020; break;
-    case P::IdForbidden: text = msg::k5031; break;
-    case P::AddressMissing: text = msg::k5032; break;
-    case P::AddressForbidden: text = msg::k5033; break;
-    case P::AddressUnknown: text = QString::fromUtf8(msg::k5034).arg(m_address->text()); break;
+    case P::NameMissing: text = msg::kNameMissingOrInvalid; break;
+    case P::NameForbidden: text = msg::kNameForbidden; break;
+    case P::IdMissing: text = msg::kIdMissingOrInvalid; break;
+    case P::IdForbidden: text = msg::kIdForbidden; break;
+    case P::AddressMissing: text = msg::kAddressMissing; break;
+    case P::AddressForbidden: text = msg::kAddressForbidden; break;
+    case P::AddressUnknown: text = QString::fromUtf8(msg::kAddressUnknown).arg(m_address->text()); break;
     case P::SameNameAndId:
         if (m_variant == Variant::OwnEntry) {
-            showMessage(msg::k5095);
+            showMessage(msg::kSameAddressUpdated);
             m_updates = check.other;
             QDialog::accept();
             return;
         } else {
             const abook::PersonRecord& other = m_book.persons()[*check.other];
-            text = QString::fromUtf8(msg::k5717) +
+            text = QString::fromUtf8(msg::kSameNameAndId) +
                    QStringLiteral("\n\n%1 (%2)").arg(fromCp949(other.name), fromCp949(other.id));
         }
         break;

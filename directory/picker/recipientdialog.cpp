@@ -97,7 +97,7 @@ std::optional<std::vector<abook::Record>> FolderSource::read() {
     return std::move(result->records);
 }
 
-QString FolderSource::failureText() const { return QString::fromUtf8(abookui::msg::k5015); }
+QString FolderSource::failureText() const { return QString::fromUtf8(abookui::msg::kBookBusyOrMissing); }
 
 CommunitySource::CommunitySource(std::filesystem::path srvFile) : m_file(std::move(srvFile)) {}
 

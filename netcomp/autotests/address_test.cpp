@@ -35,7 +35,8 @@ TEST(AddressTest, DottedAddressesParseAndOtherTextsDoNot) {
 
 TEST(AddressTest, HostNamesResolve) {
     unsigned char a = 0, b = 0, c = 0, d = 0;
-    EXPECT_EQ(octets(CfxGetHostAddress("localhost", a, b, c, d), a, b, c, d), "127.0.0.1");
+    const int resolved = CfxGetHostAddress("localhost", a, b, c, d); // fills a-d before they are read
+    EXPECT_EQ(octets(resolved, a, b, c, d), "127.0.0.1");
     EXPECT_EQ(CfxGetHostAddress("desk01.invalid", a, b, c, d), 0);
     EXPECT_EQ(CfxGetHostAddress("", a, b, c, d), 0);
     std::string dotted;

@@ -139,7 +139,9 @@ TEST(XmlParserTest, TokensLookedAtBeforeParsingBuildTheSameTreeAndAreTrimmedAlik
             SCOPED_TRACE(testing::Message() << input << " / look " << int(look));
             CTokenList list;
             list.Tokenizer(input.data(), half);
-            if (look == Look::AfterFirstCall) EXPECT_EQ(list.GetAt(list.GetCount()), nullptr);
+            if (look == Look::AfterFirstCall) {
+                EXPECT_EQ(list.GetAt(list.GetCount()), nullptr);
+            }
             if (look == Look::AddedToken) list.AddTail(new CToken("  "));
             list.Tokenizer(input.data() + half, int(input.size()) - half);
             const int countBefore = list.GetCount();

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <optional>
 #include <string>
 
 namespace dm::peer {
@@ -60,7 +59,10 @@ bool writeAll(int fd, const std::string& bytes) {
 // Feeds `endpoint` from `fd` and writes what it answers, with its timer as poll's time-out,
 // until it asks to close or the connection ends. `afterInput` runs after every input.
 void drive(Endpoint& endpoint, int fd, const std::function<void()>& afterInput) {
-    std::optional<Clock::time_point> deadline;
+    // A plain time and a flag rather than std::optional: g++ -O3 cannot see through the optional
+    // here and warns that the time may be read uninitialised.
+    Clock::time_point deadline{};
+    bool armed = false;
     bool open = true;
     auto apply = [&] {
         if (afterInput) afterInput();
@@ -72,9 +74,10 @@ void drive(Endpoint& endpoint, int fd, const std::function<void()>& afterInput) 
         switch (endpoint.takeTimer(ms)) {
         case Endpoint::Timer::Start:
             deadline = Clock::now() + std::chrono::milliseconds(ms);
+            armed = true;
             break;
         case Endpoint::Timer::Stop:
-            deadline.reset();
+            armed = false;
             break;
         case Endpoint::Timer::Keep:
             break;
@@ -86,8 +89,8 @@ void drive(Endpoint& endpoint, int fd, const std::function<void()>& afterInput) 
     std::string buffer(65536, '\0');
     while (open && !endpoint.closeWanted()) {
         int timeout = -1;
-        if (deadline) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        if (armed) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             timeout = int(std::max<long long>(0, left));
         }
         pollfd p{fd, POLLIN, 0};
@@ -97,7 +100,7 @@ void drive(Endpoint& endpoint, int fd, const std::function<void()>& afterInput) 
             open = false;
             endpoint.connectionLost();
         } else if (ready == 0) {
-            deadline.reset();
+            armed = false;
             endpoint.timerExpired();
         } else {
             const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);

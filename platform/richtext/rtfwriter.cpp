@@ -41,7 +41,6 @@ private:
     void controlWord(std::string_view word);
     void controlWord(std::string_view word, int param);
     void hexByte(uint8_t b);
-    void literal(char c);
     void text(std::u16string_view text);
     void paragraphStart(const Paragraph& p, const Paragraph* previous);
     void switchFormat(const CharFormat& target);
@@ -209,12 +208,6 @@ void Writer::hexByte(uint8_t b) {
     m_out += kHex[b >> 4];
     m_out += kHex[b & 15];
     m_delimit = false;
-}
-
-void Writer::literal(char c) {
-    if (m_delimit) m_out += ' ';
-    m_delimit = false;
-    m_out += c;
 }
 
 // Characters go as "\'hh" bytes of the run's font's code page where it holds them (Korean text

@@ -3,7 +3,7 @@
 
 #include "directory/abookui/bookeditordialog.h"
 #include "directory/abookui/persondialog.h"
-#include "directory/abookui/settingsbridge.h"
+#include "shell/settings/addressbooksettings.h"
 #include "shell/features/commandrouter.h"
 #include "shell/features/dialogrunner.h"
 
@@ -16,18 +16,18 @@ AddressBookFeature::AddressBookFeature(const ProgramContext& context, const sett
 }
 
 bool AddressBookFeature::serverIsCurrent() const {
-    return abook::serverIsCurrent(abookui::bookFolders(m_values, m_context.dataRoot));
+    return abook::serverIsCurrent(settings::bookFolders(m_values, m_context.dataRoot));
 }
 
 std::filesystem::path AddressBookFeature::bookFolder() const {
-    return abook::currentBookFolder(abookui::bookFolders(m_values, m_context.dataRoot));
+    return abook::currentBookFolder(settings::bookFolders(m_values, m_context.dataRoot));
 }
 
 abookui::EditorContext AddressBookFeature::editorContext() const {
     abookui::EditorContext context;
     // The address this desktop goes by: the numeric one, or the name when so configured.
     const bool byName = !m_values.addrIsNumber && !m_values.myAddress.empty();
-    context.own = abookui::ownIdentity(m_values, byName ? m_values.myAddress : m_context.ownAddress);
+    context.own = settings::ownIdentity(m_values, byName ? m_values.myAddress : m_context.ownAddress);
     context.execDialog = m_dialogs.asFunction();
     return context;
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "shell/messaging/desk.h"
 
-#include "directory/abookui/settingsbridge.h"
 #include "directory/picker/recipientdialog.h"
 #include "platform/qt/modalcounter.h"
+#include "shell/settings/addressbooksettings.h"
 #include "shell/settings/settings.h"
 
 #include <QDialog>
@@ -18,7 +18,7 @@ int MessagingDesk::runDialog(QDialog& dialog) {
 picker::PickerContext MessagingDesk::pickerContext() {
     const settings::Settings& s = settings();
     picker::PickerContext context;
-    context.folders = abookui::bookFolders(s, dataRoot());
+    context.folders = settings::bookFolders(s, dataRoot());
     context.serverUse = s.serverUse;
     context.useAddressChanged = [this](int use) { setAddressSource(use); };
     context.editBook = [this](const std::filesystem::path& folder) { editAddressBook(folder); };

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "directory/abookui/messages.h"
-#include "directory/abookui/settingsbridge.h"
 #include "platform/prompter.h"
+#include "shell/settings/addressbooksettings.h"
 #include "shell/settingsui/controls.h"
 #include "shell/settingsui/extnetworkdialog.h"
 #include "shell/settingsui/settingspages.h"
@@ -69,7 +69,7 @@ AddressBookPage::AddressBookPage(SettingsDialog& dialog) : SettingsPage(dialog, 
         auto* row = new QHBoxLayout;
         auto* browse = new QPushButton(QString::fromUtf8("찾아보기..."), this);
         connect(browse, &QPushButton::clicked, this, [this, edit] {
-            QString chosen = QFileDialog::getExistingDirectory(this, QString::fromUtf8(abookui::msg::k5023), edit->text());
+            QString chosen = QFileDialog::getExistingDirectory(this, QString::fromUtf8(abookui::msg::kChooseBookFolder), edit->text());
             if (!chosen.isEmpty()) edit->setText(chosen);
         });
         row->addWidget(edit);
@@ -80,17 +80,17 @@ AddressBookPage::AddressBookPage(SettingsDialog& dialog) : SettingsPage(dialog, 
 
 bool AddressBookPage::commit() {
     // Empty fields take the data folder; a new current folder must be able to hold the book.
-    const abook::BookFolders before = abookui::bookFolders(s(), context().environment.dataRoot);
+    const abook::BookFolders before = settings::bookFolders(s(), context().environment.dataRoot);
     const abook::FolderChoice choice =
         abook::chooseBookFolders(before, m_use->currentIndex(), fieldText(m_book1), fieldText(m_book2));
     if (choice.refusedBook) {
-        showMessage(abookui::msg::k5021, PromptIcon::Warning);
+        showMessage(abookui::msg::kBookFolderUnusable, PromptIcon::Warning);
         QLineEdit* edit = choice.refusedBook == 1 ? m_book1 : m_book2;
         edit->setFocus();
         edit->selectAll();
         return false;
     }
-    abookui::storeBookFolders(choice.folders, s());
+    settings::storeBookFolders(choice.folders, s());
     return true;
 }
 

@@ -2,9 +2,9 @@
 #include "shell/statuscheck/statuscheckfeature.h"
 
 #include "directory/abookui/messages.h"
-#include "directory/abookui/settingsbridge.h"
 #include "platform/prompter.h"
 #include "shell/features/commandrouter.h"
+#include "shell/settings/addressbooksettings.h"
 
 namespace dm::app {
 
@@ -22,14 +22,14 @@ statuscheck::StatusCheckDialog* StatusCheckFeature::open() {
         m_dialog->activateWindow();
         return m_dialog;
     }
-    const abook::BookFolders folders = abookui::bookFolders(m_values, m_context.dataRoot);
+    const abook::BookFolders folders = settings::bookFolders(m_values, m_context.dataRoot);
     if (abook::serverIsCurrent(folders)) {
         showMessage(kServerBookNotChecked);
         return nullptr;
     }
     const std::optional<abook::ReadResult> book = abook::readBook(abook::currentBookFolder(folders), abook::RecordSet::Book);
     if (!book) {
-        showMessage(abookui::msg::k5015, PromptIcon::Warning);
+        showMessage(abookui::msg::kBookBusyOrMissing, PromptIcon::Warning);
         return nullptr;
     }
     std::vector<abook::PersonRecord> persons;

@@ -11,11 +11,9 @@
 namespace dm::app {
 
 UpdateCheck::UpdateCheck(reg::Store& registry, ProgramControl& program, Prompter& prompter, QObject* parent)
-    : QObject(parent), m_registry(registry), m_program(program) {
-    update::usePrompter(&prompter);
-}
+    : QObject(parent), m_registry(registry), m_program(program), m_previousPrompter(update::usePrompter(&prompter)) {}
 
-UpdateCheck::~UpdateCheck() { update::usePrompter(nullptr); }
+UpdateCheck::~UpdateCheck() { update::usePrompter(m_previousPrompter); }
 
 void UpdateCheck::start() {
     QTimer::singleShot(0, this, [this] {

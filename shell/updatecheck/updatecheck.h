@@ -33,7 +33,8 @@ class UpdateCheck : public QObject, public Feature {
     Q_OBJECT
 public:
     // `registry`, `program` and `prompter` must outlive the check; the prompter is handed to the
-    // update library for its own questions while the check exists.
+    // update library for its own questions while the check exists, and the one before it comes
+    // back afterwards.
     UpdateCheck(reg::Store& registry, ProgramControl& program, Prompter& prompter, QObject* parent = nullptr);
     ~UpdateCheck() override;
 
@@ -49,6 +50,7 @@ signals:
 private:
     reg::Store& m_registry;
     ProgramControl& m_program;
+    Prompter* m_previousPrompter;
 };
 
 } // namespace dm::app

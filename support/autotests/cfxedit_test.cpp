@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/prompter.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 
 namespace {
 void pressF4(QWidget* w, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

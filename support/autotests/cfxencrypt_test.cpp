@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 TEST(CfxMsRand, MatchesTheRuntimeSequence) {
     // srand(1) in the Microsoft runtime yields 41, 18467, 6334, 26500, 19169.
@@ -43,21 +44,26 @@ TEST(CfxEncrypt, EqualInputsEqualResultsAndDifferentPasswordsDiffer) {
     EXPECT_EQ(distinct.size(), 50u);
 }
 
-TEST(CfxEncrypt, FollowsTheAlgorithmStepByStep) {
-    // Recompute one result independently: text, seed from absolute byte values, runtime generator.
-    const std::string key = "ab", secret = "\xC7\xD1";
-    std::string text = "V#" + key + secret + "#p";
-    while (text.size() <= 80) text += '*';
-    uint32_t seed = 0;
-    for (char ch : text) seed += uint32_t(std::abs(int(static_cast<signed char>(ch))));
-    uint32_t state = seed;
-    std::string expected;
-    for (int i = 0; i < 78; ++i) {
-        state = state * 214013u + 2531011u;
-        int r = int((state >> 16) & 0x7FFF) % 255;
-        expected += char(((text[i] ^ r) & 0x7F) | 0x30);
+TEST(CfxEncrypt, StoredKeysStayTheSame) {
+    // Users' stored PassKey values (and the Windows desktops' ones) were made by these very
+    // results: a change to the scrambler locks every user out of their secure memos.
+    const struct {
+        std::string key, secret;
+        const char* expected;
+    } cases[] = {
+        {"", "", "8t:u7=qp;u72|rz?~5|w8vv5|0>u|<4qz?24<1u5w;4q43:p<y12=4u7q|y7?r68:5psv1x:w|"},
+        {"kimcs", "1234", "~}p9y2t378<5q?rx9zv233<<{30710tt}x:rr8pzq4vqx}y9z>:80{485=1w3><:;2{:p{8427|"},
+        {"ab", "\xC7\xD1", "z?<723upw:x32q{}|{2u<=rx9xyzpt9=>{t69qp2vp4t168rppvzs4ws0rsqw{68~67~{u2xzt><"},
+        // CP949 name and password
+        {"\xB1\xE8\xC3\xB6\xBC\xF6", "\xBE\xCF\xC8\xA3", "zvs?4tp?~>88<r2=7>p:v9y6r26v09p}t{ywww376;yz2719?1=0sp5{}6981{rx?6s<r<93{w0pr"},
+        // only the first 78 bytes of the text reach the result; all of it reaches the seed
+        {std::string(200, 'z'), "x", "s87{>;<4{8r55p6{{y:u9trv?|x|ry5?;?7u?8?6y960wwu04:|07r7tqrs63w}p95<1~8x~2vqsy"},
+        // bytes with the high bit set count by their absolute signed value
+        {"id", std::string("\x80\xFF\x01", 3), "~53r31:3<26:512>p?v7}u14y=01|~16y~>>7;uzt828>v|7xrz<7w4}=z3:rps;z8:tvp2{yvx7"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        ASSERT_TRUE(CfxEncrypt(c.key, c.secret, out));
+        EXPECT_EQ(out, c.expected) << c.key << "/" << c.secret;
     }
-    std::string out;
-    CfxEncrypt(key, secret, out);
-    EXPECT_EQ(out, expected);
 }

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 
 TEST(CfxFont, RegistryFontToQtAndBack) {
     dm::test::qtApp();

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 
 TEST(CProgressDlg, PercentFollowsThePositionAndStopsAtOneHundred) {
     dm::test::qtApp();

@@ -10,8 +10,7 @@
 #pragma once
 
 #include "platform/replication.h"
-
-#define SYNCPROV_EXPORT __attribute__((visibility("default")))
+#include "sync/desktop/syncprov_export.h"
 
 // {483A2263-9CB9-4682-8367-C444726AD0AF}
 inline constexpr CLSID CLSID_DeskmemoSync = {0x483A2263, 0x9CB9, 0x4682, {0x83, 0x67, 0xC4, 0x44, 0x72, 0x6A, 0xD0, 0xAF}};

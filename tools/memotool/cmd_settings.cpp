@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // memotool settings: the user settings as deskmemo would use them, and the lock-password key.
+#include "command.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/cp949.h"
 #include "shell/settings/settings.h"
 #include "support/cfxencrypt.h"
-#include "tools/memotool/command.h"
 
 namespace {
 

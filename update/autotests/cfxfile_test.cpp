@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The updater library's file helpers, the folder chooser included, and its MD5 digest.
 #include "platform/oledate.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 #include "testsupport/tempdir.h"
 #include "update/cfxfile.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/cp949.h"
 #include "platform/prompter.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 
 #include <gtest/gtest.h>
 

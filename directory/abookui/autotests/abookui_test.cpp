@@ -3,7 +3,6 @@
 #include "directory/abookui/groupdialog.h"
 #include "directory/abookui/messages.h"
 #include "directory/abookui/persondialog.h"
-#include "directory/abookui/settingsbridge.h"
 #include "directory/addressbook/bookfolder.h"
 
 #include "platform/atomicfile.h"
@@ -145,14 +144,14 @@ TEST_F(AbookUi, PersonChecksRunInOrderWithTheFocusOnTheField) {
         std::string message;
         QLineEdit* field;
     } cases[] = {
-        {"", "", "", msg::k5019, dialog.nameEdit()},
-        {"x/y", "", "", msg::k5030, dialog.nameEdit()},
-        {"x", "", "", msg::k5020, dialog.idEdit()},
-        {"x", "a,b", "", msg::k5031, dialog.idEdit()},
-        {"x", "x", "", msg::k5032, dialog.addressEdit()},
-        {"x", "x", "a\\b", msg::k5033, dialog.addressEdit()},
+        {"", "", "", msg::kNameMissingOrInvalid, dialog.nameEdit()},
+        {"x/y", "", "", msg::kNameForbidden, dialog.nameEdit()},
+        {"x", "", "", msg::kIdMissingOrInvalid, dialog.idEdit()},
+        {"x", "a,b", "", msg::kIdForbidden, dialog.idEdit()},
+        {"x", "x", "", msg::kAddressMissing, dialog.addressEdit()},
+        {"x", "x", "a\\b", msg::kAddressForbidden, dialog.addressEdit()},
         {"x", "x", "bad.invalid", "IP 주소 'bad.invalid'은(는) 잘못된 이름입니다.", dialog.addressEdit()},
-        {"kim", "kim", "2.2.2.2", std::string(msg::k5717) + "\n\nKim (KIM)", dialog.nameEdit()},
+        {"kim", "kim", "2.2.2.2", std::string(msg::kSameNameAndId) + "\n\nKim (KIM)", dialog.nameEdit()},
     };
     for (const Case& c : cases) {
         dialog.nameEdit()->setText(c.name);
@@ -224,7 +223,7 @@ TEST_F(AbookUi, EditingPersonsAndGroupsReachesTheSavedBook) {
     EXPECT_EQ(e->personList()->topLevelItemCount(), 4);
     prompter.queueAnswer(PromptAnswer::Yes);
     e->deletePersons();
-    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{msg::k5028, msg::k5028}));
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{msg::kConfirmDeletePersons, msg::kConfirmDeletePersons}));
     EXPECT_EQ(e->personList()->topLevelItemCount(), 3);
 
     // A second group, then the first deleted with its memberships.
@@ -237,7 +236,7 @@ TEST_F(AbookUi, EditingPersonsAndGroupsReachesTheSavedBook) {
     e->groupList()->topLevelItem(0)->setSelected(true);
     prompter.queueAnswer(PromptAnswer::Yes);
     e->deleteGroups();
-    EXPECT_EQ(prompter.texts().back(), msg::k5029);
+    EXPECT_EQ(prompter.texts().back(), msg::kConfirmDeleteGroups);
 
     e->accept();
     EXPECT_EQ(e->result(), QDialog::Accepted);
@@ -254,7 +253,7 @@ TEST_F(AbookUi, GroupNamesAreChecked) {
     book.mergeRecords({GroupRecord{"team", ""}});
     GroupDialog dialog(book, std::nullopt);
     for (auto [name, message] : std::vector<std::pair<QString, std::string>>{
-             {"", msg::k5024}, {"a,b", msg::k5025}, {"a\\b", msg::k5025}, {"team", msg::k5026}}) {
+             {"", msg::kGroupNameMissing}, {"a,b", msg::kGroupNameForbidden}, {"a\\b", msg::kGroupNameForbidden}, {"team", msg::kGroupNameTaken}}) {
         dialog.nameEdit()->setText(name);
         dialog.accept();
         EXPECT_EQ(prompter.texts().back(), message) << name.toStdString();
@@ -273,7 +272,7 @@ TEST_F(AbookUi, ImportTellsWhatItFound) {
     struct Case {
         const test::TempDir& folder;
         const char* message;
-    } cases[] = {{full, msg::kImported}, {empty, msg::kImportedNothing}, {none, msg::k5015}};
+    } cases[] = {{full, msg::kImported}, {empty, msg::kImportedNothing}, {none, msg::kBookBusyOrMissing}};
     for (const Case& c : cases) {
         chosenFolder = QString::fromStdString(c.folder.path().string());
         e->importFromFolder();
@@ -314,7 +313,7 @@ TEST_F(AbookUi, AFailedSaveShowsTheDiskErrorAndKeepsTheBook) {
     // would let the 10 ms beat fire at most once. (A loaded machine may skip beats, so no more
     // than a few are required.)
     EXPECT_GE(spinCountingUntil([&] { return finished.count() > 0; }, 5000), 5);
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{msg::k5027});
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{msg::kSaveFailedChangesDropped});
     EXPECT_EQ(e->result(), QDialog::Rejected);
     EXPECT_FALSE(fs::exists(dir / kWorkingCopyName));
     EXPECT_TRUE(fs::is_directory(dir / kBookFileName));
@@ -346,7 +345,7 @@ TEST(AbookOtherProcess, HoldsAnEdit) {
     std::getline(std::cin, line);
 }
 
-TEST_F(AbookUi, WhileAnotherProcessEditsEditingGets5015AndTheSavedBookIsStillRead) {
+TEST_F(AbookUi, WhileAnotherProcessEditsEditingIsRefusedAndTheSavedBookIsStillRead) {
     writeBook(dir.path(), {GroupRecord{"team", ""}, person("kim", "kim", "10.0.0.7", {"team"})});
     QProcess other;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -358,7 +357,7 @@ TEST_F(AbookUi, WhileAnotherProcessEditsEditingGets5015AndTheSavedBookIsStillRea
     ASSERT_TRUE(out.contains("editing")) << out.toStdString();
 
     EXPECT_FALSE(openBookEditor(dir.path(), context));
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{msg::k5015});
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{msg::kBookBusyOrMissing});
     EXPECT_EQ(dialogsRun, 0);
     EXPECT_EQ(savedRecords(dir.path()).size(), 2u) << "readers still see the saved book";
 
@@ -390,7 +389,7 @@ TEST_F(AbookUi, TheOwnEntryCheckOpensTheFilledOwnEntryDialogWhenTheEntryIsMissin
             p.accept();
         };
         EXPECT_TRUE(runOwnEntryCheck(folder.path(), context, silent));
-        EXPECT_EQ(prompter.texts(), silent ? std::vector<std::string>{} : std::vector<std::string>{msg::k5022});
+        EXPECT_EQ(prompter.texts(), silent ? std::vector<std::string>{} : std::vector<std::string>{msg::kOwnEntryMissing});
         auto saved = savedRecords(folder.path());
         ASSERT_EQ(saved.size(), 2u);
         EXPECT_EQ(std::get<PersonRecord>(saved[1]).address, "10.0.0.99");
@@ -398,36 +397,15 @@ TEST_F(AbookUi, TheOwnEntryCheckOpensTheFilledOwnEntryDialogWhenTheEntryIsMissin
     }
 }
 
-TEST_F(AbookUi, TheOwnEntryUpdatesAPersonWithTheSameNameAndIdAfter5095) {
+TEST_F(AbookUi, TheOwnEntryUpdatesAPersonWithTheSameNameAndIdAfterSayingSo) {
     writeBook(dir.path(), {person(cp("나"), "ME", "oldhost", {"team"}), person("kim", "kim", "10.0.0.7")});
     answerDialog = [](QDialog& d) { dynamic_cast<PersonDialog&>(d).accept(); };
     EXPECT_TRUE(runOwnEntryCheck(dir.path(), context, true));
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{msg::k5095});
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{msg::kSameAddressUpdated});
     auto saved = savedRecords(dir.path());
     ASSERT_EQ(saved.size(), 2u) << "updated, not added";
     EXPECT_EQ(std::get<PersonRecord>(saved[0]).address, "10.0.0.99");
     EXPECT_EQ(std::get<PersonRecord>(saved[0]).id, "me");
-}
-
-TEST(AbookSettings, TheSettingsGiveTheFoldersAndTheOwnEntryInCp949) {
-    settings::Settings s;
-    s.owner = "나";
-    s.id = "me";
-    s.eMail = "메일";
-    s.useAddress1 = 1;
-    s.addressBook1 = "/books/one";
-    s.addressBook2 = "/books/two";
-    BookFolders f = bookFolders(s, "/data");
-    EXPECT_EQ(currentBookFolder(f), "/books/two");
-    OwnIdentity own = ownIdentity(s, "10.0.0.5");
-    EXPECT_EQ(own.name, cp("나"));
-    EXPECT_EQ(own.email, cp("메일"));
-    EXPECT_EQ(own.address, "10.0.0.5");
-    f.useAddress1 = 2;
-    f.book1 = "/elsewhere";
-    storeBookFolders(f, s);
-    EXPECT_EQ(s.useAddress1, 2u);
-    EXPECT_EQ(s.addressBook1, "/elsewhere");
 }
 
 TEST(AbookDefaults, AddressesAreCheckedWithTheNetworkComponents) {

@@ -116,7 +116,9 @@ TEST(BookModel, PersonChecksRunInOrderAndPointAtTheField) {
     for (const Case& c : cases) {
         PersonCheck check = checkPerson(book, c.entered, c.editing, usable);
         EXPECT_EQ(check.problem, c.problem) << c.entered.name << "/" << c.entered.id << "/" << c.entered.address;
-        if (c.problem != P::None) EXPECT_EQ(check.field, c.field);
+        if (c.problem != P::None) {
+            EXPECT_EQ(check.field, c.field);
+        }
     }
     EXPECT_EQ(checkPerson(book, person("KIM", "kim", "9.9.9.9"), {}, usable).other, std::optional<size_t>(0));
 }

@@ -8,15 +8,14 @@
 using namespace dm::dirclient;
 
 TEST(DirectoryRequests, FormsCarryTheirFieldsInOrder) {
-    RequestFields f;
-    f.userId = "kim";
-    f.password = "pw";
-    f.sessionId = "{AB-CD}";
-    f.ownAddress = "10.1.2.3";
-    f.community = "c";
-    f.group = "g";
-    f.name = "n";
-    f.department = "d";
+    const RequestFields f{.userId = "kim",
+                          .password = "pw",
+                          .sessionId = "{AB-CD}",
+                          .ownAddress = "10.1.2.3",
+                          .community = "c",
+                          .group = "g",
+                          .name = "n",
+                          .department = "d"};
     const struct {
         Operation op;
         const char* form;

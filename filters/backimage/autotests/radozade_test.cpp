@@ -15,8 +15,8 @@
 #include <functional>
 
 #include "filters/dib/vlimgman.h"
-#include "support/autotests/answerdialog.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/answerdialog.h"
+#include "testsupport/qtapp.h"
 #include "testsupport/tempdir.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QSlider>
 
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 
 namespace {
 

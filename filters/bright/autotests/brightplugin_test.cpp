@@ -8,8 +8,8 @@
 
 #include "filters/bright/brightcontrast.h"
 #include "filters/host/filterhost.h"
-#include "support/autotests/answerdialog.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/answerdialog.h"
+#include "testsupport/qtapp.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/qt/dialogsontop.h"
 #include "platform/qt/modalcounter.h"
 #include "platform/qt/qtprompter.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 #include "testsupport/tempdir.h"
 
 #include <QDialog>

@@ -5,7 +5,7 @@
 #include "calendar/ui/dayctrl.h"
 #include "platform/cp949.h"
 #include "platform/qt/modalcounter.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 
 #include <gtest/gtest.h>
 

@@ -30,9 +30,9 @@
 #include "shell/messaging/sendcommands.h"
 #include "shell/app/trayicon.h"
 #include "shell/chat/chatfeature.h"
-#include "shell/inkview/autotests/mousestroke.h"
 #include "shell/inkview/inkview.h"
 #include "shell/memowindow/memoalarm.h"
+#include "shell/memowindow/memowindow.h"
 #include "shell/settings/backgroundlist.h"
 #include "shell/settings/settings.h"
 #include "shell/settingsui/settingsdialog.h"
@@ -41,6 +41,7 @@
 #include "platform/fileutil.h"
 #include "platform/richtext/textdocument.h"
 #include "testsupport/loopback.h"
+#include "testsupport/mousestroke.h"
 #include "testsupport/tempdir.h"
 
 #include <QAbstractButton>

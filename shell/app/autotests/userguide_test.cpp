@@ -2,7 +2,7 @@
 #include "platform/prompter.h"
 #include "shell/app/userguide.h"
 #include "shell/features/commandrouter.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 #include "testsupport/tempdir.h"
 
 #include <QDesktopServices>

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 #include "testsupport/tempdir.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "shell/features/memodesk.h"
 #include "shell/features/sounds.h"
 #include "shell/features/usersettings.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 #include "testsupport/tempdir.h"
 
 #include <QSignalSpy>

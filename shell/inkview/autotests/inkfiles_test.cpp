@@ -6,9 +6,9 @@
 #include "platform/atomicfile.h"
 #include "platform/prompter.h"
 #include "platform/qt/colorref.h"
-#include "shell/inkview/autotests/mousestroke.h"
+#include "testsupport/mousestroke.h"
 #include "shell/inkview/inkview.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 #include "testsupport/tempdir.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "memo/ink/inkblock.h"
 #include "platform/prompter.h"
 #include "platform/qt/colorref.h"
-#include "shell/inkview/autotests/mousestroke.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/mousestroke.h"
+#include "testsupport/qtapp.h"
 
 #include <QApplication>
 #include <QImage>

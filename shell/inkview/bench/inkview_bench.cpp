@@ -2,7 +2,7 @@
 // Drawing on a large memo: 10,000 points of one stroke fed to the ink view as mouse moves, each
 // painted before the next arrives, against painting the same polyline once. The view already
 // holds 300 finished strokes, so a view that repainted the picture per point would show it.
-#include "shell/inkview/autotests/mousestroke.h"
+#include "testsupport/mousestroke.h"
 #include "shell/inkview/inkview.h"
 #include "testsupport/benchreporter.h"
 

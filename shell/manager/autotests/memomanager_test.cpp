@@ -10,7 +10,7 @@
 #include "platform/cp949.h"
 #include "platform/fileutil.h"
 #include "platform/prompter.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 #include "testsupport/eventloop.h"
 #include "shell/settings/views.h"
 #include "testsupport/tempdir.h"

@@ -3,7 +3,7 @@
 #include "shell/memowindow/backgroundlayer.h"
 
 #include "shell/background/backgroundset.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>

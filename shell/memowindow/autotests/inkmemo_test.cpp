@@ -8,10 +8,10 @@
 #include "memo/memofile.h"
 #include "platform/atomicfile.h"
 #include "platform/prompter.h"
-#include "shell/inkview/autotests/mousestroke.h"
+#include "testsupport/mousestroke.h"
 #include "shell/inkview/inkfiles.h"
 #include "shell/inkview/inkview.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 #include "testsupport/eventloop.h"
 #include "testsupport/tempdir.h"
 

@@ -9,7 +9,7 @@
 #include "platform/qt/modalcounter.h"
 #include "shell/alarm/alarmdialogs.h"
 #include "shell/alarm/timectrl.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>

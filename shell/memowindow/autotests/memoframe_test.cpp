@@ -6,7 +6,7 @@
 #include "platform/qt/colorref.h"
 #include "platform/qt/translations.h"
 #include "shell/memowindow/passworddialog.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "platform/qt/colourswatch.h"
 #include "shell/settings/datetimeformat.h"
 #include "shell/settings/settings.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 #include "support/cfxencrypt.h"
 #include "support/cfxfont.h"
 #include "platform/atomicfile.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "shell/memowindow/printersetup.h"
 
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 
 #include <gtest/gtest.h>
 

@@ -17,8 +17,8 @@
 
 #include "platform/prompter.h"
 #include "shell/settings/backgroundlist.h"
-#include "support/autotests/answerdialog.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/answerdialog.h"
+#include "testsupport/qtapp.h"
 #include "testsupport/tempdir.h"
 
 using namespace dm::settingsui;

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "shell/settingsui/extnetworkdialog.h"
-#include "shell/settingsui/desktopenvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +7,9 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include "platform/prompter.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 
 using namespace dm::settingsui;
 using dm::settings::Settings;
@@ -168,17 +166,4 @@ TEST_F(ExtNetworkTest, ServerFieldsAreTakenWithTheNetworkOn) {
     EXPECT_TRUE(s.serverUsrSrvName);
     EXPECT_TRUE(s.convVirtToReal);
     EXPECT_TRUE(scripted.texts().empty());
-}
-
-TEST(DesktopEnvironment, TakesTheScreenAndTheLoginName) {
-    dm::test::qtApp();
-    auto env = desktopEnvironment("/data/DeskTop", false);
-    QRect all = QGuiApplication::primaryScreen()->virtualGeometry();
-    EXPECT_EQ(env.screenWidth, all.width());
-    EXPECT_EQ(env.screenHeight, all.height());
-    EXPECT_GT(env.colourDepth, 0);
-    EXPECT_LT(env.defaultFontHeight, 0);
-    EXPECT_FALSE(env.logonName.empty());
-    EXPECT_EQ(env.dataRoot, "/data/DeskTop");
-    EXPECT_FALSE(env.socketsAvailable);
 }

@@ -27,7 +27,7 @@
 #include "shell/settings/backgroundlist.h"
 #include "shell/settingsui/extnetworkdialog.h"
 #include "shell/settingsui/settingspages.h"
-#include "support/autotests/qtapp.h"
+#include "testsupport/qtapp.h"
 #include "support/cfxencrypt.h"
 #include "testsupport/tempdir.h"
 

@@ -406,7 +406,7 @@ TEST(StatusCheckItem, OpensOnTheCurrentBookOrSaysWhyNot) {
 
     commands.execute(app::Command::UserStatus); // no book in the folder yet
     EXPECT_EQ(feature.dialog(), nullptr);
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{abookui::msg::k5015});
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{abookui::msg::kBookBusyOrMissing});
 
     std::vector<abook::Record> records;
     records.push_back(abook::GroupRecord{cp949::fromUtf8("영업"), ""});

@@ -5,11 +5,12 @@
 #include "platform/oledate.h"
 #include "platform/prompter.h"
 #include "platform/registry.h"
-#include "shell/app/autotests/apptestsupport.h"
+#include "testsupport/eventloop.h"
+#include "testsupport/qtapp.h"
 #include "shell/features/programcontrol.h"
 #include "shell/updatecheck/updatecheck.h"
 #include "testsupport/tempdir.h"
-#include "update/autotests/updateserver.h"
+#include "testsupport/updateserver.h"
 #include "update/velupdate.h"
 
 #include <QCryptographicHash>

@@ -5,13 +5,14 @@
 // "ActiveSync 종료" ends the resident service.
 #include "platform/prompter.h"
 #include "platform/registry.h"
-#include "shell/app/autotests/apptestsupport.h"
 #include "shell/app/program.h"
 #include "shell/app/trayicon.h"
 #include "shell/features/memodesk.h"
 #include "shell/features/soundevents.h"
 #include "shell/settings/settings.h"
+#include "testsupport/eventloop.h"
 #include "testsupport/privatebus.h"
+#include "testsupport/qtapp.h"
 #include "tools/syncservice/autotests/syncfixture.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 // stand-ins for the package tool and the page opener on PATH that note how they were called.
 #include "platform/registry.h"
 #include "testsupport/tempdir.h"
-#include "update/autotests/updateserver.h"
+#include "testsupport/updateserver.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include "directory/addressbook/bookmodel.h"
 #include "shell/settings/settings.h"
 
-namespace dm::abookui {
+namespace dm::settings {
 
-abook::BookFolders bookFolders(const settings::Settings& s, const std::filesystem::path& dataRoot);
+abook::BookFolders bookFolders(const Settings& s, const std::filesystem::path& dataRoot);
 // Takes what the folder page chose back into the settings.
-void storeBookFolders(const abook::BookFolders& folders, settings::Settings& s);
+void storeBookFolders(const abook::BookFolders& folders, Settings& s);
 // `ownAddress` is the address this desktop goes by (numeric or `MyAddress`, per `AddrIsNumber`).
-abook::OwnIdentity ownIdentity(const settings::Settings& s, const std::string& ownAddress);
+abook::OwnIdentity ownIdentity(const Settings& s, const std::string& ownAddress);
 
-} // namespace dm::abookui
+} // namespace dm::settings

@@ -1,0 +1,40 @@
+# SPDX-License-Identifier: MIT
+# cmake -DLIBRARY=lib.so -DALLOWED="regex;regex" -P CheckExports.cmake
+# Fails when the shared library's dynamic symbol table defines a name (demangled) that matches
+# none of the allowed expressions, listing those names. The linker's own section markers
+# (_edata, _end, __bss_start, _init, _fini, and the coverage sections of fuzzing builds) are
+# always allowed.
+find_program(NM nm REQUIRED)
+execute_process(COMMAND ${NM} -D --defined-only -C ${LIBRARY}
+  OUTPUT_VARIABLE table RESULT_VARIABLE status ERROR_VARIABLE error)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}: ${error}")
+endif()
+string(REPLACE "\n" ";" lines "${table}")
+list(APPEND ALLOWED "^(_edata|_end|__bss_start|_init|_fini)$" "^__(start|stop)___sancov_")
+set(unexpected "")
+set(count 0)
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^[0-9a-fA-F]* [A-Za-z] (.*)$")
+    continue()
+  endif()
+  set(symbol "${CMAKE_MATCH_1}")
+  math(EXPR count "${count} + 1")
+  set(ok FALSE)
+  foreach(pattern IN LISTS ALLOWED)
+    if(symbol MATCHES "${pattern}")
+      set(ok TRUE)
+      break()
+    endif()
+  endforeach()
+  if(NOT ok)
+    string(APPEND unexpected "  ${symbol}\n")
+  endif()
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "${LIBRARY} exports nothing")
+endif()
+if(unexpected)
+  message(FATAL_ERROR "${LIBRARY} exports names outside its interface:\n${unexpected}")
+endif()
+message(STATUS "${LIBRARY}: ${count} exported names, all expected")
