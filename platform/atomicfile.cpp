@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +29,60 @@ std::string readLink(const std::filesystem::path& link) {
     return buf;
 }
 
+struct DeferredFlushes {
+    std::mutex lock;
+    int depth = 0;
+    std::set<std::string> folders; // where files were created unflushed
+};
+DeferredFlushes& deferred() {
+    static DeferredFlushes d;
+    return d;
+}
+
+// Whether a file about to be created in `dir` may skip its flush; the folder is noted for the
+// next flushDeferredWrites().
+bool deferCreation(const std::filesystem::path& dir) {
+    std::lock_guard guard(deferred().lock);
+    if (!deferred().depth) return false;
+    deferred().folders.insert(dir.empty() ? std::string(".") : dir.string());
+    return true;
+}
+
 } // namespace
+
+void beginDeferredFlushes() {
+    std::lock_guard guard(deferred().lock);
+    ++deferred().depth;
+}
+
+bool flushDeferredWrites() {
+    std::set<std::string> folders;
+    {
+        std::lock_guard guard(deferred().lock);
+        folders.swap(deferred().folders);
+    }
+    bool ok = true;
+    std::set<dev_t> flushed; // syncfs covers a whole file system
+    for (const std::string& folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            // The folder went away with its files; nothing left there to flush.
+            if (fd >= 0) ::close(fd);
+            continue;
+        }
+        if (flushed.insert(st.st_dev).second && ::syncfs(fd) != 0) ok = false;
+        ::close(fd);
+    }
+    return ok;
+}
+
+bool endDeferredFlushes() {
+    const bool ok = flushDeferredWrites();
+    std::lock_guard guard(deferred().lock);
+    if (deferred().depth > 0) --deferred().depth;
+    return ok;
+}
 
 std::filesystem::path resolveWriteTarget(const std::filesystem::path& path, std::string& error) {
     std::filesystem::path current = path;
@@ -68,7 +123,10 @@ bool AtomicFile::open() {
         return false;
     }
     std::filesystem::path dir = m_resolved.parent_path();
-    std::string buf = ((dir.empty() ? std::filesystem::path(".") : dir) / ("." + m_resolved.filename().string() + ".XXXXXX")).string();
+    std::string hidden = ".";
+    hidden += m_resolved.filename().string();
+    hidden += ".XXXXXX";
+    std::string buf = ((dir.empty() ? std::filesystem::path(".") : dir) / hidden).string();
     if (!m_tempSuffix.empty()) buf = m_resolved.string() + m_tempSuffix;
     int fd = m_tempSuffix.empty() ? mkstemp(buf.data()) // 0600
                                   : ::open(buf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -117,7 +175,10 @@ bool AtomicFile::commit() {
         abandon();
         return false;
     }
-    if (::fsync(m_fd) != 0) {
+    struct stat st;
+    const bool created = ::lstat(m_resolved.c_str(), &st) != 0 && errno == ENOENT;
+    const bool deferFlush = created && deferCreation(m_resolved.parent_path());
+    if (!deferFlush && ::fsync(m_fd) != 0) {
         m_error = std::string("fsync failed: ") + std::strerror(errno);
         abandon();
         return false;
@@ -135,7 +196,7 @@ bool AtomicFile::commit() {
         return false;
     }
     m_temp.clear();
-    syncDirectory(m_resolved.parent_path());
+    if (!deferFlush) syncDirectory(m_resolved.parent_path());
     return true;
 }
 

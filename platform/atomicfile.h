@@ -69,4 +69,18 @@ bool writeFileAtomically(const std::filesystem::path& target, std::string_view b
 // fsyncs a folder so that a rename or creation inside it survives a power loss.
 bool syncDirectory(const std::filesystem::path& dir);
 
+// Deferred flushing, for a run that creates many files and then records them all at once (the
+// sync service does so at each checkpoint). From beginDeferredFlushes() to endDeferredFlushes()
+// in this process, AtomicFile creates a file that did not exist without flushing it and its
+// folder; flushDeferredWrites() makes every such file durable with one flush of each file system
+// they are on. Call it before recording anywhere that the files exist. Replacing an existing file
+// still flushes before the rename, so a power loss never costs content that was there: at worst
+// a file created since the last flush is left incomplete (readers refuse it). A killed process
+// loses nothing either way: what was renamed is whole. Calls nest; thread-safe.
+void beginDeferredFlushes();
+// False when a file system could not be flushed (the files may not be durable).
+bool flushDeferredWrites();
+// Flushes, and at the outermost call goes back to flushing each file.
+bool endDeferredFlushes();
+
 } // namespace dm

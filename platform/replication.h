@@ -246,6 +246,10 @@ struct ReplObjectTypeInfo {
 // Handheld ReportStatus codes.
 inline constexpr uint32_t REPL_DEVICE_SYNC_BEGINS = 1;
 inline constexpr uint32_t REPL_DEVICE_SYNC_ENDED = 2;
+// Our own: between BEGINS and ENDED the provider may keep what it writes down about objects in
+// memory; at CHECKPOINT (and at ENDED) it makes everything so far durable, answering FALSE when
+// it could not. The sync service saves its state only after a checkpoint that succeeded.
+inline constexpr uint32_t REPL_DEVICE_SYNC_CHECKPOINT = 0x8001;
 
 typedef int (*InitObjTypeFn)(const char16_t* typeName, IReplObjHandler** handler, uint32_t partnerBit);
 typedef int (*ObjectNotifyFn)(ReplObjectNotify* notify);

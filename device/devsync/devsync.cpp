@@ -12,8 +12,10 @@
 #include "platform/replpackets.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <new>
 #include <sys/stat.h>
@@ -26,6 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::u16string_view kTypeName = u"deskmemo";
+// How long the start of a synchronisation waits for pocketmemo to save the memo it shows.
+constexpr int kPocketSaveWaitMs = 5000;
 // Incoming memo files larger than this are refused.
 constexpr uint64_t kMaxIncomingBytes = 80u << 20;
 
@@ -36,6 +40,15 @@ struct ProviderState {
     std::mutex lock;
     int partner = 0;
     bool recordsOpen = false;
+    // During a synchronisation: the records as they stand, and what changed since the last
+    // checkpoint (a record, or nullopt for one removed).
+    bool batching = false;
+    std::map<uint32_t, SyncRecord> records;
+    std::map<uint32_t, std::optional<SyncRecord>> changed;
+    // The marker's time when this provider last read a memo or finished writing it: what a
+    // "synchronised" mark records, so that a save by pocketmemo in between still counts as a
+    // change.
+    std::map<uint32_t, uint64_t> handledAt;
 };
 ProviderState& state() {
     static ProviderState s;
@@ -56,17 +69,99 @@ bool isType(const char16_t* name) { return name && std::u16string_view(name) == 
 
 std::optional<SyncRecord> readRecord(uint32_t oid) {
     if (!recordsOpen()) return std::nullopt;
+    {
+        std::lock_guard guard(state().lock);
+        if (state().batching) {
+            auto it = state().records.find(oid);
+            return it == state().records.end() ? std::nullopt : std::optional(it->second);
+        }
+    }
     std::optional<reg::Value> v = device::registry().get(reg::Hive::CurrentUser, kRecordsKey, recordName(oid));
     return v ? decodeRecord(*v) : std::nullopt;
 }
 
 bool writeRecord(const SyncRecord& record) {
-    return recordsOpen() && device::registry().setBinary(reg::Hive::CurrentUser, kRecordsKey, recordName(record.oid),
-                                                         encodeRecord(record));
+    if (!recordsOpen()) return false;
+    {
+        std::lock_guard guard(state().lock);
+        if (state().batching) {
+            state().records[record.oid] = record;
+            state().changed[record.oid] = record;
+            return true;
+        }
+    }
+    return device::registry().setBinary(reg::Hive::CurrentUser, kRecordsKey, recordName(record.oid), encodeRecord(record));
 }
 
 void removeRecord(uint32_t oid) {
-    if (recordsOpen()) device::registry().deleteValue(reg::Hive::CurrentUser, kRecordsKey, recordName(oid));
+    if (!recordsOpen()) return;
+    {
+        std::lock_guard guard(state().lock);
+        if (state().batching) {
+            state().records.erase(oid);
+            state().changed[oid] = std::nullopt;
+            return;
+        }
+    }
+    device::registry().deleteValue(reg::Hive::CurrentUser, kRecordsKey, recordName(oid));
+}
+
+// Keeping the records in memory for a synchronisation: read once, written at each checkpoint in
+// one change that touches only the records that changed (pocketmemo may write the registry too).
+void beginBatch() {
+    std::map<uint32_t, SyncRecord> records;
+    for (const reg::Value& v : device::registry().values(reg::Hive::CurrentUser, kRecordsKey))
+        if (std::optional<SyncRecord> r = decodeRecord(v); r && recordName(r->oid) == v.name) records[r->oid] = *r;
+    std::lock_guard guard(state().lock);
+    if (state().batching) return;
+    state().batching = true;
+    state().records = std::move(records);
+    state().changed.clear();
+    device::beginIdentifierBatch();
+    VMF_BeginBatch();
+}
+
+// Order matters for a process killed in between: memo files first, then the identifiers of
+// their markers, then the records naming those identifiers. Each step alone is safe to lose:
+// a memo without an identifier gets one next time, one without a record counts as changed.
+bool checkpointBatch() {
+    std::map<uint32_t, std::optional<SyncRecord>> changed;
+    {
+        std::lock_guard guard(state().lock);
+        if (!state().batching) return true;
+        changed = state().changed;
+    }
+    if (!VMF_FlushBatch() || !device::flushIdentifierBatch()) return false;
+    if (!changed.empty() && !device::registry().update(reg::Hive::CurrentUser, [&](reg::HiveData& data) {
+            for (const auto& [oid, record] : changed) {
+                if (record)
+                    data.setValue(kRecordsKey, reg::Value{recordName(oid), reg::Type::Binary, encodeRecord(*record), 0});
+                else
+                    data.removeValue(kRecordsKey, recordName(oid));
+            }
+        }))
+        return false;
+    std::lock_guard guard(state().lock);
+    for (const auto& [oid, record] : changed) {
+        auto now = state().changed.find(oid);
+        if (now != state().changed.end() && now->second == record) state().changed.erase(now);
+    }
+    return true;
+}
+
+bool endBatch() {
+    {
+        std::lock_guard guard(state().lock);
+        if (!state().batching) return true;
+    }
+    const bool ok = checkpointBatch();
+    std::lock_guard guard(state().lock);
+    state().batching = false;
+    state().records.clear();
+    state().changed.clear();
+    device::endIdentifierBatch();
+    VMF_EndBatch();
+    return ok;
 }
 
 // ---- Markers and memos ----
@@ -123,10 +218,20 @@ bool changedForPartner(uint32_t oid) {
     return record->time[partner] != *time;
 }
 
+void rememberHandled(uint32_t oid, uint64_t markerTime) {
+    std::lock_guard guard(state().lock);
+    state().handledAt[oid] = markerTime;
+}
+
 bool markSynchronised(uint32_t oid) {
     std::optional<std::u16string> marker = markerOf(oid);
     if (!marker) return false;
-    std::optional<uint64_t> time = deviceFileTime(*marker);
+    std::optional<uint64_t> time;
+    {
+        std::lock_guard guard(state().lock);
+        if (auto it = state().handledAt.find(oid); it != state().handledAt.end()) time = it->second;
+    }
+    if (!time) time = deviceFileTime(*marker);
     if (!time) return false;
     SyncRecord record = readRecord(oid).value_or(SyncRecord{});
     const int partner = currentPartner();
@@ -172,6 +277,7 @@ public:
         m_memoPath.clear();
         m_incomingPath.clear();
         m_markerPath.clear();
+        m_arrived = false;
         if (setup->read) {
             try {
                 m_packet.assign(REPL_PACKET_SIZE + 16, 0);
@@ -184,8 +290,9 @@ public:
 
     HRESULT Reset(ReplSetup* setup) override {
         // The memo that just arrived is not sent back: its record (made here when it has none)
-        // marks it synchronised with this partner.
-        if (setup && !setup->read && setup->newOid) markSynchronised(setup->newOid);
+        // marks it synchronised with this partner. One that did not arrive whole marks nothing.
+        if (setup && !setup->read && setup->newOid && m_arrived) markSynchronised(setup->newOid);
+        m_arrived = false;
         m_packet.clear();
         m_packet.shrink_to_fit();
         m_source.clear();
@@ -203,9 +310,12 @@ public:
             if (!marker) return REPL_E_OBJECT_UNUSABLE;
             const std::u16string memo = memoFileOf(*marker);
             const uint32_t kind = packetKindOf(memo);
+            // The marker's time before the content: a save after it shows as a change.
+            const std::optional<uint64_t> before = deviceFileTime(*marker);
             std::string bytes;
-            if (memo.empty() || kind == REPL_PACKET_KIND_UNUSABLE || !readWholeFile(device::hostPath(memo), bytes))
+            if (!before || memo.empty() || kind == REPL_PACKET_KIND_UNUSABLE || !readWholeFile(device::hostPath(memo), bytes))
                 return REPL_E_OBJECT_UNUSABLE;
+            rememberHandled(m_setup->oid, *before);
             m_source.start(std::move(bytes), kind);
         }
         uint32_t n = 0;
@@ -236,6 +346,8 @@ private:
     repl::PacketSource m_source;
     repl::PacketAssembler m_incoming{kMaxIncomingBytes};
     std::u16string m_memoPath, m_incomingPath, m_markerPath;
+    std::optional<uint64_t> m_writtenAt; // the marker's time right after the memo was written
+    bool m_arrived = false;              // the whole object was written
 };
 
 HRESULT DeviceHandler::choosePaths(uint32_t kind) {
@@ -310,7 +422,10 @@ HRESULT DeviceHandler::finishIncoming(uint32_t kind) {
         memo->ext.alarmTime = in->ext.alarmTime;
         memo->ext.alarmLead = in->ext.alarmLead;
         (currentPartner() == 0 ? memo->attr.syncedPartner1 : memo->attr.syncedPartner2) = in->attr.modified;
-        if (VMF_WriteFile(memo, body, bodyLength)) hr = S_OK;
+        if (VMF_WriteFile(memo, body, bodyLength)) {
+            hr = S_OK;
+            m_writtenAt = deviceFileTime(m_markerPath);
+        }
     }
     VMF_FreeHeader(memo);
     VMF_FreeBody(body);
@@ -334,6 +449,7 @@ HRESULT DeviceHandler::SetPacket(const uint8_t* data, uint32_t length) {
         return REPL_E_OBJECT_UNUSABLE;
     }
     if (step.last) {
+        m_writtenAt.reset();
         const HRESULT hr = finishIncoming(m_incoming.kind());
         dropIncoming();
         if (hr != S_OK) return hr;
@@ -341,6 +457,10 @@ HRESULT DeviceHandler::SetPacket(const uint8_t* data, uint32_t length) {
     std::optional<uint32_t> oid = device::objectIdOf(m_markerPath);
     if (!oid) return REPL_E_OBJECT_UNUSABLE;
     m_setup->newOid = *oid;
+    if (step.last && m_writtenAt) {
+        rememberHandled(*oid, *m_writtenAt);
+        m_arrived = true;
+    }
     return S_OK;
 }
 
@@ -350,9 +470,11 @@ HRESULT DeviceHandler::DeleteObj(ReplSetup* setup) {
     std::optional<std::u16string> marker = markerOf(setup->oid);
     if (!marker) return REPL_E_OBJECT_UNUSABLE;
     const std::u16string memo = memoFileOf(*marker);
+    // The memo first: a process stopped in between leaves a marker without its memo, which the
+    // next synchronisation removes, never a memo without the marker it would be synchronised by.
     std::error_code ec;
-    fs::remove(device::hostPath(*marker), ec);
     if (!memo.empty()) fs::remove(device::hostPath(memo), ec);
+    fs::remove(device::hostPath(*marker), ec);
     return S_OK;
 }
 
@@ -360,8 +482,10 @@ HRESULT DeviceHandler::DeleteObj(ReplSetup* setup) {
 
 int InitObjType(const char16_t* typeName, IReplObjHandler** handler, uint32_t partnerBit) {
     if (!typeName) {
+        endBatch();
         std::lock_guard guard(state().lock);
         state().recordsOpen = false;
+        state().handledAt.clear();
         return 1;
     }
     if (!isType(typeName) || !handler) return 0;
@@ -436,6 +560,24 @@ int GetObjTypeInfo(ReplObjectTypeInfo* info) {
 }
 
 int ReportStatus(const char16_t*, uint32_t status, uint32_t) {
+    int ok = 1;
+    if (status == REPL_DEVICE_SYNC_BEGINS && recordsOpen()) beginBatch();
+    if (status == REPL_DEVICE_SYNC_CHECKPOINT) ok = checkpointBatch() ? 1 : 0;
+    if (status == REPL_DEVICE_SYNC_ENDED) ok = endBatch() ? 1 : 0;
     if (status == REPL_DEVICE_SYNC_BEGINS || status == REPL_DEVICE_SYNC_ENDED) dm::qt::sendSyncUpdate(dm::qt::kSyncDevicePath, status);
-    return 1;
+    if (status == REPL_DEVICE_SYNC_BEGINS) {
+        // The memo open in pocketmemo goes with this synchronisation, not the next one. A
+        // pocketmemo that cannot save keeps its edit; it goes next time.
+        switch (dm::qt::askPocketToSave(device::rootFolder(), kPocketSaveWaitMs)) {
+        case dm::qt::PocketSave::NotSaved:
+            std::fputs("devsync: pocketmemo could not save the memo it shows; its changes go with a later synchronisation\n", stderr);
+            break;
+        case dm::qt::PocketSave::NoAnswer:
+            std::fputs("devsync: pocketmemo did not answer in time; the memo it shows goes as it was last saved\n", stderr);
+            break;
+        default:
+            break;
+        }
+    }
+    return ok;
 }

@@ -28,5 +28,10 @@ extern "C" DEVSYNC_EXPORT int InitObjType(const char16_t* typeName, IReplObjHand
 extern "C" DEVSYNC_EXPORT int ObjectNotify(ReplObjectNotify* notify);
 // The number of memos, their total size and the last-write time of the last one listed.
 extern "C" DEVSYNC_EXPORT int GetObjTypeInfo(ReplObjectTypeInfo* info);
-// Status 1 (begins) and 2 (ended) go out as the start and end notices. Always TRUE.
+// Status 1 (begins) and 2 (ended) go out as the start and end notices; after the start notice a
+// running pocketmemo is asked to save the memo it shows (waiting up to 5 s), so that the
+// enumeration that follows sees it. From "begins" to
+// "ended" the sync records and new object identifiers are kept in memory and new memo files are
+// not flushed one by one; REPL_DEVICE_SYNC_CHECKPOINT and "ended" write them down and flush,
+// answering FALSE when that failed. Otherwise TRUE.
 extern "C" DEVSYNC_EXPORT int ReportStatus(const char16_t* typeName, uint32_t status, uint32_t param);

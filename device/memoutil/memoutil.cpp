@@ -114,6 +114,12 @@ int VMF_DeleteFile(const tagVMCE_HEADER* header) {
     return fs::exists(fs::symlink_status(file, ec)) ? 0 : 1;
 }
 
+void VMF_BeginBatch() { dm::beginDeferredFlushes(); }
+
+int VMF_FlushBatch() { return dm::flushDeferredWrites() ? 1 : 0; }
+
+int VMF_EndBatch() { return dm::endDeferredFlushes() ? 1 : 0; }
+
 void VMF_FreeBody(uint8_t* body) { std::free(body); }
 
 void VMF_FreeHeader(tagVMCE_HEADER* header) {

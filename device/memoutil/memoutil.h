@@ -87,6 +87,16 @@ MEMOUTIL_EXPORT int VMF_DeleteFile(const tagVMCE_HEADER* header);
 MEMOUTIL_EXPORT void VMF_FreeBody(uint8_t* body);             // null allowed
 MEMOUTIL_EXPORT void VMF_FreeHeader(tagVMCE_HEADER* header);  // frees path and extra too; null allowed
 
+// For a run that writes many memos and records them in one go (the sync provider's
+// checkpoints): from VMF_BeginBatch to VMF_EndBatch in this process, memo and status files that
+// did not exist yet are created without a flush each; VMF_FlushBatch makes them durable with one
+// flush per file system, and must return nonzero before anything records that they exist.
+// Replacing an existing file still flushes first, so a power loss never costs a memo that was
+// there. Calls nest; VMF_FlushBatch and VMF_EndBatch return 0 when the flush failed.
+MEMOUTIL_EXPORT void VMF_BeginBatch();
+MEMOUTIL_EXPORT int VMF_FlushBatch();
+MEMOUTIL_EXPORT int VMF_EndBatch();
+
 // Fills both folder buffers from the device registry (HKLM "Software\Vantrel\pocketmemo",
 // values "Sync" and "Path") or their defaults and creates both folders. Always 1.
 MEMOUTIL_EXPORT int Sync_InitInfo();

@@ -4,8 +4,13 @@
 #include "platform/cp949.h"
 #include "platform/fileutil.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace dm::device {
@@ -33,15 +38,135 @@ std::vector<std::string> components(std::u16string_view devicePath) {
     return parts;
 }
 
-// The existing entry of `dir` named `name` ignoring ASCII case, exact spelling first.
-std::optional<std::string> existingSpelling(const fs::path& dir, const std::string& name) {
+std::string lowered(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+std::optional<std::string> searchFolder(const fs::path& dir, const std::string& name) {
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(dir / name, ec))) return name;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string entry = it->path().filename().string();
         if (equalsIgnoreCase(entry, name)) return entry;
     }
     return std::nullopt;
+}
+
+// Looking up a name that is not there under its own spelling means reading the whole folder, and
+// a synchronisation asks that for every new file, in folders of thousands. So each folder read
+// once is kept as an index by lower-cased name, and kept current through inotify: the event of a
+// change is queued before the call that made it returns, in this process or any other, so the
+// events read before a lookup cover every change made before it. Without inotify (or when its
+// queue overflowed) folders are read as before.
+class FolderIndex {
+public:
+    std::optional<std::string> find(const fs::path& dir, const std::string& name) {
+        std::lock_guard guard(m_lock);
+        if (!ready()) return searchFolder(dir, name);
+        drain();
+        auto known = m_byPath.find(dir.string());
+        if (known == m_byPath.end()) {
+            // Watched before it is read: a change during the reading is an event afterwards.
+            const int wd = ::inotify_add_watch(m_fd, dir.c_str(), kMask);
+            if (wd < 0) return searchFolder(dir, name);
+            Folder& folder = m_folders[wd];
+            folder = Folder{dir.string(), {}};
+            std::error_code ec;
+            for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+                add(folder, it->path().filename().string());
+            if (ec) {
+                forget(wd);
+                return searchFolder(dir, name);
+            }
+            known = m_byPath.emplace(dir.string(), wd).first;
+        }
+        const Folder& folder = m_folders[known->second];
+        auto it = folder.names.find(lowered(name));
+        if (it == folder.names.end() || it->second.empty()) return std::nullopt;
+        return it->second.front();
+    }
+
+private:
+    static constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                      IN_ONLYDIR | IN_EXCL_UNLINK;
+    struct Folder {
+        std::string path;
+        std::unordered_map<std::string, std::vector<std::string>> names; // lower-cased -> spellings
+    };
+
+    bool ready() {
+        if (m_fd < 0 && !m_failed) {
+            m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            m_failed = m_fd < 0;
+        }
+        return m_fd >= 0;
+    }
+    static void add(Folder& f, const std::string& name) {
+        std::vector<std::string>& list = f.names[lowered(name)];
+        if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+    }
+    static void remove(Folder& f, const std::string& name) {
+        auto it = f.names.find(lowered(name));
+        if (it == f.names.end()) return;
+        std::erase(it->second, name);
+        if (it->second.empty()) f.names.erase(it);
+    }
+    void forget(int wd) {
+        auto it = m_folders.find(wd);
+        if (it == m_folders.end()) return;
+        m_byPath.erase(it->second.path);
+        m_folders.erase(it);
+        ::inotify_rm_watch(m_fd, wd);
+    }
+    void forgetAll() {
+        while (!m_folders.empty()) forget(m_folders.begin()->first);
+    }
+    void drain() {
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0) return; // EAGAIN: nothing more queued
+            for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                if (e->mask & IN_Q_OVERFLOW) {
+                    forgetAll();
+                    continue;
+                }
+                auto folder = m_folders.find(e->wd);
+                if (folder == m_folders.end()) continue;
+                if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                    forget(e->wd);
+                    continue;
+                }
+                const std::string name = e->len ? std::string(e->name) : std::string();
+                if (name.empty()) continue;
+                if (e->mask & (IN_CREATE | IN_MOVED_TO)) add(folder->second, name);
+                if (e->mask & (IN_DELETE | IN_MOVED_FROM)) remove(folder->second, name);
+            }
+        }
+    }
+
+    std::mutex m_lock;
+    int m_fd = -1;
+    bool m_failed = false;
+    std::unordered_map<int, Folder> m_folders;
+    std::unordered_map<std::string, int> m_byPath;
+};
+
+FolderIndex& folderIndex() {
+    static FolderIndex* index = new FolderIndex; // lives as long as the process: lookups may come from exit handlers
+    return *index;
+}
+
+// The existing entry of `dir` named `name` ignoring ASCII case, exact spelling first.
+std::optional<std::string> existingSpelling(const fs::path& dir, const std::string& name) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(dir / name, ec))) return name;
+    if (!fs::is_directory(dir, ec)) return std::nullopt;
+    return folderIndex().find(dir, name);
 }
 
 } // namespace

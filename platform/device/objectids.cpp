@@ -4,10 +4,13 @@
 #include "platform/cp949.h"
 #include "platform/device/deviceroot.h"
 #include "platform/fileutil.h"
+#include "platform/inputfile.h"
 #include "platform/le.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unordered_map>
 
@@ -88,6 +91,77 @@ std::optional<uint32_t> find(const std::unordered_map<std::string, uint32_t>& in
     return it == index.end() ? std::nullopt : std::optional<uint32_t>(it->second);
 }
 
+// The table as last parsed, kept while the file holds the same bytes. (File times and inode
+// numbers cannot tell two quick rewrites apart: the clock is coarse and inodes are reused.)
+// Reading is cheap; parsing is what grows with the table.
+struct TableView {
+    bool loaded = false;
+    std::string text;
+    std::vector<Entry> entries;
+    std::unordered_map<uint32_t, size_t> byId;
+    std::unordered_map<std::string, uint32_t> index; // lookupKey -> identifier
+};
+
+// Identifiers given in a batch and not yet written, and the reserved block they come from.
+struct Batch {
+    int depth = 0;
+    std::vector<Entry> pending;
+    std::vector<uint32_t> reserved; // handed out from the back
+};
+
+struct Shared {
+    std::mutex lock;
+    TableView view;
+    Batch batch;
+};
+Shared& shared() {
+    static Shared s;
+    return s;
+}
+
+// The current table; call with the lock held.
+const TableView& currentTable() {
+    TableView& view = shared().view;
+    std::string text;
+    if (!readWholeFile(table().hiveFile(kHive), text)) text.clear(); // none yet, or unreadable: no entries
+    if (view.loaded && text == view.text) return view;
+    view = TableView{};
+    view.entries = entries(reg::HiveData::parse(text, kHive));
+    for (size_t i = 0; i < view.entries.size(); ++i) {
+        view.byId.emplace(view.entries[i].id, i);
+        view.index.emplace(lookupKey(view.entries[i].path, view.entries[i].identity), view.entries[i].id);
+    }
+    view.text = std::move(text);
+    view.loaded = true;
+    return view;
+}
+
+uint32_t following(uint32_t id) { return id >= kLastId ? kFirstId : id + 1; }
+
+// Takes `count` identifiers no entry holds, from "Next" on, and moves "Next" past them.
+void takeFree(reg::HiveData& data, size_t count, std::vector<uint32_t>& out, const std::vector<Entry>& alsoTaken) {
+    const reg::Value* next = data.findValue(kTable, "Next");
+    uint32_t candidate = next && next->type == reg::Type::Dword ? next->dword : kFirstId;
+    if (candidate < kFirstId || candidate > kLastId) candidate = kFirstId;
+    auto taken = [&](uint32_t id) {
+        return data.findKey(entryKey(id)) ||
+               std::any_of(alsoTaken.begin(), alsoTaken.end(), [&](const Entry& e) { return e.id == id; });
+    };
+    for (size_t n = 0; n < count; ++n) {
+        for (uint64_t tries = 0; taken(candidate) && tries <= kLastId; ++tries) candidate = following(candidate);
+        out.push_back(candidate);
+        candidate = following(candidate);
+    }
+    data.setValue(kTable, reg::Value{"Next", reg::Type::Dword, {}, candidate});
+}
+
+void sweepDead(reg::HiveData& data) {
+    for (const Entry& e : entries(data))
+        if (!alive(e)) data.removeKey(entryKey(e.id));
+}
+
+constexpr size_t kReserveBlock = 256;
+
 } // namespace
 
 std::optional<uint32_t> objectIdOf(std::u16string_view devicePathText) {
@@ -111,42 +185,64 @@ std::vector<std::optional<uint32_t>> objectIdsOf(const std::vector<std::u16strin
             wanted.push_back(std::nullopt);
     }
 
+    std::lock_guard guard(shared().lock);
+    Batch& batch = shared().batch;
     std::vector<std::optional<uint32_t>> ids(devicePaths.size());
-    bool missing = false;
+    size_t missing = 0;
     {
-        const auto index = livingIndex(table().load(kHive));
+        const TableView& view = currentTable();
         for (size_t i = 0; i < wanted.size(); ++i) {
             if (!wanted[i]) continue;
-            ids[i] = find(index, wanted[i]->path, wanted[i]->identity);
-            missing = missing || !ids[i];
+            ids[i] = find(view.index, wanted[i]->path, wanted[i]->identity);
+            for (auto e = batch.pending.begin(); !ids[i] && e != batch.pending.end(); ++e)
+                if (lookupKey(e->path, e->identity) == lookupKey(wanted[i]->path, wanted[i]->identity)) ids[i] = e->id;
+            if (!ids[i]) ++missing;
         }
     }
     if (!missing) return ids;
 
-    reg::Store store = table();
+    if (batch.depth > 0) {
+        if (batch.reserved.size() < missing) {
+            std::vector<uint32_t> block;
+            const size_t want = std::max(kReserveBlock, missing - batch.reserved.size());
+            if (!table().update(kHive, [&](reg::HiveData& data) {
+                    block.clear();
+                    takeFree(data, want, block, batch.pending);
+                }))
+                return ids;
+            batch.reserved.insert(batch.reserved.begin(), block.rbegin(), block.rend());
+        }
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (!wanted[i] || ids[i]) continue;
+            // The same file asked for twice in one call gets one identifier.
+            for (auto e = batch.pending.begin(); !ids[i] && e != batch.pending.end(); ++e)
+                if (lookupKey(e->path, e->identity) == lookupKey(wanted[i]->path, wanted[i]->identity)) ids[i] = e->id;
+            if (ids[i]) continue;
+            ids[i] = batch.reserved.back();
+            batch.reserved.pop_back();
+            batch.pending.push_back(Entry{*ids[i], wanted[i]->path, wanted[i]->identity});
+        }
+        return ids;
+    }
+
     std::vector<std::optional<uint32_t>> given(ids.size());
-    bool written = store.update(kHive, [&](reg::HiveData& data) {
+    bool written = table().update(kHive, [&](reg::HiveData& data) {
         given.assign(ids.size(), std::nullopt);
         const auto index = livingIndex(data);
         bool swept = false;
-        const reg::Value* next = data.findValue(kTable, "Next");
-        uint32_t candidate = next && next->type == reg::Type::Dword ? next->dword : kFirstId;
         for (size_t i = 0; i < wanted.size(); ++i) {
             if (!wanted[i] || ids[i]) continue;
             if ((given[i] = find(index, wanted[i]->path, wanted[i]->identity))) continue; // another process was first
             if (!swept) {
-                for (const Entry& e : entries(data))
-                    if (!alive(e)) data.removeKey(entryKey(e.id));
+                sweepDead(data);
                 swept = true;
             }
-            if (candidate < kFirstId || candidate > kLastId) candidate = kFirstId;
-            while (data.findKey(entryKey(candidate))) candidate = candidate == kLastId ? kFirstId : candidate + 1;
-            given[i] = candidate;
-            data.setValue(entryKey(candidate), reg::Value{"Path", reg::Type::String, wanted[i]->path, 0});
-            data.setValue(entryKey(candidate), reg::Value{"Identity", reg::Type::Binary, wanted[i]->identity, 0});
-            candidate = candidate == kLastId ? kFirstId : candidate + 1;
+            std::vector<uint32_t> one;
+            takeFree(data, 1, one, {});
+            given[i] = one.front();
+            data.setValue(entryKey(one.front()), reg::Value{"Path", reg::Type::String, wanted[i]->path, 0});
+            data.setValue(entryKey(one.front()), reg::Value{"Identity", reg::Type::Binary, wanted[i]->identity, 0});
         }
-        data.setValue(kTable, reg::Value{"Next", reg::Type::Dword, {}, candidate});
     });
     if (!written) return ids;
     for (size_t i = 0; i < ids.size(); ++i)
@@ -155,9 +251,43 @@ std::vector<std::optional<uint32_t>> objectIdsOf(const std::vector<std::u16strin
 }
 
 std::optional<std::u16string> pathOfObject(uint32_t objectId) {
-    for (const Entry& e : entries(table().load(kHive)))
+    std::lock_guard guard(shared().lock);
+    for (const Entry& e : shared().batch.pending)
         if (e.id == objectId) return alive(e) ? std::optional(cp949::utf8ToUtf16(e.path)) : std::nullopt;
-    return std::nullopt;
+    const TableView& view = currentTable();
+    auto it = view.byId.find(objectId);
+    if (it == view.byId.end()) return std::nullopt;
+    const Entry& e = view.entries[it->second];
+    return alive(e) ? std::optional(cp949::utf8ToUtf16(e.path)) : std::nullopt;
+}
+
+void beginIdentifierBatch() {
+    std::lock_guard guard(shared().lock);
+    ++shared().batch.depth;
+}
+
+bool flushIdentifierBatch() {
+    std::lock_guard guard(shared().lock);
+    Batch& batch = shared().batch;
+    if (batch.pending.empty()) return true;
+    const bool written = table().update(kHive, [&](reg::HiveData& data) {
+        sweepDead(data);
+        for (const Entry& e : batch.pending) {
+            if (!alive(e)) continue; // deleted before it was written down
+            data.setValue(entryKey(e.id), reg::Value{"Path", reg::Type::String, e.path, 0});
+            data.setValue(entryKey(e.id), reg::Value{"Identity", reg::Type::Binary, e.identity, 0});
+        }
+    });
+    if (written) batch.pending.clear();
+    return written;
+}
+
+bool endIdentifierBatch() {
+    const bool ok = flushIdentifierBatch();
+    std::lock_guard guard(shared().lock);
+    Batch& batch = shared().batch;
+    if (batch.depth > 0 && --batch.depth == 0) batch.reserved.clear();
+    return ok;
 }
 
 } // namespace dm::device

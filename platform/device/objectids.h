@@ -27,4 +27,15 @@ std::vector<std::optional<uint32_t>> objectIdsOf(const std::vector<std::u16strin
 // or its file was deleted or replaced.
 std::optional<std::u16string> pathOfObject(uint32_t objectId);
 
+// Batching, for a run that gives many files their identifiers (the handheld sync provider):
+// from beginIdentifierBatch() to endIdentifierBatch() in this process, identifiers for new files
+// come from a block reserved in the table with one change, and the entries are written together
+// at flushIdentifierBatch() (this process sees them at once; other processes after the flush).
+// Should the process die before the flush, those files simply get new identifiers when next
+// asked for, and a number once handed out is never given again. Calls nest.
+void beginIdentifierBatch();
+// False when the table could not be written; the entries stay to be written next time.
+bool flushIdentifierBatch();
+bool endIdentifierBatch(); // flushes; the outermost call ends the batch
+
 } // namespace dm::device

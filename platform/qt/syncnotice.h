@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 namespace dm::qt {
 
@@ -16,5 +17,17 @@ inline constexpr const char* kSyncDevicePath = "/devsync";
 // Sends the signal when a session bus can be reached from this process (a QCoreApplication
 // exists and a bus address is known); false otherwise.
 bool sendSyncUpdate(const char* objectPath, uint32_t status);
+
+// Asks the pocketmemo running for the handheld at `deviceRoot` (its bus name from
+// pocketServiceName) to save the memo it shows, with its blocking Save(), and waits at most
+// `timeoutMs` for the answer. The start notice alone does not do: it is a signal, and a
+// synchronisation could read the memo folder before pocketmemo has handled it.
+enum class PocketSave {
+    NotRunning, // no session bus, or no pocketmemo for this handheld
+    Saved,
+    NotSaved,   // pocketmemo answered that it could not write the memo
+    NoAnswer,   // no answer in time, or an error
+};
+PocketSave askPocketToSave(const std::filesystem::path& deviceRoot, int timeoutMs);
 
 } // namespace dm::qt

@@ -6,4 +6,6 @@ namespace dm::qt {
 
 bool sendSyncUpdate(const char*, uint32_t) { return false; }
 
+PocketSave askPocketToSave(const std::filesystem::path&, int) { return PocketSave::NotRunning; }
+
 } // namespace dm::qt

@@ -49,7 +49,7 @@ void MemoDesk::applyStoreSettings() {
     memoSettings.defaultColour = s.defMemoColorIndex;
     memoSettings.defaultOpacity = s.transparency;
     memoSettings.transparentNewMemos = s.makeTransparent;
-    memoSettings.syncNewMemos = !settings::syncManagerPath(m_registry).empty() && settings::syncNewMemos(m_registry);
+    memoSettings.syncNewMemos = settings::markNewMemosForSync(m_registry);
     m_store.setSettings(memoSettings);
 }
 

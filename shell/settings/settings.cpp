@@ -169,6 +169,8 @@ bool syncNewMemos(const reg::Store& store) {
     return value != 0;
 }
 
+bool markNewMemosForSync(const reg::Store& store) { return !syncManagerPath(store).empty() && syncNewMemos(store); }
+
 void validate(Settings& s, const Environment& env) {
     if (s.id.empty()) s.id = env.logonName;
     if (s.chatId.empty()) s.chatId = s.owner.empty() ? env.logonName : s.owner;

@@ -144,6 +144,8 @@ std::string syncManagerPath(const reg::Store& store);
 // synchronisation manager is installed: the dword "SyncNewMemo" of kActiveSyncKeyPath, on when
 // absent or of another type.
 bool syncNewMemos(const reg::Store& store);
+// What a new memo gets: a sync manager is installed and syncNewMemos is on.
+bool markNewMemosForSync(const reg::Store& store);
 
 // Defaults for this environment, then the key's values, then validation. Never fails: an
 // unreadable store leaves the defaults.

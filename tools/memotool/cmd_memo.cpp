@@ -7,6 +7,8 @@
 #include "memo/memostore.h"
 #include "platform/atomicfile.h"
 #include "platform/cp949.h"
+#include "platform/registry.h"
+#include "shell/settings/settings.h"
 
 #include <iostream>
 
@@ -100,7 +102,10 @@ int makeNew(const std::vector<std::string>& args) {
     std::optional<std::filesystem::path> path = nameNewMemoFileIn(dir, kind);
     if (!path) return memotool::fail(dir + ": cannot create a memo file there");
     std::string error;
-    if (!dm::writeFileAtomically(*path, serializeMemo(newMemo(kind, {})), &error))
+    // Marked for the handheld as the desktop program marks its new memos.
+    MemoSettings settings;
+    settings.syncNewMemos = dm::settings::markNewMemosForSync(dm::reg::Store(dm::reg::Store::defaultFolder()));
+    if (!dm::writeFileAtomically(*path, serializeMemo(newMemo(kind, settings)), &error))
         return memotool::fail(path->string() + ": " + error);
     std::cout << path->string() << "\n";
     return 0;

@@ -9,7 +9,7 @@
 //   deskmemo-sync --unregister
 //   deskmemo-sync --options        the desktop provider's options dialog
 // Common options: --home DIR (app home), --device DIR (handheld root), --checkpoint-every N
-// (transfers between two saves of the replication state, default 64).
+// (transfers between two saves of the replication state; by default the engine chooses).
 #include "memo/memostore.h"
 #include "platform/comobject.h"
 #include "platform/device/deviceroot.h"
@@ -43,7 +43,7 @@ constexpr const char* kUsage =
     "  --options       the desktop provider's options dialog\n"
     "Options: --home DIR (deskmemo's data folder), --device DIR (the handheld folder),\n"
     "  --syncprov LIB, --devsync LIB (with --register), --checkpoint-every N (transfers between two\n"
-    "  saves of the replication state, default 64)\n";
+    "  saves of the replication state; by default fewer as the state grows)\n";
 
 struct Arguments {
     std::string mode = "/syncnow";
@@ -105,7 +105,7 @@ fs::path canonicalOr(const fs::path& p) {
     return ec ? p : c;
 }
 
-size_t g_checkpointEvery = 64;
+size_t g_checkpointEvery = 0; // the engine chooses
 
 EngineOptions engineOptions(const fs::path& appHome, bool progressLine) {
     char host[256] = {};

@@ -152,6 +152,7 @@ private:
     void step();
     void checkpointWhenDue();
     void checkpoint();
+    bool checkpointDevice();
     void fail(std::string why) {
         if (m_summary.error.empty()) m_summary.error = std::move(why);
     }
@@ -419,17 +420,29 @@ void Run::step() {
     checkpointWhenDue();
 }
 
-// The state is saved every so many transfers, and at least every second while work is done, so
-// that a run cut short keeps what it achieved.
+// The state is saved every so many transfers, and at least every few seconds while work is done,
+// so that a run cut short keeps most of what it achieved. (What it loses is not lost data: the
+// journal lets the next run pair what went across since.)
 void Run::checkpointWhenDue() {
+    const size_t every = m_options.checkpointEvery ? m_options.checkpointEvery : std::max<size_t>(64, m_live.size() / 4);
     const auto now = std::chrono::steady_clock::now();
-    if (m_sinceCheckpoint >= m_options.checkpointEvery || (m_sinceCheckpoint && now - m_lastCheckpoint >= std::chrono::seconds(1)))
-        checkpoint();
+    if (m_sinceCheckpoint >= every || (m_sinceCheckpoint && now - m_lastCheckpoint >= std::chrono::seconds(3))) checkpoint();
+}
+
+// What the handheld provider keeps in memory is written down first: the state may then name
+// objects and records that are on the disk, never ones a crash could take back.
+bool Run::checkpointDevice() {
+    if (m_deviceHandler && !m_device.reportStatus(kTypeName, REPL_DEVICE_SYNC_CHECKPOINT, 0)) {
+        fail("the handheld could not write down its sync records");
+        return false;
+    }
+    return true;
 }
 
 void Run::checkpoint() {
     m_sinceCheckpoint = 0;
     m_lastCheckpoint = std::chrono::steady_clock::now();
+    if (!checkpointDevice()) return;
     m_state.pairs.clear();
     for (const auto& [oid, live] : m_live) m_state.pairs.push_back({oid, live.item, live.synced, live.pending});
     std::string carried;
@@ -568,6 +581,8 @@ void Run::pairNewObjects(std::vector<HREPLITEM>& newItems, std::map<uint32_t, bo
 }
 
 bool Run::pass(bool& conflictsSeen) {
+    // This process reads the object table itself; what the provider gave out must be in it.
+    if (!checkpointDevice()) return false;
     std::vector<HREPLITEM> current;
     if (!enumerateDesktop(current)) return false;
     std::map<uint32_t, bool> objects = enumerateDevice();

@@ -29,7 +29,10 @@ struct EngineOptions {
     std::filesystem::path stateFile;
     uint32_t partnerId = 1;                 // this desktop, as the handheld's partner table knows it
     std::function<void(const Progress&)> progress;
-    size_t checkpointEvery = 64;            // transfers between two saves of the state
+    // Transfers between two saves of the state; 0: a quarter of the pairs the state holds, at
+    // least 64 (a save writes the whole state, so saves grow rarer as it grows). Work is saved at
+    // least every few seconds whatever the count.
+    size_t checkpointEvery = 0;
 };
 
 struct SyncSummary {

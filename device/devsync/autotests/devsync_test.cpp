@@ -201,6 +201,38 @@ TEST_F(DevsyncTest, ChangesPerPartner) {
     EXPECT_EQ(notifyOf(oid, REPL_NOTIFY_CHANGED).changed, 1u);
 }
 
+// A mark of "synchronised" stands for what went across: a save by pocketmemo after the memo was
+// read, or an incoming memo that never arrived whole, still counts as a change.
+TEST_F(DevsyncTest, MarksOnlyWhatWentAcross) {
+    const std::u16string memo = writeMemo(u"VMT4.VMC", "read");
+    const uint32_t oid = markerOid(memo);
+    ASSERT_EQ(notifyOf(oid, 0).changed, 1u);
+    ReplSetup out;
+    out.read = 1;
+    out.oid = oid;
+    ASSERT_EQ(handler->Setup(&out), S_OK);
+    const uint8_t* p = nullptr;
+    uint32_t n = 0;
+    ASSERT_EQ(handler->GetPacket(&p, &n, 0), REPL_S_LAST_PACKET);
+    handler->Reset(&out);
+    writeMemo(u"VMT4.VMC", "saved while it was on its way", 46000.75);
+    EXPECT_EQ(notifyOf(oid, REPL_NOTIFY_CLEAR_CHANGE).result, 0);
+    EXPECT_EQ(notifyOf(oid, 0).changed, 1u);
+
+    // The first of two packets arrives, the second is refused: the memo there is not marked.
+    std::string first(REPL_PACKET_SIZE, 'm');
+    le::putU32(first.data(), REPL_PACKET_KIND_TEXT);
+    std::string second(40, 'm');
+    le::putU32(second.data(), REPL_PACKET_KIND_UNUSABLE | REPL_PACKET_LAST);
+    ReplSetup in;
+    in.oid = oid;
+    ASSERT_EQ(handler->Setup(&in), S_OK);
+    EXPECT_EQ(handler->SetPacket(reinterpret_cast<const uint8_t*>(first.data()), uint32_t(first.size())), S_OK);
+    EXPECT_NE(handler->SetPacket(reinterpret_cast<const uint8_t*>(second.data()), uint32_t(second.size())), S_OK);
+    handler->Reset(&in);
+    EXPECT_EQ(notifyOf(oid, 0).changed, 1u);
+}
+
 TEST_F(DevsyncTest, OrphanedAndDeletedMarkers) {
     const std::u16string memo = writeMemo(u"VMT2.VMC", "x");
     const uint32_t oid = markerOid(memo);

@@ -4,7 +4,9 @@
 #include "testsupport/devicetestroot.h"
 
 #include <fcntl.h>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -39,6 +41,43 @@ TEST(DeviceRoot, NamesIgnoreCaseAsOnTheDevice) {
     // A missing tail keeps its spelling.
     EXPECT_EQ(hostPath(u"\\PROGRAM FILES\\pocketmemo\\SyncInfo\\X.SYN"),
               root.path() / "Program Files/pocketmemo/SyncInfo/X.SYN");
+}
+
+// A folder once read answers later lookups from what it knew; every change since, by this
+// process or another, has to be seen, or a new file would be created beside one that differs
+// only in case.
+TEST(DeviceRoot, CaseLookupsFollowChangesToTheFolder) {
+    dm::test::DeviceTestRoot root;
+    const fs::path folder = root.path() / "Desktop";
+    fs::create_directories(folder);
+    auto other = [](const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; };
+    const std::string quoted = "'" + folder.string() + "'";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        fs::path expected; // what "\Desktop\vmt1.vmc" names afterwards
+    } steps[] = {
+        {"nothing there yet", [] {}, folder / "vmt1.vmc"},
+        {"created here", [&] { std::ofstream(folder / "VMT1.VMC") << "x"; }, folder / "VMT1.VMC"},
+        {"renamed by another process", [&] { other("mv " + quoted + "/VMT1.VMC " + quoted + "/Vmt1.Vmc"); }, folder / "Vmt1.Vmc"},
+        {"deleted by another process", [&] { other("rm " + quoted + "/Vmt1.Vmc"); }, folder / "vmt1.vmc"},
+        {"created by another process", [&] { other("touch " + quoted + "/VMT1.vmc"); }, folder / "VMT1.vmc"},
+        {"moved in from elsewhere", [&] {
+             fs::remove(folder / "VMT1.vmc");
+             std::ofstream(root.path() / "VmT1.VmC") << "y";
+             fs::rename(root.path() / "VmT1.VmC", folder / "VmT1.VmC");
+         }, folder / "VmT1.VmC"},
+        {"folder replaced", [&] {
+             fs::remove_all(folder);
+             fs::create_directories(folder);
+             std::ofstream(folder / "VMT1.VMC") << "z";
+         }, folder / "VMT1.VMC"},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(hostPath(u"\\DESKTOP\\vmt1.vmc"), step.expected) << step.what;
+        EXPECT_EQ(hostPath(u"\\desktop\\other.vmc"), folder / "other.vmc") << step.what;
+    }
 }
 
 TEST(DeviceRoot, DevicePathOfHostPath) {

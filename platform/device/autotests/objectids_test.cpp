@@ -11,6 +11,7 @@
 
 namespace fs = std::filesystem;
 using namespace dm::device;
+using namespace dm;
 
 namespace {
 
@@ -101,4 +102,52 @@ TEST(ObjectIds, ManyAtOnceAgreeWithOneByOne) {
     EXPECT_EQ(objectIdOf(paths[3]), ids[3]);
     EXPECT_EQ(pathOfObject(*ids[3]), paths[3]);
     EXPECT_EQ(objectIdsOf(paths), ids);
+}
+
+// In a batch, identifiers are handed out at once but written down only at the flush; numbers
+// handed out are never given again, even when the batch is never flushed (a killed process).
+TEST(ObjectIds, BatchWritesTheTableAtTheFlushOnly) {
+    dm::test::DeviceTestRoot root;
+    const fs::path tableFile = root.path() / ".objects" / "HKEY_LOCAL_MACHINE.reg";
+    auto tableText = [&] {
+        std::ifstream in(tableFile);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    create(u"\\SyncInfo\\A.SYN", "a");
+    const std::optional<uint32_t> before = objectIdOf(u"\\SyncInfo\\A.SYN");
+    ASSERT_TRUE(before);
+
+    beginIdentifierBatch();
+    std::vector<std::u16string> paths;
+    for (int i = 0; i < 3; ++i) {
+        paths.push_back(u"\\SyncInfo\\B" + std::u16string(1, char16_t(u'0' + i)) + u".SYN");
+        create(paths.back(), "b");
+    }
+    const std::vector<std::optional<uint32_t>> ids = objectIdsOf(paths);
+    const std::string reserved = tableText();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        ASSERT_TRUE(ids[i]);
+        EXPECT_NE(ids[i], before);
+        EXPECT_EQ(objectIdOf(paths[i]), ids[i]); // the same identifier when asked again
+        EXPECT_EQ(pathOfObject(*ids[i]), paths[i]);
+        EXPECT_EQ(reserved.find("[HKEY_LOCAL_MACHINE\\Objects\\" + std::to_string(*ids[i]) + "]"), std::string::npos)
+            << "written before the flush";
+    }
+    EXPECT_TRUE(flushIdentifierBatch());
+    const std::string flushed = tableText();
+    for (const std::optional<uint32_t>& id : ids)
+        EXPECT_NE(flushed.find("[HKEY_LOCAL_MACHINE\\Objects\\" + std::to_string(*id) + "]"), std::string::npos);
+
+    // Given but never written down: the file gets a new number, not one handed out before.
+    create(u"\\SyncInfo\\C.SYN", "c");
+    const std::optional<uint32_t> lost = objectIdOf(u"\\SyncInfo\\C.SYN");
+    ASSERT_TRUE(endIdentifierBatch());
+    // Forget the unwritten entry as a killed process would: drop it from the table file.
+    ASSERT_TRUE(lost);
+    reg::Store(root.path() / ".objects").deleteKey(reg::Hive::LocalMachine, "Objects\\" + std::to_string(*lost));
+    const std::optional<uint32_t> again = objectIdOf(u"\\SyncInfo\\C.SYN");
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, lost);
+    for (const std::optional<uint32_t>& id : ids) EXPECT_NE(again, id);
+    EXPECT_EQ(pathOfObject(*ids[0]), paths[0]);
 }

@@ -7,6 +7,8 @@ fixtures=${DM_TEST_DATA:-.}/memo/fuzz/corpus
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/testlib.sh"
+# A registry of the test's own: without a sync manager, new memos stay off the handheld.
+export VANTREL_REGISTRY=$work/registry
 
 # new: the store's naming and a new memo's defaults
 text=$("$tool" new "$work")
@@ -22,6 +24,17 @@ check "new memo has no sender" bash -c "! grep -q sender <<<'$out'"
 check "new memo has a braced upper-case id" matches "$out" '"id": "\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[0-9A-F]{4}-[0-9A-F]{12}\}"'
 check "new ink memo" has "$("$tool" dump "$ink")" '"bodyKind": "ink"'
 check "new needs a folder that exists" bash -c "! '$tool' new '$work/missing' 2>/dev/null"
+
+# new: with a sync manager installed, marked for the handheld as the desktop program marks its
+# new memos (0x100), unless "SyncNewMemo" is off.
+mkdir -p "$work/registry" "$work/synced"
+printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\WCESMGR.EXE]\n@="/usr/bin/deskmemo-sync"\n' \
+  >"$work/registry/HKEY_LOCAL_MACHINE.reg"
+check "new memo marked for the handheld" has "$("$tool" dump "$("$tool" new "$work/synced")")" '"flags": 257,'
+printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Vantrel\\deskmemo\\ActiveSync]\n"SyncNewMemo"=dword:00000000\n' \
+  >"$work/registry/HKEY_CURRENT_USER.reg"
+check "SyncNewMemo off leaves it unmarked" has "$("$tool" dump "$("$tool" new "$work/synced")")" '"flags": 1,'
+rm -rf "$work/registry"
 
 # dump: hand-made files
 out=$("$tool" dump "$fixtures/version10.DRD")

@@ -7,8 +7,10 @@
 #include "tools/syncservice/autotests/syncfixture.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <set>
+#include <sys/inotify.h>
 #include <thread>
 
 using namespace dm;
@@ -44,24 +46,76 @@ std::multimap<std::string, std::string> tokens(const std::map<std::string, std::
     return out;
 }
 
+// Reports files renamed into place in a few folders: how the sync's bookkeeping (the handheld's
+// sync records and object table, the service's state and journal) is written. A kill right after
+// such a write lands in the narrow gaps between the steps of one checkpoint.
+class BookkeepingWatch {
+public:
+    explicit BookkeepingWatch(const std::vector<fs::path>& folders) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        for (const fs::path& folder : folders) {
+            std::error_code ec;
+            fs::create_directories(folder, ec);
+            if (m_fd >= 0) inotify_add_watch(m_fd, folder.c_str(), IN_MOVED_TO);
+        }
+    }
+    ~BookkeepingWatch() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool usable() const { return m_fd >= 0; }
+    void clear() {
+        char buffer[4096];
+        while (::read(m_fd, buffer, sizeof buffer) > 0) {}
+    }
+    // Waits until `count` files were renamed into place or `pid` ended or `limit` passed.
+    void waitForWrites(int count, pid_t pid, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (count > 0 && std::chrono::steady_clock::now() < end) {
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            for (ssize_t at = 0; n > 0 && at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += ssize_t(sizeof(inotify_event) + e->len);
+                if (e->len && std::string_view(e->name).ends_with(".lock")) continue;
+                --count;
+            }
+            if (n > 0) continue;
+            siginfo_t ended{};
+            if (waitid(P_PID, id_t(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid) return;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+
+private:
+    int m_fd;
+};
+
 using KillTest = test::SyncFixture;
 
 } // namespace
 
 TEST_F(KillTest, KilledAtRandomMomentsLosesNothingAndMakesNoDuplicates) {
-    const unsigned seed = unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
+    // DM_KILLTEST_SEED=N replays the memo changes and waits of a reported seed.
+    unsigned seed = unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
+    if (const char* replay = std::getenv("DM_KILLTEST_SEED")) seed = unsigned(std::strtoul(replay, nullptr, 10));
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     std::vector<Logical> memos;
     double clock = 45000.0;
     int nextDesktop = 1, nextDevice = 1;
     std::string big(5000, 'x'); // several packets
+    // A new memo takes a file name nobody holds, as both memo programs do: the sync names the
+    // memos it brings across with numbers of its own, which may look like ours.
+    auto unusedName = [](const fs::path& folder, const std::string& prefix, int number, const std::string& extension) {
+        std::error_code ec;
+        while (fs::exists(folder / (prefix + std::to_string(number) + extension), ec)) ++number;
+        return prefix + std::to_string(number) + extension;
+    };
 
     auto newDesktopMemo = [&](bool drawing) {
         Logical m;
         m.token = "d" + std::to_string(nextDesktop);
         m.drawing = drawing;
-        m.file = (drawing ? "DRD" : "DRP") + std::to_string(nextDesktop++) + ".DRD";
+        m.file = unusedName(memoFolder, drawing ? "DRD" : "DRP", nextDesktop++, ".DRD");
         writeDesktop(m.file, drawing ? text(m) + big : rtf(text(m) + big), 0x101, clock += 0.01);
         memos.push_back(m);
     };
@@ -69,7 +123,7 @@ TEST_F(KillTest, KilledAtRandomMomentsLosesNothingAndMakesNoDuplicates) {
         Logical m;
         m.token = "h" + std::to_string(nextDevice);
         m.desktopBorn = false;
-        m.file = "VMT" + std::to_string(1000 + nextDevice++) + ".VMC";
+        m.file = unusedName(deviceMemoFolder(), "VMT", 1000 + nextDevice++, ".VMC");
         writeDevice(u16(m.file), rtf(text(m)), clock += 0.01);
         memos.push_back(m);
     };
@@ -115,6 +169,7 @@ TEST_F(KillTest, KilledAtRandomMomentsLosesNothingAndMakesNoDuplicates) {
             EXPECT_EQ(fs::file_size(memoFolder / name), 0u) << name << " would become a memo on the next start";
     };
 
+    BookkeepingWatch watch({deviceRoot.path() / ".registry", deviceRoot.path() / ".objects", home / ".deskmemo-sync"});
     const int rounds = 30;
     int killed = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -123,10 +178,16 @@ TEST_F(KillTest, KilledAtRandomMomentsLosesNothingAndMakesNoDuplicates) {
         FILE* err = tmpfile();
         // Every other round saves its state after each few transfers, so runs are also cut short
         // between two saves of one pass.
+        watch.clear();
         const pid_t pid = start(round % 2 ? std::vector<std::string>{"--once", "--checkpoint-every", "3"}
                                           : std::vector<std::string>{"--once"},
                                 fileno(out), fileno(err));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 1500));
+        // Every third round is cut short right after one of its bookkeeping writes, the others at
+        // a random moment.
+        if (round % 3 == 2 && watch.usable())
+            watch.waitForWrites(1 + int(rng() % 12), pid, std::chrono::milliseconds(3000));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 1500));
         if (::kill(pid, SIGKILL) == 0) ++killed;
         int status = 0;
         waitpid(pid, &status, 0);
