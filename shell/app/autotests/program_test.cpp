@@ -60,6 +60,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <array>
@@ -1300,11 +1301,27 @@ TEST_F(TwoDesktopsTest, AMemoChosenInTheRecipientDialogArrivesSavedQuotedAndHear
     b.frame()->commands().execute(*received, dm::memowindow::MemoCommand::ChatWithSender);
     dm::chat::qt::ChatWindow* chat = b.chat()->desk().window();
     ASSERT_NE(chat, nullptr);
-    // Joining pings A first; with many tests running at once that can take several seconds. A's own
-    // chat window may or may not be in its room yet, so the roster holds one or two.
-    ASSERT_TRUE(dm::test::spinUntil([&] { return chat->connected() && !chat->roster().list().empty(); }, 30000))
-        << "connected " << chat->connected() << ", roster " << chat->roster().size() << ", messages: "
-        << ::testing::PrintToString(m_prompter.texts());
+    // Joining pings A first; with many tests running at once that can take several seconds. B's
+    // arrival opens A's own chat window, which joins A's room in turn: the room ends up holding the
+    // two of them, each once, and both windows list both.
+    auto addresses = [](const dm::chat::qt::ChatWindow* w) {
+        std::vector<std::string> out;
+        if (w)
+            for (const dm::chat::Participant& p : w->roster().list()) out.push_back(p.who.address);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> both = {addressA.toStdString(), addressB.toStdString()};
+    ASSERT_TRUE(dm::test::spinUntil(
+        [&] {
+            const dm::chat::qt::ChatWindow* host = a.chat()->desk().window();
+            return chat->connected() && host && host->connected() && addresses(chat) == both &&
+                   addresses(host) == both;
+        },
+        30000))
+        << "connected " << chat->connected() << ", B lists " << ::testing::PrintToString(addresses(chat))
+        << ", A lists " << ::testing::PrintToString(addresses(a.chat()->desk().window()))
+        << ", messages: " << ::testing::PrintToString(m_prompter.texts());
     EXPECT_EQ(chat->windowTitle(), "VelSimpleChat (홍길동-" + addressA + ")");
     EXPECT_FALSE(chat->inOwnRoom());
 
