@@ -32,8 +32,11 @@ int paintedWidth(int32_t width) {
     return std::clamp<int32_t>(width, 1, kMaxPaintedWidth);
 }
 
-QPen penFor(int32_t width, uint32_t colour) {
-    return QPen(qt::fromColorRef(colour), paintedWidth(width), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+// `blackShownAs`: the colour black strokes are drawn in (the high byte of a stroke's colour is
+// not a colour).
+QPen penFor(int32_t width, uint32_t colour, const QColor& blackShownAs) {
+    const QColor shown = (colour & 0xFFFFFF) == 0 ? blackShownAs : qt::fromColorRef(colour);
+    return QPen(shown, paintedWidth(width), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
 // Where a point is painted: the centre of its pixel, so that a line one pixel wide covers whole
@@ -53,9 +56,9 @@ QRectF penSquare(ink::InkPoint p, int32_t width) {
 // segment at a time, so the picture shown while drawing is the one every repaint shows. (One
 // long antialiased polyline would also be several times slower in Qt's stroker.) Segments
 // outside `area` (content coordinates) are skipped.
-void drawStroke(QPainter& p, const ink::Stroke& s, const QRectF& area) {
+void drawStroke(QPainter& p, const ink::Stroke& s, const QRectF& area, const QColor& blackShownAs = Qt::black) {
     if (s.points.empty()) return;
-    p.setPen(penFor(s.width, s.colour));
+    p.setPen(penFor(s.width, s.colour, blackShownAs));
     const double reach = paintedWidth(s.width) / 2.0 + 1;
     QPointF from = pointF(s.points.front());
     if (QRectF(from - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach)).intersects(area)) p.drawPoint(from);
@@ -154,6 +157,12 @@ void InkView::setPenColourIndex(int index) {
 void InkView::setBackground(const QColor& colour) {
     if (colour == m_background) return;
     m_background = colour;
+    invalidateCache();
+}
+
+void InkView::setBlackShownAs(const QColor& colour) {
+    if (colour == m_blackShownAs) return;
+    m_blackShownAs = colour;
     invalidateCache();
 }
 
@@ -256,7 +265,7 @@ void InkView::renderCache(const QRect& viewportArea) {
     const QRectF contentArea = m_toViewport.inverted().mapRect(QRectF(area));
     const std::vector<ink::Stroke>& strokes = m_picture.strokes();
     for (size_t i = 0; i < strokes.size(); ++i)
-        if (m_bounds[i].intersects(contentArea)) drawStroke(p, strokes[i], contentArea);
+        if (m_bounds[i].intersects(contentArea)) drawStroke(p, strokes[i], contentArea, m_blackShownAs);
 }
 
 void InkView::beginCachePainting(QPainter& p, const ink::Stroke& s) {
@@ -264,7 +273,7 @@ void InkView::beginCachePainting(QPainter& p, const ink::Stroke& s) {
     p.setClipRect(viewport()->rect()); // as renderCache() clips: the same pixels
     p.setRenderHint(QPainter::Antialiasing);
     p.setTransform(m_toViewport);
-    p.setPen(penFor(s.width, s.colour));
+    p.setPen(penFor(s.width, s.colour, m_blackShownAs));
 }
 
 void InkView::paintEvent(QPaintEvent* event) {

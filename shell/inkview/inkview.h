@@ -50,6 +50,10 @@ public:
     void setPenColourIndex(int index); // 0..15; others are ignored
     QColor background() const { return m_background; }
     void setBackground(const QColor& colour);
+    // How strokes in black are drawn (black unless set): a memo on a near-black fill shows them
+    // in a colour that reads on it. Only the drawing changes; the strokes keep their colour.
+    QColor blackShownAs() const { return m_blackShownAs; }
+    void setBlackShownAs(const QColor& colour);
     ViewMode viewMode() const { return m_viewMode; }
     void setViewMode(ViewMode mode);
     // A read-only memo shows its picture and draws nothing; undo, redo and clearing are off.
@@ -115,6 +119,7 @@ private:
     int m_penWidth = ink::kDefaultPenWidth;
     int m_penColourIndex = ink::kDefaultPenColourIndex;
     QColor m_background = Qt::white;
+    QColor m_blackShownAs = Qt::black;
     ViewMode m_viewMode = ViewMode::Normal;
     bool m_readOnly = false;
     bool m_drawing = false;

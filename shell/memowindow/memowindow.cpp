@@ -198,7 +198,10 @@ void MemoWindow::applyColour() {
         const QScopedValueRollback notAnEdit(m_loading, true);
         m_readable->setColours(fillColour(), pal.color(QPalette::Text));
     }
-    if (m_ink) m_ink->setBackground(fillColour());
+    if (m_ink) {
+        m_ink->setBackground(fillColour());
+        m_ink->setBlackShownAs(fromColorRef(readableTextColour(0x000000, colour(kColourFill))));
+    }
     update();
 }
 

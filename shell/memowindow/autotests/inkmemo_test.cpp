@@ -141,6 +141,44 @@ TEST_F(InkMemoTest, ReadOnlySecureAndColourReachTheInkView) {
     EXPECT_EQ(w.inkView()->geometry().top(), kTitleHeight);
 }
 
+// Black ink in a memo that took a black desktop's colour is drawn light; red stays red, and the
+// file keeps every stroke in its own colour.
+TEST_F(InkMemoTest, BlackInkOnABlackDesktopsColourIsDrawnLightAndKeptBlack) {
+    MemoWindow& w = newInkMemo();
+    w.setDesktopColour(0x000000);
+    inkview::InkView& view = *w.inkView();
+    view.setPenWidth(3);
+    (void)view.viewport()->grab(); // strokes from here on are painted into the shown picture as they are drawn
+    drawWithMouse(w, {{20, 20}, {70, 20}, {120, 20}});
+    view.setPenColourIndex(0);
+    drawWithMouse(w, {{20, 60}, {70, 60}, {120, 60}});
+    ASSERT_EQ(view.picture().strokes().size(), 2u);
+
+    // The colour drawn at the middle of each stroke and at a spot without ink.
+    auto shownAt = [&](QPoint viewportPos) { return QColor(view.viewport()->grab().toImage().pixel(viewportPos)); };
+    const QPoint black = view.toViewport(view.toContent({70, 20})).toPoint();
+    const QPoint red = view.toViewport(view.toContent({70, 60})).toPoint();
+    EXPECT_GT(qGray(shownAt(black).rgb()), 160) << "drawn while the pen moved";
+    view.resize(view.size() + QSize(1, 1)); // drawn anew from the strokes
+    EXPECT_GT(qGray(shownAt(black).rgb()), 160) << "drawn anew";
+    EXPECT_EQ(shownAt(red), QColor(Qt::red));
+    EXPECT_LT(qGray(shownAt({100, 100}).rgb()), 40) << "on the black fill";
+
+    ASSERT_TRUE(host.saveMemo(w));
+    const std::vector<ink::Stroke> strokes = view.picture().strokes();
+    EXPECT_EQ(strokes[0].colour, 0x000000u);
+    EXPECT_EQ(strokes[1].colour, 0x0000FFu);
+    const std::string block = ink::serializeInkBlock(strokes);
+    const std::string file = fileBytes(w.path());
+    EXPECT_EQ(file.substr(file.size() - block.size()), block);
+    TestHost other(home.path());
+    EXPECT_EQ(load(other, w.path()).inkView()->picture().strokes(), strokes);
+
+    // In a light colour of the table, black is drawn black again.
+    w.setColourCode(0);
+    EXPECT_EQ(shownAt(black), QColor(Qt::black));
+}
+
 TEST_F(InkMemoTest, ADrawingIsSavedAfterAPauseLikeText) {
     MemoWindow& w = newInkMemo();
     EXPECT_FALSE(w.savePending());
