@@ -8,11 +8,13 @@
 #include "directory/abookui/persondialog.h"
 #include "platform/inputfile.h"
 #include "platform/prompter.h"
+#include "platform/qt/dialogbuttons.h"
 #include "platform/qt/modalcounter.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -242,15 +244,18 @@ RecipientDialog::RecipientDialog(PickerKind kind, PickerContext context, const s
         connect(m_default, &QPushButton::clicked, this, [this] { finish(PickerResult::Send); });
         bottom->addWidget(m_default);
     }
-    if (v.keep) {
-        QPushButton* keep = makeButton("확인");
-        connect(keep, &QPushButton::clicked, this, [this] { finish(PickerResult::Kept); });
-        bottom->addWidget(keep);
-        if (!m_default) m_default = keep;
+    // "확인" keeps the list without sending; "취소" drops the changes.
+    QDialogButtonBox* box = qt::okCancelButtons(this);
+    disconnect(box, &QDialogButtonBox::accepted, this, nullptr);
+    connect(box, &QDialogButtonBox::accepted, this, [this] { finish(PickerResult::Kept); });
+    for (QPushButton* b : {box->button(QDialogButtonBox::Ok), box->button(QDialogButtonBox::Cancel)}) {
+        b->setAutoDefault(false);
+        m_buttons.push_back(b);
     }
-    QPushButton* cancel = makeButton("취소");
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    bottom->addWidget(cancel);
+    QPushButton* keep = box->button(QDialogButtonBox::Ok);
+    keep->setVisible(v.keep);
+    if (!m_default) m_default = keep;
+    bottom->addWidget(box);
     m_default->setDefault(true);
 
     auto* lists = new QHBoxLayout;

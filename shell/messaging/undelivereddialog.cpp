@@ -2,8 +2,9 @@
 #include "shell/messaging/undelivereddialog.h"
 
 #include "peer/sendrun.h"
+#include "platform/qt/dialogbuttons.h"
 
-#include <QHBoxLayout>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,29 +13,25 @@
 namespace dm::messaging {
 
 UndeliveredDialog::UndeliveredDialog(const QStringList& lines, bool offerLater, QWidget* parent)
-    : QDialog(parent), m_list(new QListWidget(this)), m_ok(new QPushButton(QStringLiteral("확인"), this)) {
+    : QDialog(parent), m_list(new QListWidget(this)) {
     setWindowTitle(QString::fromUtf8(peer::sendtext::kUndeliveredTitle));
     auto* header = new QLabel(QString::fromUtf8(peer::sendtext::kUndeliveredHeader), this);
     m_list->addItems(lines); // list items are plain text
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    auto* buttons = new QHBoxLayout;
+    QDialogButtonBox* buttons = qt::okCancelButtons(this, qt::DialogButtons::OkOnly);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
     if (offerLater) {
-        m_laterButton = new QPushButton(QStringLiteral("나중에 보내기(&L)"), this);
+        m_laterButton = buttons->addButton(QStringLiteral("나중에 보내기(&L)"), QDialogButtonBox::ActionRole);
         m_laterButton->setToolTip(QStringLiteral("받는 사람의 컴퓨터가 켜지면 이 메모를 자동으로 보냅니다."));
         connect(m_laterButton, &QPushButton::clicked, this, [this] {
             m_later = true;
             accept();
         });
-        buttons->addWidget(m_laterButton);
     }
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    m_ok->setDefault(true);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header);
     layout->addWidget(m_list, 1);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     resize(420, 260);
 }
 

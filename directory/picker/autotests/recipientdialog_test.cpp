@@ -220,11 +220,21 @@ TEST_F(Picker, KeepAndCancelAndTheVariants) {
     EXPECT_EQ(kept->chosen().size(), 1u);
     EXPECT_FALSE(kept->button(QStringLiteral("조직도 보기")));
 
-    answer = [](QDialog& d) { d.reject(); };
-    auto cancelled = runPicker(PickerKind::ChatInvitation, context, {});
+    answer = [](QDialog& d) { static_cast<RecipientDialog&>(d).button(QStringLiteral("취소"))->click(); };
+    auto cancelled = runPicker(PickerKind::ChatInvitation, context, {{"a", "a", "10.0.0.8", ""}});
     EXPECT_EQ(cancelled->windowTitle(), QStringLiteral("초대 선택"));
     EXPECT_EQ(cancelled->pickerResult(), PickerResult::Cancelled);
+    EXPECT_EQ(cancelled->result(), int(QDialog::Rejected));
     EXPECT_FALSE(cancelled->button(QStringLiteral("보내기(&S)")));
+
+    // Enter presses "보내기(&S)" where there is sending, "확인" elsewhere, and no other button.
+    for (auto [kind, byEnter] : {std::pair{PickerKind::Recipients, "보내기(&S)"}, std::pair{PickerKind::ChatInvitation, "확인"}}) {
+        RecipientDialog d(kind, context);
+        std::vector<QString> defaults;
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->isDefault() || b->autoDefault()) defaults.push_back(b->text());
+        EXPECT_EQ(defaults, std::vector<QString>{QString::fromUtf8(byEnter)});
+    }
 
     RecipientDialog recipients(PickerKind::Recipients, context);
     QPushButton* org = recipients.button(QStringLiteral("조직도 보기"));

@@ -134,6 +134,9 @@ protected:
             } else if (auto* undelivered = dynamic_cast<UndeliveredDialog*>(&dialog)) {
                 for (int i = 0; i < undelivered->list()->count(); ++i) failureLines << undelivered->list()->item(i)->text();
                 offeredLater = undelivered->laterButton() != nullptr;
+                EXPECT_EQ(undelivered->okButton()->text(), QStringLiteral("확인"));
+                EXPECT_TRUE(undelivered->okButton()->isDefault());
+                if (offeredLater) EXPECT_EQ(undelivered->laterButton()->text(), QStringLiteral("나중에 보내기(&L)"));
                 if (later && undelivered->laterButton()) undelivered->laterButton()->click();
                 else undelivered->okButton()->click();
             } else {
