@@ -209,6 +209,13 @@ void ChatHost::drop(Connection& c, bool notice, Close how) {
     touch(c);
     if (notice && wasMember) {
         toRoom(encodeNotice(aboutName(">>> '", c.who.chatName, "'님이 퇴실 하였습니다.")));
+        // Windows list participants by address. A desktop that came back on a new connection
+        // before its old one was found dead is still here: the room hears of it again instead of
+        // losing its address.
+        for (const auto& other : m_connections)
+            if (other.get() != &c && other->inRoom && other->identified && !other->closing &&
+                other->who.address == c.who.address)
+                return toRoom(encodeMember(MemberKind::Present, other->who, &other->face));
         toRoom(encodeMember(MemberKind::Left, c.who, nullptr));
     }
 }

@@ -4,6 +4,7 @@
 // stops reading.
 #include "chat/autotests/roomharness.h"
 #include "chat/face.h"
+#include "chat/room.h"
 #include "platform/cp949.h"
 #include "platform/le.h"
 
@@ -259,6 +260,35 @@ TEST(ChatHost, EveryWayOfLeavingTellsTheOthersOnce) {
         EXPECT_EQ(room.host.roomSize(), 1u);
         EXPECT_TRUE(RoomHarness::heard(a, Kind::Line).empty());
     }
+}
+
+// A desktop whose network went away comes back and joins again before the host has noticed that
+// its old connection is dead. When the host finds out (the next write to it fails), the room
+// must go on listing the desktop: it is there under its new connection.
+TEST(ChatHost, ADesktopThatRejoinedStaysListedWhenItsOldConnectionGoes) {
+    RoomHarness room;
+    auto& a = room.join("10.0.0.2", me("철수", "10.0.0.2"));
+    auto& stale = room.join("10.0.0.3", me("영희", "10.0.0.3"));
+    stale.reading = false; // its desktop lost the network
+    auto& back = room.join("10.0.0.3", me("영희2", "10.0.0.3"));
+    room.abort(stale);
+
+    auto listed = [](const RoomHarness::Peer& p) {
+        Roster roster;
+        for (const ClientEvent& e : RoomHarness::heard(p, Kind::Member)) roster.apply(e.memberKind, e.who, e.customFace, e.face);
+        std::vector<std::string> names;
+        for (const Participant& q : roster.list()) names.push_back(cp949::toUtf8(q.who.chatName) + "@" + q.who.address);
+        return names;
+    };
+    const std::vector<std::string> everyone = {"철수@10.0.0.2", "영희2@10.0.0.3"};
+    EXPECT_EQ(listed(a), everyone);
+    EXPECT_EQ(listed(back), everyone);
+    EXPECT_EQ(room.host.roomSize(), 2u);
+
+    // Whoever leaves last takes the address off the list.
+    back.client->leave(false);
+    room.pump();
+    EXPECT_EQ(listed(a), std::vector<std::string>{"철수@10.0.0.2"});
 }
 
 TEST(ChatHost, AParticipantThatStopsReadingIsDroppedAndTheOthersGoOn) {
