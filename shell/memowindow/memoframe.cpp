@@ -60,6 +60,10 @@ void toggleTextStyle(QTextEdit* edit, Zone button) {
     edit->mergeCurrentCharFormat(f);
 }
 
+bool isStyleButton(Zone z) {
+    return z == Zone::StatusButton1 || z == Zone::StatusButton2 || z == Zone::StatusButton3 || z == Zone::StatusButton4;
+}
+
 // The status button that Ctrl with `key` stands for (Body: none).
 Zone styleButtonOfKey(int key) {
     switch (key) {
@@ -75,7 +79,9 @@ QString frameToolTip(const MemoWindow& w, QPoint pos) {
     if (w.isIconified()) return qs(iconToolTip(w.titleText().toStdString(), w.summary().toStdString()));
     // Buttons that are not drawn have no tooltip: without its title the strip is caption.
     if (!w.titleShown() && pos.y() < kTitleHeight) return {};
-    return qs(zoneToolTip(hitTest(w.frameShape(), pos.x(), pos.y()), w.stacking(), w.memo().header.flags));
+    const Zone zone = hitTest(w.frameShape(), pos.x(), pos.y());
+    if (w.inkView() && isStyleButton(zone)) return {};
+    return qs(zoneToolTip(zone, w.stacking(), w.memo().header.flags));
 }
 
 } // namespace
@@ -181,9 +187,10 @@ void MemoWindow::paintEvent(QPaintEvent*) {
         small.setPixelSize(11);
         p.setFont(small);
         p.setPen(ink);
+        // The text style buttons; a drawing has no text to style.
         const QString buttons[] = {QStringLiteral("B"), QStringLiteral("I"), QStringLiteral("U"), QStringLiteral("A")};
         const int starts[] = {4, 22, 40, 58};
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4 && !m_ink; ++i) {
             const QRect box(starts[i], top + 3, i == 0 ? 15 : 17, 15);
             p.drawRect(box.adjusted(0, 0, -1, -1));
             p.drawText(box, Qt::AlignCenter, buttons[i]);

@@ -16,6 +16,7 @@
 #include "testsupport/tempdir.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -177,6 +178,28 @@ TEST_F(InkMemoTest, BlackInkOnABlackDesktopsColourIsDrawnLightAndKeptBlack) {
     // In a light colour of the table, black is drawn black again.
     w.setColourCode(0);
     EXPECT_EQ(shownAt(black), QColor(Qt::black));
+}
+
+// The status line of a drawing has no text style buttons: none drawn, no tooltips.
+TEST_F(InkMemoTest, TheStatusLineOfADrawingHasNoTextStyleButtons) {
+    MemoWindow& text = host.newMemo();
+    MemoWindow& drawing = newInkMemo();
+    for (MemoWindow* w : {&text, &drawing}) {
+        w->resize(200, 120);
+        w->setStatusLineShown(true);
+        const QPoint boldButton(10, w->height() - 10);
+        QHelpEvent e(QEvent::ToolTip, boldButton, w->mapToGlobal(boldButton));
+        QApplication::sendEvent(w, &e);
+        // The bold button's frame, one pixel inside its left edge at mid-height.
+        const QColor shown = w->grab().toImage().pixel(4, w->height() - kStatusHeight + 10);
+        if (w == &text) {
+            EXPECT_EQ(w->toolTip(), QStringLiteral("굵게 (Ctrl+B)"));
+            EXPECT_NE(shown, w->fillColour());
+        } else {
+            EXPECT_EQ(w->toolTip(), QString());
+            EXPECT_EQ(shown, w->fillColour());
+        }
+    }
 }
 
 TEST_F(InkMemoTest, ADrawingIsSavedAfterAPauseLikeText) {
