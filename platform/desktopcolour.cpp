@@ -2,6 +2,7 @@
 #include "platform/desktopcolour.h"
 
 #include <charconv>
+#include <cstdint>
 
 namespace dm {
 namespace {
@@ -59,6 +60,26 @@ std::optional<Rgb> hexColour(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data() + 1, text.data() + 7, value, 16);
     if (error != std::errc() || end != text.data() + 7) return std::nullopt;
     return Rgb{uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+}
+
+std::optional<ScreenPoint> uncoveredPoint(int width, int height, std::span<const ScreenRect> windows) {
+    if (width <= 0 || height <= 0) return std::nullopt;
+    const auto covered = [&](ScreenPoint p) {
+        for (const ScreenRect& w : windows) // in 64 bits: X sizes are 16-bit, but nothing is trusted
+            if (p.x >= w.x && p.y >= w.y && int64_t(p.x) < int64_t(w.x) + w.width && int64_t(p.y) < int64_t(w.y) + w.height)
+                return true;
+        return false;
+    };
+    const ScreenPoint corners[] = {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}};
+    for (ScreenPoint p : corners)
+        if (!covered(p)) return p;
+    constexpr int kSteps = 16; // a 17 × 17 grid, its lines one sixteenth of the screen apart
+    for (int row = 0; row <= kSteps; ++row)
+        for (int column = 0; column <= kSteps; ++column) {
+            const ScreenPoint p{int(int64_t(width - 1) * column / kSteps), int(int64_t(height - 1) * row / kSteps)};
+            if (!covered(p)) return p;
+        }
+    return std::nullopt;
 }
 
 } // namespace dm

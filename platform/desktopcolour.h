@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace dm {
@@ -20,5 +21,20 @@ struct Rgb {
 std::optional<Rgb> plasmaWallpaperColour(std::string_view appletsrc);
 // "#rrggbb" (GSettings may hand it with single quotes around it).
 std::optional<Rgb> hexColour(std::string_view text);
+
+// Where the X root window's own background can be read: reading the root window returns what
+// the screen shows, windows and panels included. A window's rectangle on the screen, its border
+// counted.
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+struct ScreenPoint {
+    int x = 0, y = 0;
+    bool operator==(const ScreenPoint&) const = default;
+};
+// A point of the screen (`width` × `height`) that none of `windows` covers: the corners first,
+// then the points of an even grid over the screen, row by row; nullopt when the windows cover
+// them all or the screen is empty.
+std::optional<ScreenPoint> uncoveredPoint(int width, int height, std::span<const ScreenRect> windows);
 
 } // namespace dm

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 using dm::Rgb;
 
@@ -29,4 +31,28 @@ TEST(DesktopColour, HexColourTakesTheGSettingsForm) {
     EXPECT_EQ(dm::hexColour("#FFFFFF\n"), (Rgb{255, 255, 255}));
     for (const char* bad : {"", "#", "023c88", "#023c8", "#023c8g", "'#023c88", "#+23c88", "#023c8800"})
         EXPECT_FALSE(dm::hexColour(bad)) << bad;
+}
+
+// The root window is read where no window or panel covers it.
+TEST(DesktopColour, UncoveredPointAvoidsWindowsAndPanels) {
+    using dm::ScreenPoint;
+    using dm::ScreenRect;
+    const struct {
+        const char* what;
+        std::vector<ScreenRect> windows;
+        std::optional<ScreenPoint> point;
+    } cases[] = {
+        {"a bare desktop", {}, ScreenPoint{0, 0}},
+        {"a window at the top left", {{0, 0, 640, 420}}, ScreenPoint{1279, 0}},
+        {"a panel along the top", {{0, 0, 1280, 24}}, ScreenPoint{0, 799}},
+        {"panels along the top and the bottom",
+         {{0, 0, 1280, 24}, {0, 776, 1280, 24}},
+         ScreenPoint{0, 49}}, // the grid's second row, 799 / 16 down
+        {"a window just short of the corner", {{0, 0, 1279, 799}}, ScreenPoint{1279, 0}},
+        {"windows with no size cover nothing", {{0, 0, 0, 0}, {0, 0, 1280, 0}}, ScreenPoint{0, 0}},
+        {"one window over everything", {{-10, -10, 1300, 820}}, std::nullopt},
+        {"sizes that would overflow", {{2147483000, 0, 2147483000, 800}}, ScreenPoint{0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dm::uncoveredPoint(1280, 800, c.windows), c.point) << c.what;
+    EXPECT_FALSE(dm::uncoveredPoint(0, 800, {}));
 }

@@ -10,8 +10,10 @@
 #include <QPalette>
 #include <QStandardPaths>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #ifdef DM_HAVE_XCB
 #include <xcb/xcb.h>
@@ -77,9 +79,9 @@ QColor gnomeColour() {
 
 #ifdef DM_HAVE_XCB
 // One pixel of a drawable, as a colour of a 24- or 32-bit true-colour screen.
-QColor pixelOf(xcb_connection_t* c, xcb_drawable_t drawable) {
-    xcb_get_image_reply_t* image =
-        xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, 1, 1, ~0u), nullptr);
+QColor pixelOf(xcb_connection_t* c, xcb_drawable_t drawable, ScreenPoint at = {}) {
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(at.x), int16_t(at.y), 1, 1, ~0u), nullptr);
     if (!image) return {};
     QColor colour;
     if ((image->depth == 24 || image->depth == 32) && xcb_get_image_data_length(image) >= 4) {
@@ -88,6 +90,32 @@ QColor pixelOf(xcb_connection_t* c, xcb_drawable_t drawable) {
     }
     free(image);
     return colour;
+}
+
+// The rectangles of the root window's children that are on the screen and paint (windows of
+// every program, panels, our own memos).
+std::vector<ScreenRect> shownWindows(xcb_connection_t* c, xcb_window_t root) {
+    std::vector<ScreenRect> out;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree) return out;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<xcb_get_geometry_cookie_t> geometries;
+    for (int i = 0; i < count; ++i) { // all asked at once, then all answers read
+        attributes.push_back(xcb_get_window_attributes(c, children[i]));
+        geometries.push_back(xcb_get_geometry(c, children[i]));
+    }
+    for (int i = 0; i < count; ++i) {
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, attributes[size_t(i)], nullptr);
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, geometries[size_t(i)], nullptr);
+        if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            out.push_back({g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width});
+        free(a);
+        free(g);
+    }
+    free(tree);
+    return out;
 }
 
 QColor rootColour() {
@@ -103,8 +131,7 @@ QColor rootColour() {
     QColor colour;
     if (it.rem) {
         const xcb_window_t root = it.data->root;
-        // Wallpaper setters leave their pixmap's id in this property; without one, the root
-        // window's own background shows at its corner.
+        // Wallpaper setters leave their pixmap's id in this property.
         xcb_intern_atom_reply_t* atom =
             xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 13, "_XROOTPMAP_ID"), nullptr);
         if (atom && atom->atom != XCB_ATOM_NONE) {
@@ -115,7 +142,12 @@ QColor rootColour() {
             free(prop);
         }
         free(atom);
-        if (!colour.isValid()) colour = pixelOf(c, root);
+        // Without a wallpaper pixmap, the root window's own background, read where no window
+        // covers it (reading the root window returns what the screen shows there).
+        if (!colour.isValid())
+            if (const std::optional<ScreenPoint> at =
+                    uncoveredPoint(it.data->width_in_pixels, it.data->height_in_pixels, shownWindows(c, root)))
+                colour = pixelOf(c, root, *at);
     }
     xcb_disconnect(c);
     return colour;
