@@ -174,10 +174,12 @@ void ChatHost::storeFace(Connection& c, const Message& m) {
 void ChatHost::relay(Connection& from, const Message& m) {
     const std::string line = encodeLine(from.peerAddress, m.text);
     if (Code(m.code) == Code::ChatSay) return toRoom(line);
-    for (const auto& to : m_connections)
-        if (to->inRoom && to->identified && !to->closing && to->who.address == m.address) {
-            enqueue(*to, line);
-            return; // the first participant with that address only
+    // One participant only: of two at one address, the desktop that came back on a new
+    // connection is the later one, while its old connection may be dead without anyone knowing.
+    for (auto to = m_connections.rbegin(); to != m_connections.rend(); ++to)
+        if ((*to)->inRoom && (*to)->identified && !(*to)->closing && (*to)->who.address == m.address) {
+            enqueue(**to, line);
+            return;
         }
 }
 

@@ -83,7 +83,7 @@ TEST(ChatHost, LinesGoToEveryoneUnderTheAddressTheyCameFrom) {
     EXPECT_EQ(RoomHarness::heard(a, Kind::Member).back().who.address, "10.0.0.3");
 }
 
-TEST(ChatHost, WhisperReachesOnlyTheFirstParticipantAtItsAddress) {
+TEST(ChatHost, WhisperReachesOnlyTheParticipantAtItsAddress) {
     RoomHarness room;
     auto& a = room.join("10.0.0.2", me("철수", "10.0.0.2"));
     auto& b = room.join("10.0.0.3", me("영희", "10.0.0.3"));
@@ -271,6 +271,9 @@ TEST(ChatHost, ADesktopThatRejoinedStaysListedWhenItsOldConnectionGoes) {
     auto& stale = room.join("10.0.0.3", me("영희", "10.0.0.3"));
     stale.reading = false; // its desktop lost the network
     auto& back = room.join("10.0.0.3", me("영희2", "10.0.0.3"));
+    a.client->whisper("10.0.0.3", cp("비밀"));
+    room.pump();
+    EXPECT_EQ(RoomHarness::heard(back, Kind::Line).size(), 1u) << "a whisper reaches the desktop where it is now";
     room.abort(stale);
 
     auto listed = [](const RoomHarness::Peer& p) {
