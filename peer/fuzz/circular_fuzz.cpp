@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace dm;
 using namespace dm::peer;
@@ -32,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string own = route.empty() ? std::string("10.0.0.1") : route.back().address;
     const std::string originator = route.empty() ? std::string() : route.front().address;
+    // What no receipt may change, kept once; the states, before each receipt (copying the whole
+    // route per receipt made a large input take a second).
+    std::vector<std::string> addresses;
+    for (const auto& r : route) addresses.push_back(r.address);
+    std::vector<uint8_t> before(route.size());
 
     while (at < size) {
         const uint32_t code = 20 + data[at++] % 8;
@@ -43,18 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string address(reinterpret_cast<const char*>(data) + at, length);
         at += length;
 
-        const Route before = route;
+        for (size_t i = 0; i < route.size(); ++i) before[i] = route[i].state;
         const ReceiptEffect effect = applyReceipt(route, code, address);
+        if (route.size() != addresses.size()) std::abort();
         size_t changed = 0;
         for (size_t i = 0; i < route.size(); ++i) {
             const uint8_t s = route[i].state;
-            if (route[i].address != before[i].address) std::abort();
-            if (s != before[i].state) {
+            if (route[i].address != addresses[i]) std::abort();
+            if (s != before[i]) {
                 ++changed;
                 if (route[i].address != address) std::abort();
             }
             // A receipt's bit never leaves a record both visited and missed unless it was so.
-            if (s != before[i].state && (s & kVisited) && (s & kMissed)) std::abort();
+            if (s != before[i] && (s & kVisited) && (s & kMissed)) std::abort();
         }
         if (changed > 1 || (effect != ReceiptEffect::Applied && changed != 0)) std::abort();
 
