@@ -136,7 +136,9 @@ protected:
                 offeredLater = undelivered->laterButton() != nullptr;
                 EXPECT_EQ(undelivered->okButton()->text(), QStringLiteral("확인"));
                 EXPECT_TRUE(undelivered->okButton()->isDefault());
-                if (offeredLater) EXPECT_EQ(undelivered->laterButton()->text(), QStringLiteral("나중에 보내기(&L)"));
+                if (offeredLater) {
+                    EXPECT_EQ(undelivered->laterButton()->text(), QStringLiteral("나중에 보내기(&L)"));
+                }
                 if (later && undelivered->laterButton()) undelivered->laterButton()->click();
                 else undelivered->okButton()->click();
             } else {
