@@ -3,6 +3,7 @@
 
 #include "device/devsync/syncrecords.h"
 #include "device/memoutil/memoutil.h"
+#include "device/memoutil/vmcformat.h"
 #include "platform/atomicfile.h"
 #include "platform/comobject.h"
 #include "platform/device/deviceroot.h"
@@ -273,9 +274,8 @@ public:
         if (!setup) return E_INVALIDARG;
         m_setup = setup;
         m_source.clear();
-        m_incoming.reset();
+        dropIncoming();
         m_memoPath.clear();
-        m_incomingPath.clear();
         m_markerPath.clear();
         m_arrived = false;
         if (setup->read) {
@@ -296,7 +296,7 @@ public:
         m_packet.clear();
         m_packet.shrink_to_fit();
         m_source.clear();
-        m_incoming.reset();
+        dropIncoming();
         return S_OK;
     }
 
@@ -334,18 +334,19 @@ private:
     HRESULT choosePaths(uint32_t kind);
     HRESULT finishIncoming(uint32_t kind);
     void dropIncoming() {
-        if (!m_incomingPath.empty()) {
-            std::error_code ec;
-            fs::remove(device::hostPath(m_incomingPath), ec);
-        }
         m_incoming.reset();
+        m_incomingBytes.clear();
+        if (m_incomingBytes.capacity() > (1u << 20)) m_incomingBytes.shrink_to_fit();
     }
 
     ReplSetup* m_setup = nullptr;
     std::vector<uint8_t> m_packet;
     repl::PacketSource m_source;
     repl::PacketAssembler m_incoming{kMaxIncomingBytes};
-    std::u16string m_memoPath, m_incomingPath, m_markerPath;
+    // The incoming memo file collects here (the assembler bounds its size): the handheld gets
+    // only the finished memo, and an interrupted transfer leaves nothing behind.
+    std::string m_incomingBytes;
+    std::u16string m_memoPath, m_markerPath;
     std::optional<uint64_t> m_writtenAt; // the marker's time right after the memo was written
     bool m_arrived = false;              // the whole object was written
 };
@@ -358,7 +359,6 @@ HRESULT DeviceHandler::choosePaths(uint32_t kind) {
         m_markerPath = *marker;
         m_memoPath = memoFileOf(*marker);
         if (m_memoPath.empty()) return REPL_E_OBJECT_UNUSABLE;
-        m_incomingPath = m_memoPath + u".~vm";
         return S_OK;
     }
     if (!m_memoPath.empty()) return S_OK;
@@ -374,7 +374,6 @@ HRESULT DeviceHandler::choosePaths(uint32_t kind) {
         if (!tempDevice) break;
         const std::u16string memo = tempDevice->substr(0, tempDevice->find_last_of(u'.')) + u".VMC";
         if (deviceFileExists(memo)) continue;
-        m_incomingPath = *tempDevice;
         m_memoPath = memo;
         m_markerPath = markerFileOf(memo);
         // An empty marker from the start, so the object has its identifier from the first packet.
@@ -384,21 +383,20 @@ HRESULT DeviceHandler::choosePaths(uint32_t kind) {
         return S_OK;
     }
     m_memoPath.clear();
-    m_incomingPath.clear();
     m_markerPath.clear();
     return REPL_E_OBJECT_UNUSABLE;
 }
 
 HRESULT DeviceHandler::finishIncoming(uint32_t kind) {
-    const std::u16string incoming = m_incomingPath;
-    tagVMCE_HEADER* in = VMF_ReadHeader(incoming.c_str());
-    uint32_t bodyLength = 0;
-    uint8_t* body = in ? VMF_ReadBody(in, bodyLength) : nullptr;
-    if (!in || !body) {
-        VMF_FreeBody(body);
-        VMF_FreeHeader(in);
+    memoutil::VmcRecords records;
+    if (memoutil::scanVmcHeader(m_incomingBytes, records) != memoutil::VmcStatus::Ok || !records.hasBody)
         return REPL_E_OBJECT_UNUSABLE;
-    }
+    tagVMCE_HEADER incoming{};
+    tagVMCE_HEADER* in = &incoming;
+    memoutil::decodeAttributes(records.attributes, in->attr);
+    memoutil::decodeExtension(records.extension, in->ext);
+    const auto* body = reinterpret_cast<const uint8_t*>(m_incomingBytes.data()) + records.bodyOffset;
+    const uint32_t bodyLength = records.bodyLength;
     tagVMCE_HEADER* memo = VMF_ReadHeader(m_memoPath.c_str());
     if (!memo) {
         memo = VMF_NewHeader(m_memoPath.c_str());
@@ -428,8 +426,6 @@ HRESULT DeviceHandler::finishIncoming(uint32_t kind) {
         }
     }
     VMF_FreeHeader(memo);
-    VMF_FreeBody(body);
-    VMF_FreeHeader(in);
     return hr;
 }
 
@@ -441,12 +437,15 @@ HRESULT DeviceHandler::SetPacket(const uint8_t* data, uint32_t length) {
         return step.error == E_INVALIDARG ? REPL_E_OBJECT_UNUSABLE : step.error;
     }
     if (HRESULT hr = choosePaths(m_incoming.kind()); hr != S_OK) {
-        m_incoming.reset();
+        dropIncoming();
         return hr;
     }
-    if (!repl::writeIncoming(device::hostPath(m_incomingPath), step.action == repl::PacketAssembler::Action::Start, step.data)) {
+    try {
+        if (step.action == repl::PacketAssembler::Action::Start) m_incomingBytes.clear();
+        m_incomingBytes.append(step.data);
+    } catch (const std::bad_alloc&) {
         dropIncoming();
-        return REPL_E_OBJECT_UNUSABLE;
+        return E_OUTOFMEMORY;
     }
     if (step.last) {
         m_writtenAt.reset();
