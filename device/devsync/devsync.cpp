@@ -13,6 +13,8 @@
 #include "platform/replpackets.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -364,22 +366,26 @@ HRESULT DeviceHandler::choosePaths(uint32_t kind) {
     if (!m_memoPath.empty()) return S_OK;
     if (kind != REPL_PACKET_KIND_TEXT && kind != REPL_PACKET_KIND_DRAWING) return REPL_E_OBJECT_UNUSABLE;
     if (!__szMemoDesktopPath[0]) Sync_InitInfo();
-    const fs::path folder = device::hostPath(__szMemoDesktopPath);
-    for (int attempt = 0; attempt < 0x10000; ++attempt) {
-        std::optional<fs::path> temp = createUniqueTempFile(folder, kind == REPL_PACKET_KIND_TEXT ? "VMT" : "VMD");
-        if (!temp) break;
-        std::error_code ec;
-        fs::remove(*temp, ec);
-        std::optional<std::u16string> tempDevice = device::devicePath(*temp);
-        if (!tempDevice) break;
-        const std::u16string memo = tempDevice->substr(0, tempDevice->find_last_of(u'.')) + u".VMC";
-        if (deviceFileExists(memo)) continue;
-        m_memoPath = memo;
-        m_markerPath = markerFileOf(memo);
-        // An empty marker from the start, so the object has its identifier from the first packet.
-        const int fd = ::open(device::hostPath(m_markerPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A new memo takes a name of the handheld's kind ("VMT" or "VMD" and 1 to 4 hex digits) that
+    // no memo holds and that no one is claiming through its ".TMP" file at this moment; the
+    // marker, made empty and only when none exists, claims the name.
+    const std::u16string folder(__szMemoDesktopPath);
+    const std::u16string prefix = kind == REPL_PACKET_KIND_TEXT ? u"VMT" : u"VMD";
+    const unsigned start = unsigned(std::chrono::steady_clock::now().time_since_epoch().count()) & 0xFFFF;
+    for (unsigned i = 0; i < 0xFFFF; ++i) {
+        char hex[8];
+        const int digits = std::snprintf(hex, sizeof hex, "%X", (start + i) % 0xFFFF + 1);
+        const std::u16string stem = folder + prefix + std::u16string(hex, hex + digits); // the folder ends in '\\'
+        const std::u16string memo = stem + u".VMC";
+        if (deviceFileExists(memo) || deviceFileExists(stem + u".TMP")) continue;
+        const std::u16string marker = markerFileOf(memo);
+        if (marker.empty()) break;
+        const int fd = ::open(device::hostPath(marker).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue; // a marker left behind; removed when it is next seen
         if (fd < 0) break;
         ::close(fd);
+        m_memoPath = memo;
+        m_markerPath = marker;
         return S_OK;
     }
     m_memoPath.clear();
