@@ -377,7 +377,7 @@ HRESULT DeviceHandler::choosePaths(uint32_t kind) {
         const int digits = std::snprintf(hex, sizeof hex, "%X", (start + i) % 0xFFFF + 1);
         const std::u16string stem = folder + prefix + std::u16string(hex, hex + digits); // the folder ends in '\\'
         const std::u16string memo = stem + u".VMC";
-        if (deviceFileExists(memo) || deviceFileExists(stem + u".TMP")) continue;
+        if (device::exists(memo) || device::exists(stem + u".TMP")) continue;
         const std::u16string marker = markerFileOf(memo);
         if (marker.empty()) break;
         const int fd = ::open(device::hostPath(marker).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

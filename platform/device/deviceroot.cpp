@@ -66,7 +66,8 @@ class FolderIndex {
 public:
     // `root` with each of `parts` appended under its existing spelling (exact spelling first);
     // from the first missing component on, the parts are appended as given.
-    fs::path resolve(fs::path root, const std::vector<std::string>& parts) {
+    // `found` tells whether every component exists.
+    fs::path resolve(fs::path root, const std::vector<std::string>& parts, bool* found = nullptr) {
         std::lock_guard guard(m_lock);
         const bool indexed = ready();
         if (indexed) drain();
@@ -77,6 +78,7 @@ public:
             resolving = existing.has_value();
             root /= existing ? *existing : part;
         }
+        if (found) *found = resolving;
         return root;
     }
 
@@ -196,6 +198,12 @@ fs::path rootFolder() {
 }
 
 fs::path hostPath(std::u16string_view devicePath) { return folderIndex().resolve(rootFolder(), components(devicePath)); }
+
+bool exists(std::u16string_view devicePath) {
+    bool found = false;
+    folderIndex().resolve(rootFolder(), components(devicePath), &found);
+    return found;
+}
 
 std::optional<std::u16string> devicePath(const fs::path& host) {
     std::error_code ec;
