@@ -64,41 +64,43 @@ std::optional<std::string> searchFolder(const fs::path& dir, const std::string& 
 // that exact spelling). Without inotify (or when its queue overflowed) folders are read as before.
 class FolderIndex {
 public:
-    // `root` with each of `parts` appended under its existing spelling (exact spelling first);
+    // `path` with each of `parts` appended under its existing spelling (exact spelling first);
     // from the first missing component on, the parts are appended as given.
     // `found` tells whether every component exists.
-    fs::path resolve(fs::path root, const std::vector<std::string>& parts, bool* found = nullptr) {
+    fs::path resolve(std::string path, const std::vector<std::string>& parts, bool* found = nullptr) {
         std::lock_guard guard(m_lock);
         const bool indexed = ready();
         if (indexed) drain();
+        // Built as a string: appending to a std::filesystem::path splits it again each time.
         bool resolving = true; // once a component is missing, nothing below it can exist
         for (const std::string& part : parts) {
             std::optional<std::string> existing;
-            if (resolving) existing = indexed ? findIndexed(root, part) : searchUnindexed(root, part);
+            if (resolving) existing = indexed ? findIndexed(path, part) : searchUnindexed(path, part);
             resolving = existing.has_value();
-            root /= existing ? *existing : part;
+            if (path.empty() || path.back() != '/') path += '/';
+            path += existing ? *existing : part;
         }
         if (found) *found = resolving;
-        return root;
+        return fs::path(std::move(path));
     }
 
 private:
-    static std::optional<std::string> searchUnindexed(const fs::path& dir, const std::string& name) {
+    static std::optional<std::string> searchUnindexed(const std::string& dir, const std::string& name) {
         std::error_code ec;
-        if (fs::exists(fs::symlink_status(dir / name, ec))) return name;
+        if (fs::exists(fs::symlink_status(fs::path(dir) / name, ec))) return name;
         if (!fs::is_directory(dir, ec)) return std::nullopt;
         return searchFolder(dir, name);
     }
 
     // With the lock held and the queue drained.
-    std::optional<std::string> findIndexed(const fs::path& dir, const std::string& name) {
-        auto known = m_byPath.find(dir.native());
+    std::optional<std::string> findIndexed(const std::string& dir, const std::string& name) {
+        auto known = m_byPath.find(dir);
         if (known == m_byPath.end()) {
             // Watched before it is read: a change during the reading is an event afterwards.
             const int wd = ::inotify_add_watch(m_fd, dir.c_str(), kMask);
             if (wd < 0) return searchUnindexed(dir, name); // not a folder, or out of watches
             Folder& folder = m_folders[wd];
-            folder = Folder{dir.native(), {}};
+            folder = Folder{dir, {}};
             std::error_code ec;
             for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
                 add(folder, it->path().filename().string());
@@ -106,7 +108,7 @@ private:
                 forget(wd);
                 return searchUnindexed(dir, name);
             }
-            known = m_byPath.emplace(dir.native(), wd).first;
+            known = m_byPath.emplace(dir, wd).first;
         }
         const Folder& folder = m_folders[known->second];
         auto it = folder.names.find(lowered(name));
@@ -187,21 +189,24 @@ FolderIndex& folderIndex() {
     return *index;
 }
 
+// The root as text; an absolute setting is taken as it stands, without building a path.
+std::string rootFolderText() {
+    std::error_code ec;
+    if (const char* env = std::getenv("DESKMEMO_DEVICE_ROOT"); env && *env)
+        return env[0] == '/' ? std::string(env) : fs::absolute(env, ec).native();
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::absolute(fs::path(xdg) / "deskmemo-device", ec).native();
+    const char* home = std::getenv("HOME");
+    return fs::absolute(fs::path(home && *home ? home : ".") / ".local/share/deskmemo-device", ec).native();
+}
 } // namespace
 
-fs::path rootFolder() {
-    std::error_code ec;
-    if (const char* env = std::getenv("DESKMEMO_DEVICE_ROOT"); env && *env) return fs::absolute(env, ec);
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::absolute(fs::path(xdg) / "deskmemo-device", ec);
-    const char* home = std::getenv("HOME");
-    return fs::absolute(fs::path(home && *home ? home : ".") / ".local/share/deskmemo-device", ec);
-}
+fs::path rootFolder() { return fs::path(rootFolderText()); }
 
-fs::path hostPath(std::u16string_view devicePath) { return folderIndex().resolve(rootFolder(), components(devicePath)); }
+fs::path hostPath(std::u16string_view devicePath) { return folderIndex().resolve(rootFolderText(), components(devicePath)); }
 
 bool exists(std::u16string_view devicePath) {
     bool found = false;
-    folderIndex().resolve(rootFolder(), components(devicePath), &found);
+    folderIndex().resolve(rootFolderText(), components(devicePath), &found);
     return found;
 }
 
