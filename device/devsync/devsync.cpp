@@ -403,7 +403,8 @@ HRESULT DeviceHandler::finishIncoming(uint32_t kind) {
     memoutil::decodeExtension(records.extension, in->ext);
     const auto* body = reinterpret_cast<const uint8_t*>(m_incomingBytes.data()) + records.bodyOffset;
     const uint32_t bodyLength = records.bodyLength;
-    tagVMCE_HEADER* memo = VMF_ReadHeader(m_memoPath.c_str());
+    // A new object's name was chosen free a moment ago: there is no memo to read.
+    tagVMCE_HEADER* memo = (m_setup->flags & REPL_SETUP_NEW) ? nullptr : VMF_ReadHeader(m_memoPath.c_str());
     if (!memo) {
         memo = VMF_NewHeader(m_memoPath.c_str());
         if (memo) {
