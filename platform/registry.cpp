@@ -25,7 +25,7 @@ std::string lowered(std::string_view s) {
     return out;
 }
 
-bool sameName(std::string_view a, std::string_view b) { return lowered(a) == lowered(b); }
+bool sameName(std::string_view a, std::string_view b) { return equalsIgnoreCase(a, b); }
 
 std::string quote(std::string_view text) {
     std::string out = "\"";

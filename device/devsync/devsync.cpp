@@ -3,6 +3,7 @@
 
 #include "device/devsync/syncrecords.h"
 #include "device/memoutil/memoutil.h"
+#include "device/memoutil/vmcformat.h"
 #include "platform/atomicfile.h"
 #include "platform/comobject.h"
 #include "platform/device/deviceroot.h"
@@ -12,6 +13,8 @@
 #include "platform/replpackets.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -273,9 +276,8 @@ public:
         if (!setup) return E_INVALIDARG;
         m_setup = setup;
         m_source.clear();
-        m_incoming.reset();
+        dropIncoming();
         m_memoPath.clear();
-        m_incomingPath.clear();
         m_markerPath.clear();
         m_arrived = false;
         if (setup->read) {
@@ -296,7 +298,7 @@ public:
         m_packet.clear();
         m_packet.shrink_to_fit();
         m_source.clear();
-        m_incoming.reset();
+        dropIncoming();
         return S_OK;
     }
 
@@ -334,18 +336,19 @@ private:
     HRESULT choosePaths(uint32_t kind);
     HRESULT finishIncoming(uint32_t kind);
     void dropIncoming() {
-        if (!m_incomingPath.empty()) {
-            std::error_code ec;
-            fs::remove(device::hostPath(m_incomingPath), ec);
-        }
         m_incoming.reset();
+        m_incomingBytes.clear();
+        if (m_incomingBytes.capacity() > (1u << 20)) m_incomingBytes.shrink_to_fit();
     }
 
     ReplSetup* m_setup = nullptr;
     std::vector<uint8_t> m_packet;
     repl::PacketSource m_source;
     repl::PacketAssembler m_incoming{kMaxIncomingBytes};
-    std::u16string m_memoPath, m_incomingPath, m_markerPath;
+    // The incoming memo file collects here (the assembler bounds its size): the handheld gets
+    // only the finished memo, and an interrupted transfer leaves nothing behind.
+    std::string m_incomingBytes;
+    std::u16string m_memoPath, m_markerPath;
     std::optional<uint64_t> m_writtenAt; // the marker's time right after the memo was written
     bool m_arrived = false;              // the whole object was written
 };
@@ -358,48 +361,50 @@ HRESULT DeviceHandler::choosePaths(uint32_t kind) {
         m_markerPath = *marker;
         m_memoPath = memoFileOf(*marker);
         if (m_memoPath.empty()) return REPL_E_OBJECT_UNUSABLE;
-        m_incomingPath = m_memoPath + u".~vm";
         return S_OK;
     }
     if (!m_memoPath.empty()) return S_OK;
     if (kind != REPL_PACKET_KIND_TEXT && kind != REPL_PACKET_KIND_DRAWING) return REPL_E_OBJECT_UNUSABLE;
     if (!__szMemoDesktopPath[0]) Sync_InitInfo();
-    const fs::path folder = device::hostPath(__szMemoDesktopPath);
-    for (int attempt = 0; attempt < 0x10000; ++attempt) {
-        std::optional<fs::path> temp = createUniqueTempFile(folder, kind == REPL_PACKET_KIND_TEXT ? "VMT" : "VMD");
-        if (!temp) break;
-        std::error_code ec;
-        fs::remove(*temp, ec);
-        std::optional<std::u16string> tempDevice = device::devicePath(*temp);
-        if (!tempDevice) break;
-        const std::u16string memo = tempDevice->substr(0, tempDevice->find_last_of(u'.')) + u".VMC";
-        if (deviceFileExists(memo)) continue;
-        m_incomingPath = *tempDevice;
-        m_memoPath = memo;
-        m_markerPath = markerFileOf(memo);
-        // An empty marker from the start, so the object has its identifier from the first packet.
-        const int fd = ::open(device::hostPath(m_markerPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A new memo takes a name of the handheld's kind ("VMT" or "VMD" and 1 to 4 hex digits) that
+    // no memo holds and that no one is claiming through its ".TMP" file at this moment; the
+    // marker, made empty and only when none exists, claims the name.
+    const std::u16string folder(__szMemoDesktopPath);
+    const std::u16string prefix = kind == REPL_PACKET_KIND_TEXT ? u"VMT" : u"VMD";
+    const unsigned start = unsigned(std::chrono::steady_clock::now().time_since_epoch().count()) & 0xFFFF;
+    for (unsigned i = 0; i < 0xFFFF; ++i) {
+        char hex[8];
+        const int digits = std::snprintf(hex, sizeof hex, "%X", (start + i) % 0xFFFF + 1);
+        const std::u16string stem = folder + prefix + std::u16string(hex, hex + digits); // the folder ends in '\\'
+        const std::u16string memo = stem + u".VMC";
+        if (device::exists(memo) || device::exists(stem + u".TMP")) continue;
+        const std::u16string marker = markerFileOf(memo);
+        if (marker.empty()) break;
+        const int fd = ::open(device::hostPath(marker).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue; // a marker left behind; removed when it is next seen
         if (fd < 0) break;
         ::close(fd);
+        m_memoPath = memo;
+        m_markerPath = marker;
         return S_OK;
     }
     m_memoPath.clear();
-    m_incomingPath.clear();
     m_markerPath.clear();
     return REPL_E_OBJECT_UNUSABLE;
 }
 
 HRESULT DeviceHandler::finishIncoming(uint32_t kind) {
-    const std::u16string incoming = m_incomingPath;
-    tagVMCE_HEADER* in = VMF_ReadHeader(incoming.c_str());
-    uint32_t bodyLength = 0;
-    uint8_t* body = in ? VMF_ReadBody(in, bodyLength) : nullptr;
-    if (!in || !body) {
-        VMF_FreeBody(body);
-        VMF_FreeHeader(in);
+    memoutil::VmcRecords records;
+    if (memoutil::scanVmcHeader(m_incomingBytes, records) != memoutil::VmcStatus::Ok || !records.hasBody)
         return REPL_E_OBJECT_UNUSABLE;
-    }
-    tagVMCE_HEADER* memo = VMF_ReadHeader(m_memoPath.c_str());
+    tagVMCE_HEADER incoming{};
+    tagVMCE_HEADER* in = &incoming;
+    memoutil::decodeAttributes(records.attributes, in->attr);
+    memoutil::decodeExtension(records.extension, in->ext);
+    const auto* body = reinterpret_cast<const uint8_t*>(m_incomingBytes.data()) + records.bodyOffset;
+    const uint32_t bodyLength = records.bodyLength;
+    // A new object's name was chosen free a moment ago: there is no memo to read.
+    tagVMCE_HEADER* memo = (m_setup->flags & REPL_SETUP_NEW) ? nullptr : VMF_ReadHeader(m_memoPath.c_str());
     if (!memo) {
         memo = VMF_NewHeader(m_memoPath.c_str());
         if (memo) {
@@ -428,8 +433,6 @@ HRESULT DeviceHandler::finishIncoming(uint32_t kind) {
         }
     }
     VMF_FreeHeader(memo);
-    VMF_FreeBody(body);
-    VMF_FreeHeader(in);
     return hr;
 }
 
@@ -441,12 +444,15 @@ HRESULT DeviceHandler::SetPacket(const uint8_t* data, uint32_t length) {
         return step.error == E_INVALIDARG ? REPL_E_OBJECT_UNUSABLE : step.error;
     }
     if (HRESULT hr = choosePaths(m_incoming.kind()); hr != S_OK) {
-        m_incoming.reset();
+        dropIncoming();
         return hr;
     }
-    if (!repl::writeIncoming(device::hostPath(m_incomingPath), step.action == repl::PacketAssembler::Action::Start, step.data)) {
+    try {
+        if (step.action == repl::PacketAssembler::Action::Start) m_incomingBytes.clear();
+        m_incomingBytes.append(step.data);
+    } catch (const std::bad_alloc&) {
         dropIncoming();
-        return REPL_E_OBJECT_UNUSABLE;
+        return E_OUTOFMEMORY;
     }
     if (step.last) {
         m_writtenAt.reset();

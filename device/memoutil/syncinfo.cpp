@@ -4,10 +4,10 @@
 
 #include "device/memoutil/internal.h"
 #include "device/memoutil/vmcformat.h"
-#include "platform/atomicfile.h"
 #include "platform/device/deviceroot.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 char16_t __szSyncInfoPath[VMCE_MAX_PATH];
@@ -95,7 +95,18 @@ int Sync_UpdateSyncFile(const tagVMCE_HEADER* header) {
 int Sync_UpdateStatusExPDA(const tagVMCE_HEADER* header) {
     char16_t status[VMCE_MAX_PATH];
     if (!header || !Sync_GetStatusPDAFile(header->path, status)) return 0;
-    return dm::writeFileAtomically(dm::device::hostPath(status), encodeStatus(*header)) ? 1 : 0;
+    // Rewritten in place, like the marker: it is a view state of 20 bytes, which a crash can at
+    // worst leave short (missing bytes read as 0, the memo opens at its start), and replacing it
+    // would cost a new file at every save.
+    const std::string bytes = encodeStatus(*header);
+    int fd = ::open(dm::device::hostPath(status).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return 0;
+    bool written = ::pwrite(fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size());
+    struct stat st;
+    if (written && (::fstat(fd, &st) != 0 || (st.st_size > off_t(bytes.size()) && ::ftruncate(fd, off_t(bytes.size())) != 0)))
+        written = false;
+    ::close(fd);
+    return written ? 1 : 0;
 }
 
 int Sync_LoadStatusExPDA(tagVMCE_HEADER* header) {

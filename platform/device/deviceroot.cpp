@@ -58,37 +58,65 @@ std::optional<std::string> searchFolder(const fs::path& dir, const std::string& 
 // a synchronisation asks that for every new file, in folders of thousands. So each folder read
 // once is kept as an index by lower-cased name, and kept current through inotify: the event of a
 // change is queued before the call that made it returns, in this process or any other, so the
-// events read before a lookup cover every change made before it. Without inotify (or when its
-// queue overflowed) folders are read as before.
+// events read before a lookup cover every change made before it. Every component of a path is
+// looked up there, its exact spelling too, so resolving a path costs no file system call once
+// its folders are known (a name the index misses is kept as given, which is right for a file of
+// that exact spelling). Without inotify (or when its queue overflowed) folders are read as before.
 class FolderIndex {
 public:
-    std::optional<std::string> find(const fs::path& dir, const std::string& name) {
+    // `path` with each of `parts` appended under its existing spelling (exact spelling first);
+    // from the first missing component on, the parts are appended as given.
+    // `found` tells whether every component exists.
+    fs::path resolve(std::string path, const std::vector<std::string>& parts, bool* found = nullptr) {
         std::lock_guard guard(m_lock);
-        if (!ready()) return searchFolder(dir, name);
-        drain();
-        auto known = m_byPath.find(dir.string());
+        const bool indexed = ready();
+        if (indexed) drain();
+        // Built as a string: appending to a std::filesystem::path splits it again each time.
+        bool resolving = true; // once a component is missing, nothing below it can exist
+        for (const std::string& part : parts) {
+            std::optional<std::string> existing;
+            if (resolving) existing = indexed ? findIndexed(path, part) : searchUnindexed(path, part);
+            resolving = existing.has_value();
+            if (path.empty() || path.back() != '/') path += '/';
+            path += existing ? *existing : part;
+        }
+        if (found) *found = resolving;
+        return fs::path(std::move(path));
+    }
+
+private:
+    static std::optional<std::string> searchUnindexed(const std::string& dir, const std::string& name) {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(fs::path(dir) / name, ec))) return name;
+        if (!fs::is_directory(dir, ec)) return std::nullopt;
+        return searchFolder(dir, name);
+    }
+
+    // With the lock held and the queue drained.
+    std::optional<std::string> findIndexed(const std::string& dir, const std::string& name) {
+        auto known = m_byPath.find(dir);
         if (known == m_byPath.end()) {
             // Watched before it is read: a change during the reading is an event afterwards.
             const int wd = ::inotify_add_watch(m_fd, dir.c_str(), kMask);
-            if (wd < 0) return searchFolder(dir, name);
+            if (wd < 0) return searchUnindexed(dir, name); // not a folder, or out of watches
             Folder& folder = m_folders[wd];
-            folder = Folder{dir.string(), {}};
+            folder = Folder{dir, {}};
             std::error_code ec;
             for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
                 add(folder, it->path().filename().string());
             if (ec) {
                 forget(wd);
-                return searchFolder(dir, name);
+                return searchUnindexed(dir, name);
             }
-            known = m_byPath.emplace(dir.string(), wd).first;
+            known = m_byPath.emplace(dir, wd).first;
         }
         const Folder& folder = m_folders[known->second];
         auto it = folder.names.find(lowered(name));
         if (it == folder.names.end() || it->second.empty()) return std::nullopt;
+        if (std::find(it->second.begin(), it->second.end(), name) != it->second.end()) return name;
         return it->second.front();
     }
 
-private:
     static constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
                                       IN_ONLYDIR | IN_EXCL_UNLINK;
     struct Folder {
@@ -161,33 +189,25 @@ FolderIndex& folderIndex() {
     return *index;
 }
 
-// The existing entry of `dir` named `name` ignoring ASCII case, exact spelling first.
-std::optional<std::string> existingSpelling(const fs::path& dir, const std::string& name) {
+// The root as text; an absolute setting is taken as it stands, without building a path.
+std::string rootFolderText() {
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(dir / name, ec))) return name;
-    if (!fs::is_directory(dir, ec)) return std::nullopt;
-    return folderIndex().find(dir, name);
+    if (const char* env = std::getenv("DESKMEMO_DEVICE_ROOT"); env && *env)
+        return env[0] == '/' ? std::string(env) : fs::absolute(env, ec).native();
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::absolute(fs::path(xdg) / "deskmemo-device", ec).native();
+    const char* home = std::getenv("HOME");
+    return fs::absolute(fs::path(home && *home ? home : ".") / ".local/share/deskmemo-device", ec).native();
 }
-
 } // namespace
 
-fs::path rootFolder() {
-    std::error_code ec;
-    if (const char* env = std::getenv("DESKMEMO_DEVICE_ROOT"); env && *env) return fs::absolute(env, ec);
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::absolute(fs::path(xdg) / "deskmemo-device", ec);
-    const char* home = std::getenv("HOME");
-    return fs::absolute(fs::path(home && *home ? home : ".") / ".local/share/deskmemo-device", ec);
-}
+fs::path rootFolder() { return fs::path(rootFolderText()); }
 
-fs::path hostPath(std::u16string_view devicePath) {
-    fs::path path = rootFolder();
-    bool resolving = true; // once a component is missing, nothing below it can exist
-    for (const std::string& part : components(devicePath)) {
-        std::optional<std::string> existing = resolving ? existingSpelling(path, part) : std::nullopt;
-        resolving = existing.has_value();
-        path /= existing ? *existing : part;
-    }
-    return path;
+fs::path hostPath(std::u16string_view devicePath) { return folderIndex().resolve(rootFolderText(), components(devicePath)); }
+
+bool exists(std::u16string_view devicePath) {
+    bool found = false;
+    folderIndex().resolve(rootFolderText(), components(devicePath), &found);
+    return found;
 }
 
 std::optional<std::u16string> devicePath(const fs::path& host) {

@@ -28,6 +28,11 @@ std::filesystem::path rootFolder();
 // that already exists under another case is given its existing spelling.
 std::filesystem::path hostPath(std::u16string_view devicePath);
 
+// Whether something exists at the device path (names ignoring ASCII case), answered from the
+// folder index that hostPath() keeps, so that asking costs no file system call once the folders
+// are known.
+bool exists(std::u16string_view devicePath);
+
 // The device path of a host path below the root ("\Program Files\..."); nullopt outside it.
 std::optional<std::u16string> devicePath(const std::filesystem::path& host);
 

@@ -85,9 +85,8 @@ std::unordered_map<std::string, uint32_t> livingIndex(const reg::HiveData& data)
     return index;
 }
 
-std::optional<uint32_t> find(const std::unordered_map<std::string, uint32_t>& index, std::string_view path,
-                             const std::string& identity) {
-    auto it = index.find(lookupKey(path, identity));
+std::optional<uint32_t> find(const std::unordered_map<std::string, uint32_t>& index, const std::string& key) {
+    auto it = index.find(key);
     return it == index.end() ? std::nullopt : std::optional<uint32_t>(it->second);
 }
 
@@ -106,7 +105,17 @@ struct TableView {
 struct Batch {
     int depth = 0;
     std::vector<Entry> pending;
-    std::vector<uint32_t> reserved; // handed out from the back
+    std::unordered_map<std::string, uint32_t> pendingIndex; // lookupKey -> identifier, of `pending`
+    std::vector<uint32_t> reserved;                         // handed out from the back
+
+    std::optional<uint32_t> findPending(const std::string& key) const {
+        auto it = pendingIndex.find(key);
+        return it == pendingIndex.end() ? std::nullopt : std::optional<uint32_t>(it->second);
+    }
+    void clearPending() {
+        pending.clear();
+        pendingIndex.clear();
+    }
 };
 
 struct Shared {
@@ -172,6 +181,7 @@ std::vector<std::optional<uint32_t>> objectIdsOf(const std::vector<std::u16strin
     struct Wanted {
         std::string path; // canonical device path, UTF-8
         std::string identity;
+        std::string key;  // lookupKey(path, identity)
     };
     std::vector<std::optional<Wanted>> wanted;
     wanted.reserve(devicePaths.size());
@@ -179,8 +189,11 @@ std::vector<std::optional<uint32_t>> objectIdsOf(const std::vector<std::u16strin
         std::filesystem::path host = hostPath(text);
         std::optional<std::string> identity = identityOf(host);
         std::optional<std::u16string> canonical = devicePath(host);
-        if (identity && canonical)
-            wanted.push_back(Wanted{cp949::utf16ToUtf8(*canonical), *identity});
+        if (identity && canonical) {
+            std::string path = cp949::utf16ToUtf8(*canonical);
+            std::string key = lookupKey(path, *identity);
+            wanted.push_back(Wanted{std::move(path), *identity, std::move(key)});
+        }
         else
             wanted.push_back(std::nullopt);
     }
@@ -193,9 +206,8 @@ std::vector<std::optional<uint32_t>> objectIdsOf(const std::vector<std::u16strin
         const TableView& view = currentTable();
         for (size_t i = 0; i < wanted.size(); ++i) {
             if (!wanted[i]) continue;
-            ids[i] = find(view.index, wanted[i]->path, wanted[i]->identity);
-            for (auto e = batch.pending.begin(); !ids[i] && e != batch.pending.end(); ++e)
-                if (lookupKey(e->path, e->identity) == lookupKey(wanted[i]->path, wanted[i]->identity)) ids[i] = e->id;
+            ids[i] = find(view.index, wanted[i]->key);
+            if (!ids[i]) ids[i] = batch.findPending(wanted[i]->key);
             if (!ids[i]) ++missing;
         }
     }
@@ -215,12 +227,11 @@ std::vector<std::optional<uint32_t>> objectIdsOf(const std::vector<std::u16strin
         for (size_t i = 0; i < ids.size(); ++i) {
             if (!wanted[i] || ids[i]) continue;
             // The same file asked for twice in one call gets one identifier.
-            for (auto e = batch.pending.begin(); !ids[i] && e != batch.pending.end(); ++e)
-                if (lookupKey(e->path, e->identity) == lookupKey(wanted[i]->path, wanted[i]->identity)) ids[i] = e->id;
-            if (ids[i]) continue;
+            if ((ids[i] = batch.findPending(wanted[i]->key))) continue;
             ids[i] = batch.reserved.back();
             batch.reserved.pop_back();
             batch.pending.push_back(Entry{*ids[i], wanted[i]->path, wanted[i]->identity});
+            batch.pendingIndex.emplace(wanted[i]->key, *ids[i]);
         }
         return ids;
     }
@@ -232,7 +243,7 @@ std::vector<std::optional<uint32_t>> objectIdsOf(const std::vector<std::u16strin
         bool swept = false;
         for (size_t i = 0; i < wanted.size(); ++i) {
             if (!wanted[i] || ids[i]) continue;
-            if ((given[i] = find(index, wanted[i]->path, wanted[i]->identity))) continue; // another process was first
+            if ((given[i] = find(index, wanted[i]->key))) continue; // another process was first
             if (!swept) {
                 sweepDead(data);
                 swept = true;
@@ -278,7 +289,7 @@ bool flushIdentifierBatch() {
             data.setValue(entryKey(e.id), reg::Value{"Identity", reg::Type::Binary, e.identity, 0});
         }
     });
-    if (written) batch.pending.clear();
+    if (written) batch.clearPending();
     return written;
 }
 

@@ -424,7 +424,7 @@ void Run::step() {
 // so that a run cut short keeps most of what it achieved. (What it loses is not lost data: the
 // journal lets the next run pair what went across since.)
 void Run::checkpointWhenDue() {
-    const size_t every = m_options.checkpointEvery ? m_options.checkpointEvery : std::max<size_t>(64, m_live.size() / 4);
+    const size_t every = m_options.checkpointEvery ? m_options.checkpointEvery : std::max<size_t>(1024, m_live.size() / 2);
     const auto now = std::chrono::steady_clock::now();
     if (m_sinceCheckpoint >= every || (m_sinceCheckpoint && now - m_lastCheckpoint >= std::chrono::seconds(3))) checkpoint();
 }

@@ -29,9 +29,9 @@ struct EngineOptions {
     std::filesystem::path stateFile;
     uint32_t partnerId = 1;                 // this desktop, as the handheld's partner table knows it
     std::function<void(const Progress&)> progress;
-    // Transfers between two saves of the state; 0: a quarter of the pairs the state holds, at
-    // least 64 (a save writes the whole state, so saves grow rarer as it grows). Work is saved at
-    // least every few seconds whatever the count.
+    // Transfers between two saves of the state; 0: half the pairs the state holds, at least 1024.
+    // A save flushes the handheld's file system and writes the whole state, so it is kept for
+    // amounts of work worth keeping; work is saved at least every few seconds whatever the count.
     size_t checkpointEvery = 0;
 };
 

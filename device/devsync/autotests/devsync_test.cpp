@@ -307,6 +307,20 @@ TEST_F(DevsyncTest, ReceivingNewAndExistingMemos) {
     // No temporary file is left in the memo folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(device::hostPath(__szMemoDesktopPath)), {}), 1);
 
+    // An update cut short after its first packet changes nothing and leaves nothing behind.
+    ReplSetup cut;
+    cut.oid = setup.newOid;
+    ASSERT_EQ(handler->Setup(&cut), S_OK);
+    std::string first("\x01\0\0\0", 4);
+    first += incomingFile(0, std::string(5000, 'u'), 46150.5, 0x55).substr(0, REPL_PACKET_SIZE - 4);
+    EXPECT_EQ(handler->SetPacket(reinterpret_cast<const uint8_t*>(first.data()), uint32_t(first.size())), S_OK);
+    handler->Reset(&cut);
+    h = VMF_ReadHeader(memoPath);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->attr.modified, 46100.25);
+    VMF_FreeHeader(h);
+    EXPECT_EQ(std::distance(fs::directory_iterator(device::hostPath(__szMemoDesktopPath)), {}), 1);
+
     // The existing memo takes the new content, keeps its view state and its identity.
     tagVMCE_HEADER* viewed = VMF_ReadHeader(memoPath);
     viewed->zoom = 175;

@@ -76,6 +76,8 @@ TEST(DeviceRoot, CaseLookupsFollowChangesToTheFolder) {
     for (const auto& step : steps) {
         step.change();
         EXPECT_EQ(hostPath(u"\\DESKTOP\\vmt1.vmc"), step.expected) << step.what;
+        EXPECT_EQ(exists(u"\\DESKTOP\\vmt1.vmc"), fs::exists(step.expected)) << step.what;
+        EXPECT_FALSE(exists(u"\\desktop\\other.vmc")) << step.what;
         EXPECT_EQ(hostPath(u"\\desktop\\other.vmc"), folder / "other.vmc") << step.what;
     }
 }

@@ -111,6 +111,36 @@ void copyPlainly(benchmark::State& state, bool flush) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(setup().bytes));
 }
+// The file work no synchronisation of a new memo can do without on this file system, done plainly:
+// read the desktop memo; write the handheld memo beside its name and rename it into place (a
+// crash leaves no half memo); write the view state and the marker in place. The writes are
+// flushed once at the end, as the sync does at its checkpoint.
+void BM_FileWorkOfASync(benchmark::State& state) {
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path target = setup().root / ("floor" + std::to_string(round++));
+        fs::create_directories(target / "Desktop");
+        fs::create_directories(target / "SyncInfo");
+        state.ResumeTiming();
+        beginDeferredFlushes();
+        for (const std::string& name : listMatchingFiles(setup().home / "DeskTop", "DR*.DRD")) {
+            std::string bytes;
+            readWholeFile(setup().home / "DeskTop" / name, bytes);
+            const std::string stem = name.substr(0, name.size() - 4);
+            if (!writeFileAtomically(target / "Desktop" / (stem + ".VMC"), bytes)) state.SkipWithError("write failed");
+            for (const char* companion : {".VMS", ".SYN"}) {
+                const int fd = ::open((target / "SyncInfo" / (stem + companion)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                if (fd < 0 || ::pwrite(fd, bytes.data(), 20, 0) != 20) state.SkipWithError("write failed");
+                ::close(fd);
+            }
+        }
+        endDeferredFlushes();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(setup().bytes));
+}
+BENCHMARK(BM_FileWorkOfASync)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void BM_CopyPlainly(benchmark::State& state) { copyPlainly(state, false); }
 void BM_CopyFlushingEachFile(benchmark::State& state) { copyPlainly(state, true); }
 BENCHMARK(BM_CopyPlainly)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -124,10 +154,11 @@ int main(int argc, char** argv) {
     dm::test::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double sync = reporter.time("BM_SyncToEmptyHandheld"), plain = reporter.time("BM_CopyPlainly"),
-                 flushing = reporter.time("BM_CopyFlushingEachFile");
+                 flushing = reporter.time("BM_CopyFlushingEachFile"), floor = reporter.time("BM_FileWorkOfASync");
     if (sync > 0 && plain > 0)
         std::cout << "sync/plain copy ratio for " << kMemos << " memos of 4 KB: " << sync / plain << "\n";
     if (sync > 0 && flushing > 0) std::cout << "sync/copy flushing each file ratio: " << sync / flushing << "\n";
+    if (floor > 0 && plain > 0) std::cout << "its unavoidable file work/plain copy ratio: " << floor / plain << "\n";
     benchmark::Shutdown();
     return 0;
 }
