@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -90,11 +91,16 @@ std::optional<uint32_t> find(const std::unordered_map<std::string, uint32_t>& in
     return it == index.end() ? std::nullopt : std::optional<uint32_t>(it->second);
 }
 
-// The table as last parsed, kept while the file holds the same bytes. (File times and inode
-// numbers cannot tell two quick rewrites apart: the clock is coarse and inodes are reused.)
-// Reading is cheap; parsing is what grows with the table.
+// The table as last parsed, kept while the file holds the same bytes. File times and inode
+// numbers alone cannot tell two quick rewrites apart (the clock is coarse and inodes are reused),
+// so the bytes are compared, unless the file was already settled when it was read: its times
+// then lay well before that reading, and any rewrite since would carry a later time.
+constexpr auto kSettled = std::chrono::seconds(2);
+
 struct TableView {
     bool loaded = false;
+    bool settled = false; // `seen` describes the file `text` was read from, and it was settled then
+    struct stat seen {};
     std::string text;
     std::vector<Entry> entries;
     std::unordered_map<uint32_t, size_t> byId;
@@ -128,20 +134,42 @@ Shared& shared() {
     return s;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool settledAt(const struct stat& st, std::chrono::system_clock::time_point now) {
+    auto time = [](const timespec& t) {
+        return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
+    };
+    return now - time(st.st_mtim) >= kSettled && now - time(st.st_ctim) >= kSettled;
+}
+
 // The current table; call with the lock held.
 const TableView& currentTable() {
     TableView& view = shared().view;
+    const std::filesystem::path file = table().hiveFile(kHive);
+    // Looked at before it is read: a change in between shows as a difference next time.
+    struct stat st {};
+    const bool statted = ::stat(file.c_str(), &st) == 0;
+    if (view.loaded && view.settled && statted && sameFile(st, view.seen)) return view;
+    const auto now = std::chrono::system_clock::now();
     std::string text;
-    if (!readWholeFile(table().hiveFile(kHive), text)) text.clear(); // none yet, or unreadable: no entries
-    if (view.loaded && text == view.text) return view;
-    view = TableView{};
-    view.entries = entries(reg::HiveData::parse(text, kHive));
-    for (size_t i = 0; i < view.entries.size(); ++i) {
-        view.byId.emplace(view.entries[i].id, i);
-        view.index.emplace(lookupKey(view.entries[i].path, view.entries[i].identity), view.entries[i].id);
+    if (!readWholeFile(file, text)) text.clear(); // none yet, or unreadable: no entries
+    if (!view.loaded || text != view.text) {
+        view = TableView{};
+        view.entries = entries(reg::HiveData::parse(text, kHive));
+        for (size_t i = 0; i < view.entries.size(); ++i) {
+            view.byId.emplace(view.entries[i].id, i);
+            view.index.emplace(lookupKey(view.entries[i].path, view.entries[i].identity), view.entries[i].id);
+        }
+        view.text = std::move(text);
+        view.loaded = true;
     }
-    view.text = std::move(text);
-    view.loaded = true;
+    view.seen = st;
+    view.settled = statted && settledAt(st, now);
     return view;
 }
 

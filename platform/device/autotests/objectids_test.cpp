@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -150,4 +151,39 @@ TEST(ObjectIds, BatchWritesTheTableAtTheFlushOnly) {
     EXPECT_NE(again, lost);
     for (const std::optional<uint32_t>& id : ids) EXPECT_NE(again, id);
     EXPECT_EQ(pathOfObject(*ids[0]), paths[0]);
+}
+
+// Another process may rewrite the table at any time. A table read long after its last change is
+// kept without reading it again while the file stays the same file; one read moments after a
+// change is compared byte for byte. Either way another writer's change is seen, here one that
+// keeps the file's size: two entries swap their files.
+TEST(ObjectIds, AnotherWritersChangeToTheTableIsSeen) {
+    dm::test::DeviceTestRoot root;
+    create(u"\\a", "a");
+    create(u"\\b", "b");
+    const std::optional<uint32_t> a = objectIdOf(u"\\a"), b = objectIdOf(u"\\b");
+    ASSERT_TRUE(a && b);
+    auto swapEntries = [&] {
+        reg::Store table(root.path() / ".objects");
+        ASSERT_TRUE(table.update(reg::Hive::LocalMachine, [&](reg::HiveData& data) {
+            const std::string keyA = "Objects\\" + std::to_string(*a), keyB = "Objects\\" + std::to_string(*b);
+            for (const char* name : {"Path", "Identity"}) {
+                reg::Value va = *data.findValue(keyA, name), vb = *data.findValue(keyB, name);
+                std::swap(va.data, vb.data);
+                data.setValue(keyA, va);
+                data.setValue(keyB, vb);
+            }
+        }));
+    };
+    const auto size = fs::file_size(root.path() / ".objects/HKEY_LOCAL_MACHINE.reg");
+    swapEntries(); // moments after the last change
+    EXPECT_EQ(fs::file_size(root.path() / ".objects/HKEY_LOCAL_MACHINE.reg"), size);
+    EXPECT_EQ(pathOfObject(*a), u"\\b");
+    EXPECT_EQ(pathOfObject(*b), u"\\a");
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200)); // the table settles
+    EXPECT_EQ(pathOfObject(*a), u"\\b"); // read once more, now kept
+    swapEntries();
+    EXPECT_EQ(pathOfObject(*a), u"\\a");
+    EXPECT_EQ(pathOfObject(*b), u"\\b");
 }

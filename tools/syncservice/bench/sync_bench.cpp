@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <map>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -92,6 +93,30 @@ void BM_SyncToEmptyHandheld(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(setup().bytes));
 }
 BENCHMARK(BM_SyncToEmptyHandheld)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The everyday case: both sides hold the same 1,000 memos and nothing changed since.
+void BM_SyncNothingChanged(benchmark::State& state) {
+    setup().freshDevice(100);
+    std::string error;
+    reg::Store registry(reg::Store::defaultFolder());
+    auto desktop = syncservice::DesktopProvider::load(registry, error);
+    auto device = syncservice::DeviceProvider::load(error);
+    syncservice::EngineOptions options;
+    options.stateFile = setup().home / ".deskmemo-sync" / "bench.state";
+    if (syncservice::SyncSummary first = syncservice::synchronise(*desktop, *device, options); !first.ok || first.sent != kMemos)
+        state.SkipWithError("the first synchronisation failed");
+    // The second run gives the handheld's other new files their identifiers.
+    syncservice::synchronise(*desktop, *device, options);
+    // As in everyday use, the last synchronisation was a while ago: its bookkeeping files are
+    // settled (a file changed in the last moments is compared byte for byte at each use).
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    for (auto _ : state) {
+        syncservice::SyncSummary s = syncservice::synchronise(*desktop, *device, options);
+        if (!s.ok || s.sent || s.received || s.deleted)
+            state.SkipWithError(("moved memos: sent " + std::to_string(s.sent) + ", received " + std::to_string(s.received)).c_str());
+    }
+}
+BENCHMARK(BM_SyncNothingChanged)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void copyPlainly(benchmark::State& state, bool flush) {
     int round = 0;
