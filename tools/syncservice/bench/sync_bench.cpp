@@ -74,19 +74,29 @@ Setup& setup() {
     return s;
 }
 
+// Both providers loaded through their registration, as the sync service loads them.
+struct Providers {
+    Providers() : registry(reg::Store::defaultFolder()), desktop(syncservice::DesktopProvider::load(registry, error)),
+                  device(syncservice::DeviceProvider::load(error)) {
+        options.stateFile = setup().home / ".deskmemo-sync" / "bench.state";
+    }
+    syncservice::SyncSummary synchronise() { return syncservice::synchronise(*desktop, *device, options); }
+
+    std::string error;
+    reg::Store registry;
+    std::unique_ptr<syncservice::DesktopProvider> desktop;
+    std::unique_ptr<syncservice::DeviceProvider> device;
+    syncservice::EngineOptions options;
+};
+
 void BM_SyncToEmptyHandheld(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         setup().freshDevice(round++);
-        std::string error;
-        reg::Store registry(reg::Store::defaultFolder());
-        auto desktop = syncservice::DesktopProvider::load(registry, error);
-        auto device = syncservice::DeviceProvider::load(error);
-        syncservice::EngineOptions options;
-        options.stateFile = setup().home / ".deskmemo-sync" / "bench.state";
+        Providers p;
         state.ResumeTiming();
-        syncservice::SyncSummary s = syncservice::synchronise(*desktop, *device, options);
+        syncservice::SyncSummary s = p.synchronise();
         if (!s.ok || s.sent != kMemos)
             state.SkipWithError(("sync failed: sent " + std::to_string(s.sent) + ", skipped " + std::to_string(s.skipped) + " " + s.error).c_str());
     }
@@ -97,21 +107,16 @@ BENCHMARK(BM_SyncToEmptyHandheld)->Unit(benchmark::kMillisecond)->Iterations(2);
 // The everyday case: both sides hold the same 1,000 memos and nothing changed since.
 void BM_SyncNothingChanged(benchmark::State& state) {
     setup().freshDevice(100);
-    std::string error;
-    reg::Store registry(reg::Store::defaultFolder());
-    auto desktop = syncservice::DesktopProvider::load(registry, error);
-    auto device = syncservice::DeviceProvider::load(error);
-    syncservice::EngineOptions options;
-    options.stateFile = setup().home / ".deskmemo-sync" / "bench.state";
-    if (syncservice::SyncSummary first = syncservice::synchronise(*desktop, *device, options); !first.ok || first.sent != kMemos)
+    Providers p;
+    if (syncservice::SyncSummary first = p.synchronise(); !first.ok || first.sent != kMemos)
         state.SkipWithError("the first synchronisation failed");
     // The second run gives the handheld's other new files their identifiers.
-    syncservice::synchronise(*desktop, *device, options);
+    p.synchronise();
     // As in everyday use, the last synchronisation was a while ago: its bookkeeping files are
     // settled (a file changed in the last moments is compared byte for byte at each use).
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     for (auto _ : state) {
-        syncservice::SyncSummary s = syncservice::synchronise(*desktop, *device, options);
+        syncservice::SyncSummary s = p.synchronise();
         if (!s.ok || s.sent || s.received || s.deleted)
             state.SkipWithError(("moved memos: sent " + std::to_string(s.sent) + ", received " + std::to_string(s.received)).c_str());
     }
