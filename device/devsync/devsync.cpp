@@ -397,10 +397,9 @@ HRESULT DeviceHandler::finishIncoming(uint32_t kind) {
     memoutil::VmcRecords records;
     if (memoutil::scanVmcHeader(m_incomingBytes, records) != memoutil::VmcStatus::Ok || !records.hasBody)
         return REPL_E_OBJECT_UNUSABLE;
-    tagVMCE_HEADER incoming{};
-    tagVMCE_HEADER* in = &incoming;
-    memoutil::decodeAttributes(records.attributes, in->attr);
-    memoutil::decodeExtension(records.extension, in->ext);
+    tagVMCE_HEADER in{};
+    memoutil::decodeAttributes(records.attributes, in.attr);
+    memoutil::decodeExtension(records.extension, in.ext);
     const auto* body = reinterpret_cast<const uint8_t*>(m_incomingBytes.data()) + records.bodyOffset;
     const uint32_t bodyLength = records.bodyLength;
     // A new object's name was chosen free a moment ago: there is no memo to read.
@@ -408,8 +407,8 @@ HRESULT DeviceHandler::finishIncoming(uint32_t kind) {
     if (!memo) {
         memo = VMF_NewHeader(m_memoPath.c_str());
         if (memo) {
-            memo->attr.syncedPartner1 = in->attr.modified;
-            memo->attr.syncedPartner2 = in->attr.modified;
+            memo->attr.syncedPartner1 = in.attr.modified;
+            memo->attr.syncedPartner2 = in.attr.modified;
             memo->ext.extSignature = 0x53;
             memo->ext.extSize = 18;
         }
@@ -418,15 +417,15 @@ HRESULT DeviceHandler::finishIncoming(uint32_t kind) {
     if (memo) {
         // A memo's identity travels with it; one the handheld has none for yet takes the desktop's.
         const bool hasGuid = std::any_of(std::begin(memo->attr.guid), std::end(memo->attr.guid), [](uint8_t b) { return b; });
-        if (!hasGuid) std::memcpy(memo->attr.guid, in->attr.guid, sizeof memo->attr.guid);
+        if (!hasGuid) std::memcpy(memo->attr.guid, in.attr.guid, sizeof memo->attr.guid);
         memo->attr.kind = kind == REPL_PACKET_KIND_DRAWING ? uint32_t(VMCE_KIND_DRAWING) << 8 : 0;
-        memo->attr.colour = in->attr.colour;
-        memo->attr.created = in->attr.created;
-        memo->attr.modified = in->attr.modified;
-        memo->attr.flags = in->attr.flags;
-        memo->ext.alarmTime = in->ext.alarmTime;
-        memo->ext.alarmLead = in->ext.alarmLead;
-        (currentPartner() == 0 ? memo->attr.syncedPartner1 : memo->attr.syncedPartner2) = in->attr.modified;
+        memo->attr.colour = in.attr.colour;
+        memo->attr.created = in.attr.created;
+        memo->attr.modified = in.attr.modified;
+        memo->attr.flags = in.attr.flags;
+        memo->ext.alarmTime = in.ext.alarmTime;
+        memo->ext.alarmLead = in.ext.alarmLead;
+        (currentPartner() == 0 ? memo->attr.syncedPartner1 : memo->attr.syncedPartner2) = in.attr.modified;
         if (VMF_WriteFile(memo, body, bodyLength)) {
             hr = S_OK;
             m_writtenAt = deviceFileTime(m_markerPath);

@@ -4,6 +4,7 @@
 #include "platform/cp949.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <type_traits>
 
 namespace dm::picker {
@@ -75,22 +76,10 @@ std::optional<ChosenEntry> typedAddress(std::string_view text) {
     const auto first = std::find_if(text.begin(), text.end(), notSpace);
     const auto last = std::find_if(text.rbegin(), text.rend(), notSpace).base();
     if (first >= last) return std::nullopt;
-    const std::string_view address(&*first, size_t(last - first));
-    int parts = 0;
-    size_t at = 0;
-    while (true) {
-        size_t digits = 0;
-        int value = 0;
-        while (at < address.size() && address[at] >= '0' && address[at] <= '9' && digits < 4) {
-            value = value * 10 + (address[at++] - '0');
-            ++digits;
-        }
-        if (digits == 0 || digits > 3 || value > 255) return std::nullopt;
-        if (++parts == 4) break;
-        if (at >= address.size() || address[at++] != '.') return std::nullopt;
-    }
-    if (at != address.size()) return std::nullopt;
-    const std::string dotted(address);
+    const std::string dotted(first, last);
+    in_addr parsed{};
+    // Only the four-part decimal form, without leading zeros (which other parsers take as octal).
+    if (::inet_pton(AF_INET, dotted.c_str(), &parsed) != 1) return std::nullopt;
     return ChosenEntry{dotted, {}, dotted, {}};
 }
 

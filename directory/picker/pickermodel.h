@@ -51,7 +51,7 @@ inline bool opensListing(const SourceRow& row) {
 // The rows whose name is exactly `name`.
 std::vector<size_t> rowsNamed(const std::vector<SourceRow>& rows, std::string_view name);
 // A recipient typed into the name box as an address: four dotted decimal numbers of 0 to 255
-// (spaces around them ignored), the address doubling as the name. Nullopt for anything else:
+// without leading zeros (spaces around them ignored), the address doubling as the name. Nullopt for anything else:
 // shorthand forms such as "10.1" name addresses the user did not mean, and a host name would
 // have to be looked up.
 std::optional<ChosenEntry> typedAddress(std::string_view text);

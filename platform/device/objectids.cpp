@@ -114,10 +114,7 @@ struct Batch {
     std::unordered_map<std::string, uint32_t> pendingIndex; // lookupKey -> identifier, of `pending`
     std::vector<uint32_t> reserved;                         // handed out from the back
 
-    std::optional<uint32_t> findPending(const std::string& key) const {
-        auto it = pendingIndex.find(key);
-        return it == pendingIndex.end() ? std::nullopt : std::optional<uint32_t>(it->second);
-    }
+    std::optional<uint32_t> findPending(const std::string& key) const { return find(pendingIndex, key); }
     void clearPending() {
         pending.clear();
         pendingIndex.clear();
@@ -221,9 +218,9 @@ std::vector<std::optional<uint32_t>> objectIdsOf(const std::vector<std::u16strin
             std::string path = cp949::utf16ToUtf8(*canonical);
             std::string key = lookupKey(path, *identity);
             wanted.push_back(Wanted{std::move(path), *identity, std::move(key)});
-        }
-        else
+        } else {
             wanted.push_back(std::nullopt);
+        }
     }
 
     std::lock_guard guard(shared().lock);

@@ -10,18 +10,18 @@ std::u16string Paragraph::text() const {
 }
 
 void RichDocument::appendText(std::u16string_view text, const CharFormat& format) {
-    if (text.empty()) return;
+    if (!text.empty()) textRunAtEnd(format) += text;
+}
+
+std::u16string& RichDocument::textRunAtEnd(const CharFormat& format, size_t runsToExpect) {
     if (paragraphs.empty()) paragraphs.emplace_back();
     auto& runs = paragraphs.back().runs;
-    if (!runs.empty() && !runs.back().picture && runs.back().format == format) {
-        runs.back().text += text;
-        return;
-    }
+    if (!runs.empty() && !runs.back().picture && runs.back().format == format) return runs.back().text;
     // A paragraph holds a handful of runs: room for them at once, each made in place.
-    if (runs.empty()) runs.reserve(4);
+    if (runs.empty()) runs.reserve(runsToExpect);
     Run& run = runs.emplace_back();
-    run.text = text;
     run.format = format;
+    return run.text;
 }
 
 std::u16string RichDocument::plainText() const {

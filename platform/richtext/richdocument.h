@@ -78,6 +78,10 @@ struct RichDocument {
     // Appends text in `format` to the last paragraph, merging with its last run when the
     // format is the same.
     void appendText(std::u16string_view text, const CharFormat& format);
+    // The text of the run that text in `format` goes on at the end of the last paragraph: its
+    // last run when that has the format (and is no picture), else a new empty one, for which a
+    // paragraph without runs makes room for `runsToExpect` at once.
+    std::u16string& textRunAtEnd(const CharFormat& format, size_t runsToExpect = 4);
     // All paragraphs joined by '\n' (pictures as U+FFFC, line separators kept).
     std::u16string plainText() const;
 };

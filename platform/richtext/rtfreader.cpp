@@ -717,20 +717,15 @@ void Reader::flushBytes() {
     if (top().dest == Dest::Text && !top().hidden && !m_highSurrogate) {
         // Body text is decoded straight into the paragraph's last run, or a new one when the
         // format changed: no copy in between. Control characters other than tab are no text.
-        std::vector<Run>& runs = m_doc.paragraphs.back().runs;
-        if (runs.empty() || runs.back().picture || !(runs.back().format == top().chr)) {
-            // Paragraphs of a document tend to be alike: room for as many runs as the last one had.
-            if (runs.empty()) runs.reserve(m_runsPerParagraph);
-            runs.emplace_back().format = top().chr;
-        }
-        std::u16string& text = runs.back().text;
+        // Paragraphs of a document tend to be alike: room for as many runs as the last one had.
+        std::u16string& text = m_doc.textRunAtEnd(top().chr, m_runsPerParagraph);
         const size_t from = text.size();
         appendDecoded(m_bytes, codePageOf(top().font), text);
         m_bytes.clear();
         text.erase(std::remove_if(text.begin() + std::ptrdiff_t(from), text.end(),
                                   [](char16_t ch) { return ch < 0x20 && ch != '\t'; }),
                    text.end());
-        if (text.empty()) runs.pop_back();
+        if (text.empty()) m_doc.paragraphs.back().runs.pop_back(); // a run of nothing but control characters
         return;
     }
     m_chars.clear();
