@@ -110,11 +110,11 @@ bool isCircularResult(int32_t kind, std::string_view originatorAddress, std::str
     return uint8_t(kind & 0xFF) == memo::ReceivedCircular && !ownAddress.empty() && originatorAddress == ownAddress;
 }
 
-std::vector<StatusRow> statusRows(const Route& route) {
-    std::vector<StatusRow> rows;
+std::vector<RouteStatusRow> statusRows(const Route& route) {
+    std::vector<RouteStatusRow> rows;
     rows.reserve(route.size());
     for (const memo::RecipientState& r : route) {
-        StatusRow row;
+        RouteStatusRow row;
         row.target = fillIn("%s(%s)", {visibleText(r.name, true), visibleText(r.address, true)});
         row.received = (r.state & memo::kReceiptReceived) ? circulartext::kYes : circulartext::kNo;
         row.passedOn = (r.state & memo::kReceiptPassedOn) ? circulartext::kYes : circulartext::kNo;

@@ -101,13 +101,13 @@ size_t resetMissed(Route& route, std::string_view ownAddress);
 bool isCircularResult(int32_t kind, std::string_view originatorAddress, std::string_view ownAddress);
 
 // ---- The status dialog ("회람 상태 조회") -------------------------------------------------------
-struct StatusRow {
+struct RouteStatusRow {
     std::string target;   // "%s(%s)": name and address
     std::string received; // "예" / "아니오"
     std::string passedOn; // "예" / "아니오"
     std::string state;    // "없음" (failed), "부재중" (absent), "있음"
 };
-std::vector<StatusRow> statusRows(const Route& route);
+std::vector<RouteStatusRow> statusRows(const Route& route);
 // "내가 돌리는 회람입니다." on the originator's copy, else "%s(%s)의 회람입니다." with the
 // originator's name and address.
 std::string statusCaption(int32_t kind, const memo::MemoParty& originator);

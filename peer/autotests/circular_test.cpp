@@ -152,7 +152,7 @@ TEST(Circular, ResendResetsTheMissedExceptThisDesktop) {
 
 TEST(Circular, StatusRowsAndCaption) {
     Route r = route({R | P, R, A, F, 0, A | R});
-    const std::vector<StatusRow> rows = statusRows(r);
+    const std::vector<RouteStatusRow> rows = statusRows(r);
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0].target, "사람2(10.0.0.2)");
     const auto cells = [&](size_t i) { return rows[i].received + "/" + rows[i].passedOn + "/" + rows[i].state; };

@@ -3,6 +3,8 @@
 // in order or out of it, and the statuses, the record lines and the run's end are checked.
 #include "peer/statuscheck.h"
 
+#include "peer/circular.h"
+
 #include "platform/cp949.h"
 
 #include <gtest/gtest.h>
@@ -205,4 +207,23 @@ TEST(StatusCheck, RecordHeaderAndLineBytes) {
     row.pingMs = -1;
     EXPECT_EQ(statusRecordLine(row),
               "\x8C" "c, \xB2\xA8\xC1\xAE\xC0\xD6\xC0\xBD, kim, 192.168.0.7, kim@example.com, oo\r\n");
+}
+
+// The circular's status table lives in the same library: both kinds of row, in one program,
+// keep their own layout (a shared name made one of them read and free the other's memory).
+TEST(StatusCheck, LivesBesideTheCircularStatusTable) {
+    Route route;
+    for (int i = 2; i < 7; ++i)
+        route.push_back({memo::kReceiptReceived, "10.0.0." + std::to_string(i), "id", cp949::fromUtf8("사람")});
+    const auto circularRows = statusRows(route);
+    ASSERT_EQ(circularRows.size(), 5u);
+    EXPECT_EQ(circularRows[4].target, "사람(10.0.0.6)");
+
+    StatusCheck check;
+    check.setRows(rowsNamed({"a", "b", "c", "d", "e", "f"}));
+    ASSERT_TRUE(check.startAll());
+    EXPECT_EQ(check.rows()[5].address, "10.0.0.6");
+    check.stop();
+    check.setRows(rowsNamed({"g"}));
+    EXPECT_EQ(check.rows().size(), 1u);
 }

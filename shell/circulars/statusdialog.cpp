@@ -55,7 +55,7 @@ CircularStatusDialog::CircularStatusDialog(const memo::Memo& memo, bool resendAl
 void CircularStatusDialog::showRoute(const peer::Route& route) {
     const int current = m_list->indexOfTopLevelItem(m_list->currentItem());
     m_list->clear();
-    for (const peer::StatusRow& row : peer::statusRows(route))
+    for (const peer::RouteStatusRow& row : peer::statusRows(route))
         m_list->addTopLevelItem(new QTreeWidgetItem(
             QStringList{QString::fromStdString(row.target), QString::fromStdString(row.received),
                         QString::fromStdString(row.passedOn), QString::fromStdString(row.state)}));
