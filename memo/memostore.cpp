@@ -209,10 +209,12 @@ Status MemoStore::saveMemo(OpenMemo& memo, std::string_view folderForNewFile) {
     }
     if (!dirty) return {};
     memo.prepareWrite();
-    switch (writeMemoFile(memo.path(), m)) {
-    case WriteStatus::Ok: break;
-    case WriteStatus::CannotCreate: return {Failure::CannotCreate, memo.path()};
-    case WriteStatus::WriteFailed: return {Failure::WriteFailed, memo.path()};
+    const WriteStatus written = writeMemoFile(memo.path(), m);
+    if (written != WriteStatus::Ok) {
+        // The file does not hold what the memo holds (a new memo has no file at all, a received
+        // one was never marked changed): the mark keeps the next save, and the exit, writing it.
+        memo.setModified(true);
+        return {written == WriteStatus::CannotCreate ? Failure::CannotCreate : Failure::WriteFailed, memo.path()};
     }
     m.version = FileVersion::V11;
     memo.setModified(false);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/fileutil.h"
 #include "storefixture.h"
+#include "testsupport/filesizelimit.h"
 
 #include <regex>
 #include <set>
@@ -149,6 +150,23 @@ TEST_F(MemoStoreTest, FailedSaveTellsWhyAndLeavesTheMemoDirty) {
     OpenMemo* unnamed = store.createMemo(list, BodyKind::Ink);
     EXPECT_EQ(store.saveMemo(*unnamed, "Gone").failure, Failure::CannotCreate);
     EXPECT_TRUE(unnamed->path().empty());
+}
+
+// A new memo that has been named but whose first write failed on a full disk (a memo that
+// arrived is clean: nothing marked it changed) is written by the next save.
+TEST_F(MemoStoreTest, ANewMemoWhoseFirstWriteFailedIsWrittenByTheNextSave) {
+    OpenMemo* fresh = store.createMemo(list, BodyKind::Text);
+    fresh->memo().body = std::string(4096, 'x');
+    {
+        dm::test::FileSizeLimit full(64);
+        EXPECT_EQ(store.saveMemo(*fresh).failure, Failure::WriteFailed);
+    }
+    EXPECT_FALSE(fresh->path().empty());
+    EXPECT_FALSE(fs::exists(fresh->path()));
+    EXPECT_TRUE(fresh->isModified());
+    ASSERT_TRUE(store.saveMemo(*fresh));
+    EXPECT_FALSE(fresh->isModified());
+    EXPECT_EQ(readBack(fresh->path()).body, std::string(4096, 'x'));
 }
 
 TEST_F(MemoStoreTest, At512OpenMemosOneMoreIsRefused) {

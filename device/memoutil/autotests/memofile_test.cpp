@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "device/memoutil/autotests/memofixture.h"
 #include "device/memoutil/autotests/vmcfixtures.h"
+#include "testsupport/filesizelimit.h"
 
-#include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
 
 using namespace dm::memoutil;
 using namespace dm::memoutil::test;
@@ -38,24 +37,7 @@ protected:
     }
 };
 
-// Limits the size of any file this process writes, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {bytes, m_saved.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    struct rlimit m_saved;
-    void (*m_oldHandler)(int);
-};
+using dm::test::FileSizeLimit;
 
 } // namespace
 

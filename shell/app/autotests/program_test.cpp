@@ -40,6 +40,7 @@
 #include "memo/memofile.h"
 #include "platform/fileutil.h"
 #include "platform/richtext/textdocument.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/loopback.h"
 #include "testsupport/mousestroke.h"
 #include "testsupport/tempdir.h"
@@ -61,14 +62,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <array>
 #include <optional>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -662,21 +661,7 @@ TEST_F(ProgramTest, ExitOrderSavesSettingsRemovesIconAndEnds) {
 }
 
 namespace {
-// Makes every file write of this process beyond `bytes` fail (as a full disk does) while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        struct rlimit limited = m_old;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    struct rlimit m_old {};
-};
+using dm::test::FileSizeLimit;
 
 std::string bodyTextOf(const std::filesystem::path& file) {
     dm::memo::Memo m;
