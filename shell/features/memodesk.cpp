@@ -67,6 +67,10 @@ void MemoDesk::start() { m_store.loadShownFolder(*this); }
 
 void MemoDesk::tick() {
     for (memowindow::MemoWindow* w : std::vector<memowindow::MemoWindow*>(m_memos)) w->tick();
+    std::erase_if(m_unsaved, [this](memowindow::MemoWindow* w) {
+        if (w->isIncomplete() || w->isSending()) return false; // as the window's own saves wait
+        return m_store.saveMemo(*w).ok();
+    });
 }
 
 void MemoDesk::settingsChanged(const settings::Settings& before) {
@@ -96,6 +100,7 @@ void MemoDesk::stop(std::vector<std::string>& failures) {
     m_settings.setShownFolder(m_store.shownFolder());
     for (memowindow::MemoWindow* w : m_memos) delete w; // closes the window; the memo file stays
     m_memos.clear();
+    m_unsaved.clear();
 }
 
 memo::OpenMemo& MemoDesk::memoAt(size_t index) { return *m_memos.at(index); }
@@ -133,6 +138,7 @@ memowindow::MemoWindow* MemoDesk::createArrivingMemo(memo::BodyKind kind) {
 void MemoDesk::closeMemo(memo::OpenMemo& memo) {
     auto* window = static_cast<memowindow::MemoWindow*>(&memo);
     std::erase(m_memos, window);
+    std::erase(m_unsaved, window);
     delete window;
     emit memoClosed();
 }
@@ -146,7 +152,10 @@ bool MemoDesk::layeredWindows() const { return memowindow::windowOpacityAvailabl
 bool MemoDesk::saveMemo(memowindow::MemoWindow& window) {
     // A memo still arriving has no file yet and gets none until it is whole.
     if (window.isIncomplete()) return true;
-    return memowindow::reportStoreStatus(m_store.saveMemo(window));
+    const memo::Status saved = m_store.saveMemo(window);
+    std::erase(m_unsaved, &window);
+    if (!saved) m_unsaved.push_back(&window);
+    return memowindow::reportStoreStatus(saved);
 }
 
 bool MemoDesk::loadDeferredBody(memowindow::MemoWindow& window) {

@@ -122,6 +122,9 @@ private:
     Sounds& m_sounds;
     memo::MemoStore m_store;
     std::vector<memowindow::MemoWindow*> m_memos;
+    // Memos whose last save failed (and was shown): every tick writes them again without a
+    // message, so that they reach the disk once there is room, not only with their next change.
+    std::vector<memowindow::MemoWindow*> m_unsaved;
     memowindow::Cascade m_cascade;
     background::BackgroundSet m_backgrounds;
     memowindow::PrinterChoice m_printers; // "프린터 설정(&P)...", for the session

@@ -9,6 +9,7 @@
 #include "shell/features/memodesk.h"
 #include "shell/features/sounds.h"
 #include "shell/features/usersettings.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/qtapp.h"
 #include "testsupport/tempdir.h"
 
@@ -113,6 +114,36 @@ TEST_F(MemoDeskTest, StopSavesEveryMemoAndTheNextDeskOpensThem) {
     ASSERT_EQ(desk->memoWindows().size(), 1u);
     EXPECT_EQ(desk->memoWindows()[0]->text(), QStringLiteral("회의 자료"));
     EXPECT_EQ(sounds.played.size(), 2u) << "loading plays no sound";
+}
+
+// A save that failed on a full disk is told once; the ticks then write the memo again without a
+// message until there is room, so it does not wait for its next change (or the end) to be kept.
+TEST_F(MemoDeskTest, AMemoThatFailedToSaveIsWrittenByALaterTickWithoutAnotherMessage) {
+    CommandRouter router;
+    auto desk = makeDesk(router);
+    desk->start();
+    MemoWindow* w = desk->newTextMemo(false);
+    ASSERT_NE(w, nullptr);
+    w->setText(QStringLiteral("디스크가 찼을 때 쓴 메모"));
+    MemoWindow* closed = desk->newTextMemo(false);
+    closed->setText(QStringLiteral("닫힌 메모"));
+    prompter.clear();
+    {
+        dm::test::FileSizeLimit full(64);
+        EXPECT_FALSE(desk->saveMemo(*w));
+        EXPECT_FALSE(desk->saveMemo(*closed));
+        EXPECT_EQ(prompter.prompts().size(), 2u);
+        desk->closeMemo(*closed); // forgotten with its window
+        desk->tick();
+        EXPECT_EQ(prompter.prompts().size(), 2u) << "the retry says nothing";
+    }
+    const auto files = [&] { return dm::listMatchingFiles(context.dataRoot / "업무", "DRP*.DRD"); };
+    EXPECT_TRUE(files().empty());
+    desk->tick();
+    ASSERT_EQ(files().size(), 1u);
+    EXPECT_EQ(files()[0], w->path().filename().string());
+    EXPECT_FALSE(w->isModified());
+    EXPECT_EQ(prompter.prompts().size(), 2u);
 }
 
 TEST_F(MemoDeskTest, ADeskThatStoppedOrNeverStartedStillClosesItsWindows) {
