@@ -55,6 +55,13 @@ void AcceptedConnection::acceptOffer() {
     receive(std::exchange(m_pending, {}));
 }
 
+void AcceptedConnection::confirmComplete() {
+    if (m_state != State::AwaitKept) return;
+    write(encodeCode(Code::BodyComplete));
+    m_state = State::Done;
+    requestClose();
+}
+
 void AcceptedConnection::declineOffer(std::string_view reasonText) {
     if (m_state != State::OfferPending) return;
     write(encodeDeclineOffer(reasonText));
@@ -101,9 +108,9 @@ void AcceptedConnection::receive(std::string_view bytes) {
         m_pending.append(bytes);
         return;
     }
-    if (m_state == State::Draining) return;
+    if (m_state == State::Draining || m_state == State::AwaitKept) return;
 
-    while (m_state != State::Done) {
+    while (m_state != State::Done && m_state != State::AwaitKept) {
         const MessageReader::Token token = m_reader.next(bytes);
         switch (token) {
         case MessageReader::Token::NeedMore:
@@ -218,6 +225,11 @@ void AcceptedConnection::onPieceEnd() {
         if (m_body.size() != m_total)
             return endTransfer(TransferEnd::Malformed, "the body ended " + std::to_string(m_total - m_body.size()) +
                                                            " bytes short of the announced total");
+        if (m_keepFirst) {
+            m_end = TransferEnd::Complete;
+            m_state = State::AwaitKept;
+            return note(AcceptEvent::Kind::TransferEnded);
+        }
         write(encodeCode(Code::BodyComplete));
         return endTransfer(TransferEnd::Complete);
     }
@@ -232,6 +244,10 @@ void AcceptedConnection::timerExpired() {
 
 void AcceptedConnection::connectionLost() {
     if (m_state == State::Done) return;
+    if (m_state == State::AwaitKept) { // the memo is whole already; only the answer is lost
+        m_state = State::Done;
+        return;
+    }
     if (m_bound)
         endTransfer(TransferEnd::Broken);
     else

@@ -87,6 +87,9 @@ struct AcceptEvent {
 //                 non-empty piece -> PieceAccepted, AwaitPiece; the empty block -> Done:
 //                 BodyComplete when every announced byte is in, else malformed (no reply).
 //                 Room for the body that cannot be had -> BodyRefused, Done, here and above.
+//   AwaitKept     (with keepBeforeCompleting()) the whole body is in and handed on: the desktop
+//                 keeps the memo, then confirmComplete() -> BodyComplete, Done. Whatever else
+//                 comes is dropped; the end of the connection -> Done.
 //   Draining      everything is read and dropped; the peer ends it (or the idle time-out).
 //   Done          nothing more is read or written; the driver closes the connection.
 // In every bound state SendCancelled, any unexpected code, a broken bound or the end of the
@@ -104,6 +107,12 @@ public:
     // The desktop's answer to OfferArrived. acceptOffer binds the connection to the memo.
     void acceptOffer();
     void declineOffer(std::string_view reasonText);
+    // BodyComplete waits until confirmComplete(): the sender hears that the memo arrived only
+    // once the desktop has it on disk (a crash in between leaves the sender reporting a failure
+    // rather than a memo nobody has). Call before the body is whole.
+    void keepBeforeCompleting() { m_keepFirst = true; }
+    // The memo handed on as Complete is kept: BodyComplete goes out and the connection ends.
+    void confirmComplete();
 
     bool bound() const { return m_bound; }
     bool done() const { return m_state == State::Done; }
@@ -128,7 +137,7 @@ public:
     std::vector<AcceptEvent> takeEvents() { return std::exchange(m_events, {}); }
 
 private:
-    enum class State { Dispatch, Receipt, OfferPending, AwaitHead, AwaitBodyStart, AwaitPiece, Draining, Done };
+    enum class State { Dispatch, Receipt, OfferPending, AwaitHead, AwaitBodyStart, AwaitPiece, AwaitKept, Draining, Done };
 
     void note(AcceptEvent::Kind kind) { m_events.push_back({kind}); }
     void handOver(Handover h);
@@ -148,6 +157,7 @@ private:
     State m_state = State::Dispatch;
     bool m_bound = false;
     bool m_silent = true;
+    bool m_keepFirst = false;
     Handover m_handover = Handover::None;
     uint32_t m_receiptCode = 0;
     Guid m_receiptGuid;

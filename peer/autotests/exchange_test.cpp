@@ -468,6 +468,44 @@ TEST(Exchange, PeerClosingMidTransferNeverLeavesAMemoComplete) {
     }
 }
 
+// A desktop that keeps the memo before it answers: BodyComplete waits for confirmComplete(), what
+// else comes meanwhile changes nothing, and a sender that gives up leaves the memo whole.
+TEST(Exchange, BodyCompleteCanWaitUntilTheMemoIsKept) {
+    for (bool senderGivesUp : {false, true}) {
+        SCOPED_TRACE(senderGivesUp ? "the sender gives up" : "confirmed");
+        const std::string body = bodyOf(5000);
+        MemoSender sender(headOf(memo::OwnMemo), body);
+        Desk desk;
+        AcceptedConnection acceptor(desk);
+        Pump pump(sender, acceptor);
+        pump.onOffer = [](AcceptedConnection& a) {
+            a.keepBeforeCompleting();
+            a.acceptOffer();
+        };
+        pump.start();
+        EXPECT_EQ(acceptor.transferEnd(), TransferEnd::Complete);
+        EXPECT_EQ(sender.result(), SendResult::Pending) << "no answer before the memo is kept";
+        EXPECT_EQ(codesOf(From::Acceptor, pump.toInitiator).back(), "32");
+        EXPECT_FALSE(acceptor.closeWanted());
+        acceptor.receive(encodeCode(Code::SendCancelled) + encodeBodyMore("late"));
+        EXPECT_EQ(acceptor.transferEnd(), TransferEnd::Complete);
+        EXPECT_EQ(acceptor.takeBody().view(), body);
+        if (senderGivesUp) {
+            sender.timerExpired();
+            pump.run();
+            EXPECT_EQ(sender.result(), SendResult::TimedOut);
+            acceptor.confirmComplete(); // too late: nothing more is written
+            EXPECT_TRUE(acceptor.takeOutput().empty());
+        } else {
+            acceptor.confirmComplete();
+            pump.run();
+            EXPECT_EQ(sender.result(), SendResult::Delivered);
+            EXPECT_TRUE(acceptor.closeWanted());
+        }
+        EXPECT_EQ(acceptor.transferEnd(), TransferEnd::Complete);
+    }
+}
+
 TEST(Exchange, BodyMemoryGrowsWithThePiecesNotWithTheAnnouncedTotal) {
     Receiving r;
     r.a.receive(encodeBodyStart(kMaxBodySize, std::string(2048, 'x')));

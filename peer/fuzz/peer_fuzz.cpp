@@ -65,6 +65,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkAcceptor(bound, input, slice);
     }
     {
+        AcceptedConnection kept(desk); // as the desktop takes memos: BodyComplete once it is kept
+        kept.start();
+        kept.keepBeforeCompleting();
+        kept.receive(encodeCode(Code::OfferMemo));
+        kept.acceptOffer();
+        checkAcceptor(kept, input, slice);
+        kept.confirmComplete();
+    }
+    {
         const std::string body(5000, 'b');
         MemoSender sender(MemoHead{}, body);
         sender.start();

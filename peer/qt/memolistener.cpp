@@ -33,6 +33,11 @@ void IncomingConnection::flush() {
     m_driver->flush();
 }
 
+void IncomingConnection::confirmComplete() {
+    m_engine->confirmComplete();
+    m_driver->flush();
+}
+
 void IncomingConnection::onStepped() {
     if (!m_heard && !m_engine->silent()) {
         m_heard = true;

@@ -38,6 +38,8 @@ public:
     void abort();
     // Carries out what the engine was asked from outside (acceptOffer, declineOffer).
     void flush();
+    // The memo is kept: BodyComplete goes out (AcceptedConnection::keepBeforeCompleting).
+    void confirmComplete();
 
 signals:
     // Before binding: OfferMemo arrived while present (the listener asks its factory).

@@ -39,7 +39,10 @@ public:
         });
         QObject::connect(&connection, &peer::qt::IncomingConnection::transferEnded, this, [this] {
             end = this->connection->engine().transferEnd();
-            if (end == peer::TransferEnd::Complete) body = this->connection->engine().takeBody().toString();
+            if (end == peer::TransferEnd::Complete) {
+                body = this->connection->engine().takeBody().toString();
+                awaitingKeep = this->connection; // open until the memo is on disk
+            }
             finishedTransfer();
         });
         QObject::connect(&connection, &peer::qt::IncomingConnection::finished, this, [this] {
@@ -57,6 +60,8 @@ public:
     memowindow::MemoWindow* window() const { return static_cast<memowindow::MemoWindow*>(parent()); }
 
     QPointer<peer::qt::IncomingConnection> connection;
+    // A whole memo's connection, waiting for confirmComplete() once the memo is kept.
+    QPointer<peer::qt::IncomingConnection> awaitingKeep;
     std::string peer;
     peer::MemoHead head;
     bool supported = true;
@@ -96,6 +101,7 @@ bool MemoReceiver::takeOffer(peer::qt::IncomingConnection& connection) {
         return false;
     }
     window->setIncomplete(true);
+    connection.engine().keepBeforeCompleting();
     new Arrival(*this, *window, connection);
     ++m_arriving;
     return true;
@@ -170,10 +176,12 @@ void MemoReceiver::transferEnded(Arrival& arrival) {
     memowindow::MemoWindow* window = arrival.window();
     const peer::TransferEnd end = arrival.end;
     std::string body = std::move(arrival.body);
+    const QPointer<peer::qt::IncomingConnection> awaitingKeep = arrival.awaitingKeep;
     const bool shown = arrival.headShown || (arrival.headSeen && end == peer::TransferEnd::Complete);
     delete &arrival;
     if (!shown) {
         // Nothing ever came to show (the sender went before its head): no window is left.
+        if (awaitingKeep) awaitingKeep->abort();
         m_desk.closeMemo(*window);
         emit arrivalEnded(nullptr, false);
         return;
@@ -183,7 +191,7 @@ void MemoReceiver::transferEnded(Arrival& arrival) {
         emit arrivalEnded(window, false);
         return;
     }
-    complete(*window, std::move(body));
+    complete(*window, std::move(body), awaitingKeep);
 }
 
 void MemoReceiver::quote(memowindow::MemoWindow& window) const {
@@ -193,9 +201,11 @@ void MemoReceiver::quote(memowindow::MemoWindow& window) const {
     richtext::insertAtStart(doc, QStringLiteral("\r\n"), start.charFormat());
 }
 
-void MemoReceiver::complete(memowindow::MemoWindow& window, std::string body) {
+void MemoReceiver::complete(memowindow::MemoWindow& window, std::string body,
+                            QPointer<peer::qt::IncomingConnection> awaitingKeep) {
     const settings::Settings& s = m_desk.settings();
     if (s.sleep) { // absence mode came on while the memo arrived
+        if (awaitingKeep) awaitingKeep->confirmComplete();
         m_desk.discardMemo(window);
         emit arrivalEnded(nullptr, true);
         return;
@@ -204,6 +214,11 @@ void MemoReceiver::complete(memowindow::MemoWindow& window, std::string body) {
     m.header.kind = peer::receivedKind(m.header.kind);
     m.body = std::move(body);
     window.setIncomplete(false);
+    // On disk as it came before the sender hears it arrived: showing a large memo takes a while,
+    // and a crash meanwhile must not lose a memo the sender counts as delivered. The body goes
+    // out as read (nobody edited it); the memo as shown replaces that file below.
+    const bool kept = m_desk.saveMemo(window);
+    if (awaitingKeep) awaitingKeep->confirmComplete(); // also unkept: it is on the screen, and the user was told
     window.memoRead(); // the body into the editor: RTF as it came, or the ink block
     const uint8_t kind = m.header.kindByte();
 
@@ -233,7 +248,9 @@ void MemoReceiver::complete(memowindow::MemoWindow& window, std::string body) {
         cursor.setPosition(std::min(caret, doc.characterCount() - 1));
         editor->setTextCursor(cursor);
     }
-    window.setModified(false);
+    // The memo as shown replaces the file kept as it came (a failed keep was told once; the
+    // memo stays dirty for the next save).
+    window.setModified(true);
     window.clearEditedMark();
 
     if (s.opForward) {
@@ -242,7 +259,7 @@ void MemoReceiver::complete(memowindow::MemoWindow& window, std::string body) {
                 m_sendReceipt(window);
             if (m_sending.forwardReceived(window)) {
                 // Kept on disk while it is forwarded: a failed forward or a crash never loses it.
-                m_desk.saveMemo(window);
+                if (kept) m_desk.saveMemo(window);
                 emit arrivalEnded(&window, true);
                 return;
             }
@@ -252,7 +269,7 @@ void MemoReceiver::complete(memowindow::MemoWindow& window, std::string body) {
     }
     m_desk.memoArrived(window);
     if (s.showRecvTop) window.raise(); // on top of the others, without staying there
-    m_desk.saveMemo(window);
+    if (kept) m_desk.saveMemo(window);
     emit arrivalEnded(&window, true);
 }
 

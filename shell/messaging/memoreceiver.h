@@ -52,7 +52,8 @@ private:
     class Arrival;
     void headArrived(Arrival& arrival);
     void transferEnded(Arrival& arrival);
-    void complete(memowindow::MemoWindow& window, std::string body);
+    void complete(memowindow::MemoWindow& window, std::string body,
+                  QPointer<peer::qt::IncomingConnection> awaitingKeep);
     void quote(memowindow::MemoWindow& window) const;
 
     MessagingDesk& m_desk;

@@ -9,6 +9,7 @@
 #include "directory/picker/recipientdialog.h"
 #include "peer/arrival.h"
 #include "peer/initiator.h"
+#include "peer/posix/posixexchange.h"
 #include "peer/qt/peerclient.h"
 #include "platform/atomicfile.h"
 #include "platform/richtext/editorhelpers.h"
@@ -29,6 +30,9 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace dm;
 using namespace dm::messaging;
@@ -97,6 +101,25 @@ public:
 private:
     peer::MemoHead m_head;
     std::string m_in;
+};
+
+// A sender that looks at the receiver's disk the moment it hears BodyComplete.
+class CheckingSender : public peer::MemoSender {
+public:
+    CheckingSender(peer::MemoHead head, std::string_view body, std::function<bool()> kept)
+        : MemoSender(std::move(head), body), m_kept(std::move(kept)) {}
+    void receive(std::string_view bytes) override {
+        MemoSender::receive(bytes);
+        if (result() == peer::SendResult::Delivered && !m_checked) {
+            m_checked = true;
+            keptWhenDelivered = m_kept();
+        }
+    }
+    bool keptWhenDelivered = false;
+
+private:
+    std::function<bool()> m_kept;
+    bool m_checked = false;
 };
 
 class Desktops : public ::testing::Test {
@@ -431,6 +454,37 @@ TEST_F(Desktops, AWrittenMemoArrivesWithItsBodyByteForByte) {
     ASSERT_TRUE(spinUntil([&] { return runsEnded(*a) && b->memoFiles().size() == 1; }));
     EXPECT_EQ(b->readFile(b->memoFiles()[0]).body, written);
     EXPECT_EQ(b->windows[0]->text(), memo.text());
+}
+
+// The sender hears that a memo arrived only once it is on the receiver's disk: showing a large
+// memo takes a while, and a receiver killed meanwhile must not lose a memo counted as delivered.
+TEST_F(Desktops, AMemoIsOnDiskBeforeItsSenderHearsItArrived) {
+    auto b = desktop(3, "나");
+    std::string body = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 20000; ++i) body += "line " + std::to_string(i) + "\\par ";
+    body += "}";
+    peer::MemoHead head;
+    head.sender.name = cp("가");
+    head.header.id = Guid::create();
+    CheckingSender sender(head, body, [&] { return !b->memoFiles().empty(); });
+    std::atomic<bool> ran{false};
+    std::thread sending([&] {
+        peer::runExchange(sender, dm::test::loopbackAddress(2).toStdString(), b->addressCp949(), port);
+        ran = true;
+    });
+    spinUntil([&] { return ran.load(); });
+    sending.join();
+    EXPECT_EQ(sender.result(), peer::SendResult::Delivered);
+    EXPECT_TRUE(sender.keptWhenDelivered);
+    // Then the memo as shown (quoted, under the sender's name) replaces the file kept as it came.
+    ASSERT_TRUE(spinUntil([&] { return b->messaging->receiver().arriving() == 0 && b->arrivalSounds == 1; }));
+    ASSERT_EQ(b->memoFiles().size(), 1u);
+    QTextDocument saved;
+    richtext::loadMemoBody(saved, b->readFile(b->memoFiles()[0]).body);
+    const QStringList lines = paragraphs(saved);
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines.mid(0, 4), (QStringList{"", "가의 글...", "", "> line 0"}));
+    EXPECT_EQ(lines.back(), QStringLiteral("> line 19999"));
 }
 
 TEST_F(Desktops, ASenderVanishingMidBodyLeavesNoMemoFile) {
