@@ -10,8 +10,28 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <string_view>
 
 namespace {
+
+// QGuiApplication takes "-plugin X" and "--plugin X" as its own input plug-ins (and warns that
+// there is no such plug-in), so the item plug-ins are taken out of the arguments before it sees them.
+QStringList takeItemPlugins(int& argc, char** argv) {
+    QStringList plugins;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if ((arg == "--plugin" || arg == "-plugin") && i + 1 < argc)
+            plugins << QString::fromLocal8Bit(argv[++i]);
+        else if (arg.starts_with("--plugin=") || arg.starts_with("-plugin="))
+            plugins << QString::fromLocal8Bit(argv[i] + arg.find('=') + 1);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return plugins;
+}
 
 // The first of `candidates` that exists.
 QString firstExisting(const QStringList& candidates) {
@@ -23,20 +43,20 @@ QString firstExisting(const QStringList& candidates) {
 } // namespace
 
 int main(int argc, char** argv) {
+    QStringList plugins = takeItemPlugins(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("todayhost"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The handheld's Today screen with its items."));
     parser.addHelpOption();
-    const QCommandLineOption plugin(QStringLiteral("plugin"), QStringLiteral("Load the Today item plug-in FILE."), QStringLiteral("FILE"));
-    parser.addOption(plugin);
+    // Listed for --help; its values were taken before the application saw them.
+    parser.addOption({QStringLiteral("plugin"), QStringLiteral("Load the Today item plug-in FILE."), QStringLiteral("FILE")});
     parser.process(app);
 
     const QString here = QCoreApplication::applicationDirPath();
     const QString pocketmemo = firstExisting({here + QStringLiteral("/pocketmemo"), QStringLiteral(POCKETMEMO_PROGRAM)});
     if (!pocketmemo.isEmpty()) dm::device::installPocketmemo(pocketmemo.toStdString());
 
-    QStringList plugins = parser.values(plugin);
     if (plugins.isEmpty())
         plugins << firstExisting({here + QStringLiteral("/libtodaymemo.so"),
 #ifdef DM_INSTALLED_LIBDIR

@@ -8,6 +8,7 @@
 #include "tools/todayhost/todayscreen.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -46,3 +47,29 @@ TEST(TodayScreen, ShowsTheMemoCountOnceTheItemIsLaidOut) {
 }
 
 } // namespace
+
+// The program takes its item plug-ins from --plugin in either spelling; the application object
+// never sees them (it would read "--plugin FILE" as an input plug-in of its own).
+TEST(TodayHost, LoadsThePluginsNamedOnItsCommandLine) {
+    dm::test::qtApp();
+    dm::test::DeviceTestRoot root;
+    for (const QStringList& args : {QStringList{"--plugin", "/nonexistent/a.so"}, QStringList{"--plugin=/nonexistent/a.so"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QProcess host;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(TODAYHOST_PROGRAM), args);
+        ASSERT_TRUE(host.waitForStarted());
+        QByteArray said;
+        for (int i = 0; i < 200 && !said.contains("todayhost: ") && host.state() == QProcess::Running; ++i) {
+            host.waitForReadyRead(100);
+            said += host.readAllStandardError();
+        }
+        host.kill();
+        host.waitForFinished();
+        said += host.readAllStandardError();
+        EXPECT_TRUE(said.contains("todayhost: ") && said.contains("/nonexistent/a.so")) << said.toStdString();
+        EXPECT_FALSE(said.contains("No such plugin for")) << said.toStdString();
+    }
+}
