@@ -88,6 +88,8 @@ void SendRun::connected(bool ok) {
         m_status = fillIn(sendtext::kWaiting, {nameOf(r)});
         advance();
         m_action = {Action::Kind::Transfer, r.address, {}};
+    } else if (m_cancelRequested) { // the user cancelled while it connected: no retry question
+        notConnected();
     } else if (m_options.circularHop && !m_options.quiet) {
         ask(Waiting::RetryQuestion, fillIn(circulartext::kRetryHop, {nameOf(r), addressOf(r)}), PromptButtons::YesNo,
             PromptIcon::Question);

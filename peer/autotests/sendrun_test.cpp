@@ -30,6 +30,7 @@ struct Driver {
     std::vector<std::string> pinged, connected;
     std::vector<std::string> statuses;
     int cancelAfterTransfers = -1;
+    bool cancelWhileConnecting = false;
 
     void run(SendRun& run) {
         int transfers = 0;
@@ -46,7 +47,8 @@ struct Driver {
                 connected.push_back(a.address);
                 const bool ok = s.connects.front();
                 if (s.connects.size() > 1) s.connects.pop_front();
-                run.connected(ok);
+                if (cancelWhileConnecting) run.cancel(); // and the connect is abandoned: it fails
+                run.connected(ok && !cancelWhileConnecting);
                 break;
             }
             case SendRun::Action::Kind::Ask: {
@@ -235,6 +237,22 @@ TEST(SendRun, CancelEndsTheRunAfterTheCurrentRecipient) {
     EXPECT_EQ(outcomes(run), std::vector{RecipientOutcome::Cancelled});
     EXPECT_FALSE(run.allDelivered());
     EXPECT_EQ(d.connected.size(), 1u);
+}
+
+TEST(SendRun, CancelWhileConnectingEndsTheRunWithoutTheRetryQuestion) {
+    for (bool circularHop : {false, true}) {
+        Driver d;
+        d.cancelWhileConnecting = true;
+        RunOptions options;
+        options.askOnFailure = true;
+        options.circularHop = circularHop;
+        SendRun run(people({"가", "나"}), 10, options);
+        d.run(run);
+        EXPECT_TRUE(d.asked.empty()) << circularHop;
+        EXPECT_EQ(d.connected, std::vector<std::string>{"10.0.0.2"});
+        EXPECT_EQ(run.failureLines(), std::vector<std::string>{"가(10.0.0.2) : 연결 안됨"});
+        EXPECT_TRUE(run.cancelled());
+    }
 }
 
 TEST(SendRun, ProgressFollowsTheTransfer) {

@@ -39,7 +39,11 @@ void SendRunner::start() {
 
 void SendRunner::cancel() {
     m_run.cancel();
-    if (m_client && m_run.action().kind == peer::SendRun::Action::Kind::Transfer) {
+    if (!m_client) return;
+    if (m_run.action().kind == peer::SendRun::Action::Kind::Connect) {
+        // A connect that hangs (a host that drops it) could hold the run for minutes.
+        m_client->abort(); // reports unreachable: the run ends here, without the retry question
+    } else if (m_run.action().kind == peer::SendRun::Action::Kind::Transfer) {
         m_client->endpointAs<peer::MemoSender>().cancel(); // honoured at the next piece
         m_client->flush();
     }

@@ -31,7 +31,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace dm;
@@ -678,6 +684,51 @@ TEST_F(Desktops, ProgressWindowShowsTheRunAndCancelStopsIt) {
     EXPECT_EQ(runner.run().reports().size(), 1u); // the next recipient was never tried
     EXPECT_TRUE(b->memoFiles().empty());
     EXPECT_TRUE(memo.isEnabled());
+}
+
+// "취소" while the connect hangs (the recipient's host drops it) ends the run at once, without
+// the retry question and without trying the next recipient.
+TEST_F(Desktops, CancelWhileConnectingEndsTheRunAtOnce) {
+    auto a = desktop(2, "가");
+    auto b = desktop(4, "나");
+    // A host whose queue of connections is full: the kernel drops the next one's SYN.
+    const int full = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(full, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    ASSERT_EQ(::inet_pton(AF_INET, dm::test::loopbackAddress(3).toStdString().c_str(), &at.sin_addr), 1);
+    ASSERT_EQ(::bind(full, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(full, 0), 0);
+    std::vector<std::unique_ptr<QTcpSocket>> queued;
+    for (int i = 0; i < 3; ++i) {
+        queued.push_back(std::make_unique<QTcpSocket>());
+        queued.back()->connectToHost(dm::test::loopbackAddress(3), port);
+    }
+    spin(300);
+
+    SendJob job;
+    job.body = std::make_shared<const std::string>("{\\rtf1 x}");
+    job.recipients = {{dm::test::loopbackAddress(3).toStdString(), "s", cp("침묵")}, {b->addressCp949(), "b", cp("나")}};
+    job.options.checkPing = false;
+    job.options.askOnFailure = true;
+    NetworkContext network;
+    network.available = true;
+    network.ownAddress = a->address;
+    network.port = port;
+    SendRunner runner(job, network);
+    runner.start();
+    ASSERT_TRUE(spinUntil([&] { return runner.progressWindow() && runner.progressWindow()->status().endsWith(QStringLiteral("에게 연결중...")); }));
+    spin(500);
+    ASSERT_FALSE(runner.isFinished()) << "the connect hangs";
+    prompter.clear();
+    runner.progressWindow()->cancelButton()->click();
+    EXPECT_TRUE(spinUntil([&] { return runner.isFinished(); }, 3000));
+    EXPECT_TRUE(prompter.prompts().empty());
+    EXPECT_EQ(runner.run().failureLines(),
+              std::vector<std::string>{"침묵(" + dm::test::loopbackAddress(3).toStdString() + ") : 연결 안됨"});
+    EXPECT_TRUE(b->memoFiles().empty());
+    ::close(full);
 }
 
 TEST_F(Desktops, ACircularArrivesReadyForARemarkAndReportsItsReceipt) {
