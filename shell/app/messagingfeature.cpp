@@ -77,6 +77,7 @@ void MessagingFeature::showArrivedMemo(memowindow::MemoWindow& window) {
 memowindow::MemoWindow* MessagingFeature::newTextMemo() { return m_desk.newTextMemo(false); }
 
 bool MessagingFeature::saveMemo(memowindow::MemoWindow& window) { return m_desk.saveMemo(window); }
+bool MessagingFeature::keepMemo(memowindow::MemoWindow& window) { return m_desk.saveMemoQuietly(window); }
 
 void MessagingFeature::discardMemo(memowindow::MemoWindow& window) {
     if (window.isIncomplete()) { // still arriving: never saved whole, nothing to keep

@@ -65,6 +65,7 @@ public:
     void showArrivedMemo(memowindow::MemoWindow& window) override;
     memowindow::MemoWindow* newTextMemo() override;
     bool saveMemo(memowindow::MemoWindow& window) override;
+    bool keepMemo(memowindow::MemoWindow& window) override;
     void discardMemo(memowindow::MemoWindow& window) override;
     void memoArrived(memowindow::MemoWindow& window) override;
     void editAddressBook(const std::filesystem::path& folder) override;

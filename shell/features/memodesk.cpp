@@ -150,12 +150,18 @@ settings::MemoWindowView& MemoDesk::windowSettings() { return m_settings.memoWin
 bool MemoDesk::layeredWindows() const { return memowindow::windowOpacityAvailable(); }
 
 bool MemoDesk::saveMemo(memowindow::MemoWindow& window) {
+    return memowindow::reportStoreStatus(saveTracked(window));
+}
+
+bool MemoDesk::saveMemoQuietly(memowindow::MemoWindow& window) { return saveTracked(window).ok(); }
+
+memo::Status MemoDesk::saveTracked(memowindow::MemoWindow& window) {
     // A memo still arriving has no file yet and gets none until it is whole.
-    if (window.isIncomplete()) return true;
+    if (window.isIncomplete()) return {};
     const memo::Status saved = m_store.saveMemo(window);
     std::erase(m_unsaved, &window);
     if (!saved) m_unsaved.push_back(&window);
-    return memowindow::reportStoreStatus(saved);
+    return saved;
 }
 
 bool MemoDesk::loadDeferredBody(memowindow::MemoWindow& window) {

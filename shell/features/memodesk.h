@@ -88,6 +88,8 @@ public:
     std::string ownAddress() const override { return m_context.ownAddress; }
     bool layeredWindows() const override;
     bool saveMemo(memowindow::MemoWindow& window) override;
+    // saveMemo without the message on a failure (the ticks write the memo again).
+    bool saveMemoQuietly(memowindow::MemoWindow& window);
     bool loadDeferredBody(memowindow::MemoWindow& window) override;
     void memoCommand(memowindow::MemoWindow& window, memowindow::MemoCommand command) override;
     void alarmSound(bool play) override;
@@ -111,6 +113,8 @@ signals:
 
 private:
     void applyStoreSettings();
+    // The store's save, with the memo kept in m_unsaved while it fails.
+    memo::Status saveTracked(memowindow::MemoWindow& window);
     void chooseBackground(memowindow::MemoWindow& window); // at random among the loaded pictures
     // Top-left corners of the memos on screen, which a new memo's cascade slot avoids.
     std::vector<QPoint> visibleMemoPositions() const;

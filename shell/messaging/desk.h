@@ -47,6 +47,9 @@ public:
     virtual memowindow::MemoWindow* newTextMemo() = 0;
     // The save procedure (into the shown folder for a memo without a file).
     virtual bool saveMemo(memowindow::MemoWindow& window) = 0;
+    // The same save without a message (a memo that has just arrived, whose sender waits for the
+    // answer); false when it failed, and the memo stays to be saved.
+    virtual bool keepMemo(memowindow::MemoWindow& window) = 0;
     // Discards a memo: a memo sent with CloseAfterSend, a received memo every forward of which
     // arrived, a memo that completed while absence mode was switched on. The one way messaging
     // removes a memo.

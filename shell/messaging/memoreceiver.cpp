@@ -217,8 +217,9 @@ void MemoReceiver::complete(memowindow::MemoWindow& window, std::string body,
     // On disk as it came before the sender hears it arrived: showing a large memo takes a while,
     // and a crash meanwhile must not lose a memo the sender counts as delivered. The body goes
     // out as read (nobody edited it); the memo as shown replaces that file below.
-    const bool kept = m_desk.saveMemo(window);
-    if (awaitingKeep) awaitingKeep->confirmComplete(); // also unkept: it is on the screen, and the user was told
+    // Quietly: a message box here would hold the answer back until the user closed it.
+    m_desk.keepMemo(window);
+    if (awaitingKeep) awaitingKeep->confirmComplete(); // also unkept: it is on the screen
     window.memoRead(); // the body into the editor: RTF as it came, or the ink block
     const uint8_t kind = m.header.kindByte();
 
@@ -248,9 +249,7 @@ void MemoReceiver::complete(memowindow::MemoWindow& window, std::string body,
         cursor.setPosition(std::min(caret, doc.characterCount() - 1));
         editor->setTextCursor(cursor);
     }
-    // The memo as shown replaces the file kept as it came (a failed keep was told once; the
-    // memo stays dirty for the next save).
-    window.setModified(true);
+    window.setModified(true); // the memo as shown replaces the file kept as it came
     window.clearEditedMark();
 
     if (s.opForward) {
@@ -259,7 +258,7 @@ void MemoReceiver::complete(memowindow::MemoWindow& window, std::string body,
                 m_sendReceipt(window);
             if (m_sending.forwardReceived(window)) {
                 // Kept on disk while it is forwarded: a failed forward or a crash never loses it.
-                if (kept) m_desk.saveMemo(window);
+                m_desk.saveMemo(window);
                 emit arrivalEnded(&window, true);
                 return;
             }
@@ -269,7 +268,7 @@ void MemoReceiver::complete(memowindow::MemoWindow& window, std::string body,
     }
     m_desk.memoArrived(window);
     if (s.showRecvTop) window.raise(); // on top of the others, without staying there
-    if (kept) m_desk.saveMemo(window);
+    m_desk.saveMemo(window);
     emit arrivalEnded(&window, true);
 }
 

@@ -10,6 +10,7 @@
 #include "peer/arrival.h"
 #include "peer/initiator.h"
 #include "peer/posix/posixexchange.h"
+#include "testsupport/filesizelimit.h"
 #include "peer/qt/peerclient.h"
 #include "platform/atomicfile.h"
 #include "platform/richtext/editorhelpers.h"
@@ -491,6 +492,49 @@ TEST_F(Desktops, AMemoIsOnDiskBeforeItsSenderHearsItArrived) {
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines.mid(0, 4), (QStringList{"", "가의 글...", "", "> line 0"}));
     EXPECT_EQ(lines.back(), QStringLiteral("> line 19999"));
+}
+
+// On a full disk the memo stays on the screen and the user is told, once; the sender hears that
+// it arrived without waiting for that message to be closed.
+TEST_F(Desktops, AMemoThatCannotBeKeptIsAnsweredWithoutWaitingForTheMessage) {
+    auto b = desktop(3, "나");
+    std::atomic<bool> delivered{false};
+    struct WaitingPrompter : Prompter {
+        std::atomic<bool>* delivered = nullptr;
+        int asked = 0;
+        bool deliveredWhenAsked = false;
+        PromptAnswer ask(const Prompt&) override {
+            if (++asked == 1) deliveredWhenAsked = spinUntil([&] { return delivered->load(); }, 3000);
+            return PromptAnswer::Ok;
+        }
+    } waiting;
+    waiting.delivered = &delivered;
+    ScopedPrompter answering(waiting);
+    peer::MemoHead head;
+    head.sender.name = cp("가");
+    head.header.id = Guid::create();
+    const std::string body = "{\\rtf1\\ansi written on a full disk}";
+    CheckingSender sender(head, body, [&] {
+        delivered = true;
+        return true;
+    });
+    {
+        dm::test::FileSizeLimit full(64);
+        std::atomic<bool> ran{false};
+        std::thread sending([&] {
+            peer::runExchange(sender, dm::test::loopbackAddress(2).toStdString(), b->addressCp949(), port);
+            ran = true;
+        });
+        spinUntil([&] { return ran.load() && b->arrivalSounds == 1; });
+        sending.join();
+    }
+    EXPECT_EQ(sender.result(), peer::SendResult::Delivered);
+    EXPECT_EQ(waiting.asked, 1);
+    EXPECT_TRUE(waiting.deliveredWhenAsked);
+    EXPECT_TRUE(b->memoFiles().empty());
+    ASSERT_EQ(b->windows.size(), 1u);
+    EXPECT_TRUE(b->windows[0]->text().contains(QStringLiteral("> written on a full disk")));
+    EXPECT_TRUE(b->windows[0]->isModified()) << "it stays to be saved";
 }
 
 TEST_F(Desktops, ASenderVanishingMidBodyLeavesNoMemoFile) {

@@ -10,6 +10,7 @@
 #include "peer/qt/memolistener.h"
 #include "platform/cp949.h"
 #include "shell/memowindow/memowindow.h"
+#include "shell/memowindow/storemessages.h"
 #include "shell/messaging/desk.h"
 #include "shell/messaging/messaging.h"
 #include "shell/settings/settings.h"
@@ -107,10 +108,12 @@ public:
     // ---- memowindow::MemoHost
     settings::MemoWindowView& windowSettings() override { return windowView; }
     std::string ownAddress() const override { return addressCp949(); }
+    // As the program's memo desk: a failed save is told, a kept memo's is not.
     bool saveMemo(memowindow::MemoWindow& w) override {
         if (w.isIncomplete()) return true;
-        return store.saveMemo(w).ok();
+        return memowindow::reportStoreStatus(store.saveMemo(w));
     }
+    bool keepMemo(memowindow::MemoWindow& w) override { return w.isIncomplete() || store.saveMemo(w).ok(); }
     void memoCommand(memowindow::MemoWindow& w, memowindow::MemoCommand c) override { messaging->memoCommand(w, c); }
 
     // ---- MessagingDesk
