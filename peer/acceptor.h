@@ -137,7 +137,17 @@ public:
     std::vector<AcceptEvent> takeEvents() { return std::exchange(m_events, {}); }
 
 private:
-    enum class State { Dispatch, Receipt, OfferPending, AwaitHead, AwaitBodyStart, AwaitPiece, AwaitKept, Draining, Done };
+    enum class State {
+        Dispatch,
+        Receipt,
+        OfferPending,
+        AwaitHead,
+        AwaitBodyStart,
+        AwaitPiece,
+        AwaitKept,
+        Draining,
+        Done
+    };
 
     void note(AcceptEvent::Kind kind) { m_events.push_back({kind}); }
     void handOver(Handover h);

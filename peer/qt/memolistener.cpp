@@ -29,9 +29,7 @@ void IncomingConnection::abort() {
     m_driver->abort();
 }
 
-void IncomingConnection::flush() {
-    m_driver->flush();
-}
+void IncomingConnection::flush() { m_driver->flush(); }
 
 void IncomingConnection::confirmComplete() {
     m_engine->confirmComplete();

@@ -149,9 +149,7 @@ settings::MemoWindowView& MemoDesk::windowSettings() { return m_settings.memoWin
 
 bool MemoDesk::layeredWindows() const { return memowindow::windowOpacityAvailable(); }
 
-bool MemoDesk::saveMemo(memowindow::MemoWindow& window) {
-    return memowindow::reportStoreStatus(saveTracked(window));
-}
+bool MemoDesk::saveMemo(memowindow::MemoWindow& window) { return memowindow::reportStoreStatus(saveTracked(window)); }
 
 bool MemoDesk::saveMemoQuietly(memowindow::MemoWindow& window) { return saveTracked(window).ok(); }
 

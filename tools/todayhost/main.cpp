@@ -21,12 +21,10 @@ QStringList takeItemPlugins(int& argc, char** argv) {
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if ((arg == "--plugin" || arg == "-plugin") && i + 1 < argc)
-            plugins << QString::fromLocal8Bit(argv[++i]);
+        if ((arg == "--plugin" || arg == "-plugin") && i + 1 < argc) plugins << QString::fromLocal8Bit(argv[++i]);
         else if (arg.starts_with("--plugin=") || arg.starts_with("-plugin="))
             plugins << QString::fromLocal8Bit(argv[i] + arg.find('=') + 1);
-        else
-            argv[kept++] = argv[i];
+        else argv[kept++] = argv[i];
     }
     argc = kept;
     argv[argc] = nullptr;
@@ -50,7 +48,8 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral("The handheld's Today screen with its items."));
     parser.addHelpOption();
     // Listed for --help; its values were taken before the application saw them.
-    parser.addOption({QStringLiteral("plugin"), QStringLiteral("Load the Today item plug-in FILE."), QStringLiteral("FILE")});
+    parser.addOption(
+        {QStringLiteral("plugin"), QStringLiteral("Load the Today item plug-in FILE."), QStringLiteral("FILE")});
     parser.process(app);
 
     const QString here = QCoreApplication::applicationDirPath();

@@ -179,6 +179,24 @@ protected:
 
     bool runsEnded(TestDesktop& d) { return d.messaging->sending().runningCount() == 0; }
 
+    // A run's network as desktop `d` has it.
+    NetworkContext networkOf(const TestDesktop& d) const {
+        NetworkContext network;
+        network.available = true;
+        network.ownAddress = d.address;
+        network.port = port;
+        return network;
+    }
+    // A one-line memo for "침묵" on this test's address 3 (a host that never answers), then `b`.
+    static SendJob toSilentThen(const TestDesktop& b) {
+        SendJob job;
+        job.body = std::make_shared<const std::string>("{\\rtf1 x}");
+        job.recipients = {{dm::test::loopbackAddress(3).toStdString(), "s", cp("침묵")},
+                          {b.addressCp949(), "b", cp("나")}};
+        job.options.checkPing = false;
+        return job;
+    }
+
     ScriptedPrompter prompter;
     ScopedPrompter scope{prompter};
     quint16 port = 0;
@@ -696,17 +714,10 @@ TEST_F(Desktops, ProgressWindowShowsTheRunAndCancelStopsIt) {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress(dm::test::loopbackAddress(3)), port));
     auto b = desktop(4, "나");
-    SendJob job;
-    job.body = std::make_shared<const std::string>("{\\rtf1 x}");
-    job.recipients = {{dm::test::loopbackAddress(3).toStdString(), "s", cp("침묵")}, {b->addressCp949(), "b", cp("나")}};
-    job.options.checkPing = false;
+    SendJob job = toSilentThen(*b);
     memowindow::MemoWindow& memo = a->newMemo(QStringLiteral("x"));
     job.owner = &memo;
-    NetworkContext network;
-    network.available = true;
-    network.ownAddress = a->address;
-    network.port = port;
-    SendRunner runner(job, network);
+    SendRunner runner(job, networkOf(*a));
     runner.start();
     ASSERT_TRUE(spinUntil([&] { return runner.progressWindow() &&
                                        runner.progressWindow()->status() == QStringLiteral("침묵의 응답 대기중..."); }));
@@ -751,18 +762,13 @@ TEST_F(Desktops, CancelWhileConnectingEndsTheRunAtOnce) {
     }
     spin(300);
 
-    SendJob job;
-    job.body = std::make_shared<const std::string>("{\\rtf1 x}");
-    job.recipients = {{dm::test::loopbackAddress(3).toStdString(), "s", cp("침묵")}, {b->addressCp949(), "b", cp("나")}};
-    job.options.checkPing = false;
+    SendJob job = toSilentThen(*b);
     job.options.askOnFailure = true;
-    NetworkContext network;
-    network.available = true;
-    network.ownAddress = a->address;
-    network.port = port;
-    SendRunner runner(job, network);
+    SendRunner runner(job, networkOf(*a));
     runner.start();
-    ASSERT_TRUE(spinUntil([&] { return runner.progressWindow() && runner.progressWindow()->status().endsWith(QStringLiteral("에게 연결중...")); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return runner.progressWindow() && runner.progressWindow()->status().endsWith(QStringLiteral("에게 연결중..."));
+    }));
     spin(500);
     ASSERT_FALSE(runner.isFinished()) << "the connect hangs";
     prompter.clear();

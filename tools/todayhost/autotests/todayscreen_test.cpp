@@ -53,7 +53,8 @@ TEST(TodayScreen, ShowsTheMemoCountOnceTheItemIsLaidOut) {
 TEST(TodayHost, LoadsThePluginsNamedOnItsCommandLine) {
     dm::test::qtApp();
     dm::test::DeviceTestRoot root;
-    for (const QStringList& args : {QStringList{"--plugin", "/nonexistent/a.so"}, QStringList{"--plugin=/nonexistent/a.so"}}) {
+    for (const QStringList& args :
+         {QStringList{"--plugin", "/nonexistent/a.so"}, QStringList{"--plugin=/nonexistent/a.so"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         QProcess host;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
