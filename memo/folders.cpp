@@ -27,9 +27,7 @@ bool isAcceptableFolderName(std::string_view name) {
 }
 
 bool sortsBefore(const std::string& a, const std::string& b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [&](char x, char y) { return lower(x) < lower(y); });
+    return lessIgnoreCase(a, b);
 }
 
 } // namespace

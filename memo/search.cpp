@@ -66,7 +66,7 @@ std::u16string foldForSearch(std::u16string_view text) {
         if (ch < 0x20 && ch != kFieldSeparator) continue;
         if (space && !out.empty() && out.back() != kFieldSeparator && ch != kFieldSeparator) out += u' ';
         space = false;
-        out += (ch >= u'A' && ch <= u'Z') ? char16_t(ch - u'A' + u'a') : ch;
+        out += asciiLower(ch);
     }
     return out;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "netcomp/xmlparser.h"
 
+#include "platform/asciicase.h"
 #include "platform/atomicfile.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ bool closesElement(const char* s, int length, std::string_view name) {
     if (s[0] != '<' || s[1] != '/' || s[length - 1] != '>') return false;
     for (size_t i = 0; i < name.size(); ++i) {
         const char a = s[i + 2], b = name[i];
-        if (a != b && dm::xml::lowerAscii(a) != dm::xml::lowerAscii(b)) return false;
+        if (a != b && dm::asciiLower(a) != dm::asciiLower(b)) return false;
     }
     return true;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "netcomp/xmltext.h"
 
+#include "platform/asciicase.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -222,7 +224,7 @@ int CText::Compare(const char* s, int exact) const {
     if (IsEmpty() || !s) return 0;
     if (exact) return std::strcmp(m_buffer, s) == 0;
     for (int i = 0;; ++i) {
-        if (dm::xml::lowerAscii(m_buffer[i]) != dm::xml::lowerAscii(s[i])) return 0;
+        if (dm::asciiLower(m_buffer[i]) != dm::asciiLower(s[i])) return 0;
         if (m_buffer[i] == '\0') return 1;
     }
 }
@@ -230,8 +232,8 @@ int CText::Compare(const char* s, int exact) const {
 int CText::NCompare(const char* s, int n, int exact) const {
     if (IsEmpty() || !s) return 0;
     for (int i = 0; i < n; ++i) {
-        const char a = exact ? m_buffer[i] : dm::xml::lowerAscii(m_buffer[i]);
-        const char b = exact ? s[i] : dm::xml::lowerAscii(s[i]);
+        const char a = exact ? m_buffer[i] : dm::asciiLower(m_buffer[i]);
+        const char b = exact ? s[i] : dm::asciiLower(s[i]);
         if (a != b) return 0;
         if (a == '\0') return 1;
     }

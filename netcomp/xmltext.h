@@ -13,8 +13,6 @@ namespace dm::xml {
 
 // The whitespace of the XML component: space, tab, LF, VT, FF and CR. Bytes >= 0x80 never are.
 inline bool isWhite(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-// Names and closing tags compare ignoring ASCII case only; CP949 bytes compare as they are.
-inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 } // namespace dm::xml
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "netcomp/xmltokenizer.h"
 
+#include "platform/asciicase.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -12,7 +14,7 @@
 
 namespace {
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+using dm::isAsciiLetter;
 
 // True when the ASCII letters starting at p (up to end) spell "SCRIPT", ignoring case.
 bool lettersSpellScript(const char* p, const char* end) {

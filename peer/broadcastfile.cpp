@@ -1,22 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "peer/broadcastfile.h"
 
+#include "platform/asciicase.h"
 #include "platform/cp949.h"
 
 #include <algorithm>
 #include <unordered_map>
 
 namespace dm::peer {
-namespace {
-
-bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
-} // namespace
 
 std::string unescapeBroadcastText(std::string_view text) {
     std::string out;
@@ -37,10 +28,10 @@ std::optional<BroadcastRequest> readBroadcastFile(const IniDocument& file) {
     if (count <= 0) return std::nullopt;
     const std::string type = file.value("Content", "Type");
     BroadcastRequest request;
-    if (equalsIgnoreAsciiCase(type, "File")) {
+    if (equalsIgnoreCase(type, "File")) {
         request.content = BroadcastRequest::Content::File;
         request.file = file.value("Content", "File");
-    } else if (equalsIgnoreAsciiCase(type, "Text")) {
+    } else if (equalsIgnoreCase(type, "Text")) {
         request.content = BroadcastRequest::Content::Text;
         // Cut as Windows desktops read it (whole characters), then the escapes.
         const std::string bytes = cp949::fromUtf8(file.value("Content", "Text"));

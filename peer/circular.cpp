@@ -2,6 +2,7 @@
 #include "peer/circular.h"
 
 #include "peer/addressing.h"
+#include "platform/asciicase.h"
 
 #include <algorithm>
 
@@ -10,8 +11,6 @@ namespace {
 
 constexpr uint8_t kVisitedBits = memo::kReceiptReceived | memo::kReceiptPassedOn;
 constexpr uint8_t kMissedBits = memo::kReceiptAbsent | memo::kReceiptFailed;
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 } // namespace
 
@@ -50,16 +49,11 @@ ReceiptEffect applyReceipt(Route& route, uint32_t code, std::string_view address
     return markRecord(route, address, bit) ? ReceiptEffect::Applied : ReceiptEffect::NotOnRoute;
 }
 
-bool sameAddressIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
-}
-
 NextHop nextHop(const Route& route, std::string_view originatorAddress, std::string_view ownAddress) {
-    const auto other = [&](size_t i) { return !sameAddressIgnoringCase(route[i].address, ownAddress); };
+    const auto other = [&](size_t i) { return !equalsIgnoreCase(route[i].address, ownAddress); };
     for (size_t i = 0; i < route.size(); ++i)
         if (route[i].state == 0 && other(i)) return {NextHop::Kind::Station, i};
-    if (!sameAddressIgnoringCase(originatorAddress, ownAddress)) return {NextHop::Kind::Home, 0};
+    if (!equalsIgnoreCase(originatorAddress, ownAddress)) return {NextHop::Kind::Home, 0};
     for (size_t i = 0; i < route.size(); ++i)
         if ((route[i].state & kMissedBits) && other(i)) return {NextHop::Kind::Station, i};
     return {};
@@ -78,7 +72,7 @@ std::optional<RunRecipient> hopRecipient(const Route& route, const memo::MemoPar
 
 bool hasUnvisited(const Route& route, std::string_view ownAddress) {
     return std::any_of(route.begin(), route.end(), [&](const memo::RecipientState& r) {
-        return r.state == 0 && !sameAddressIgnoringCase(r.address, ownAddress);
+        return r.state == 0 && !equalsIgnoreCase(r.address, ownAddress);
     });
 }
 

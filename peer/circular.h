@@ -64,9 +64,6 @@ enum class ReceiptEffect {
 };
 ReceiptEffect applyReceipt(Route& route, uint32_t code, std::string_view address);
 
-// ASCII letters compared without case (host names and dotted addresses).
-bool sameAddressIgnoringCase(std::string_view a, std::string_view b);
-
 // Where a circular goes next from a desktop whose address is `ownAddress` (its own record, if
 // the route holds one, is never a hop: a station that could not tell the originator of its
 // arrival has left its own record unvisited):

@@ -11,10 +11,6 @@
 #include <unistd.h>
 
 namespace dm {
-namespace {
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-} // namespace
-
 std::optional<std::filesystem::path> createUniqueTempFile(const std::filesystem::path& dir, std::string_view prefix) {
     // Start where the clock points, as the system's own helper does, and walk the 16-bit space.
     unsigned start = unsigned(std::chrono::steady_clock::now().time_since_epoch().count()) & 0xFFFF;
@@ -33,14 +29,6 @@ std::optional<std::filesystem::path> createUniqueTempFile(const std::filesystem:
     return std::nullopt;
 }
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
-bool endsWithIgnoreCase(std::string_view name, std::string_view suffix) {
-    return name.size() >= suffix.size() && equalsIgnoreCase(name.substr(name.size() - suffix.size()), suffix);
-}
-
 bool isReadOnlyFile(const std::filesystem::path& path) {
     return ::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0;
 }
@@ -49,7 +37,7 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
     // Iterative wildcard match with one backtrack point: linear in practice, no recursion.
     size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(name[n]))) {
+        if (p < pattern.size() && (pattern[p] == '?' || asciiLower(pattern[p]) == asciiLower(name[n]))) {
             ++n;
             ++p;
         } else if (p < pattern.size() && pattern[p] == '*') {
@@ -81,10 +69,7 @@ std::vector<std::string> listMatchingFiles(const std::filesystem::path& dir, std
 }
 
 void sortFileNames(std::vector<std::string>& names) {
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [](char x, char y) { return lower(x) < lower(y); });
-    });
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return lessIgnoreCase(a, b); });
 }
 
 bool makePrivateDirectory(const std::filesystem::path& dir) {

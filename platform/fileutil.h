@@ -3,6 +3,8 @@
 // case-insensitive pattern listings that skip hidden entries and folders, and the app home.
 #pragma once
 
+#include "platform/asciicase.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,10 +24,6 @@ bool isReadOnlyFile(const std::filesystem::path& path);
 
 // '*' and '?' wildcard match ignoring ASCII case ("DRP*.DRD", "*.flt").
 bool matchesPattern(std::string_view name, std::string_view pattern);
-// True when the two names are equal ignoring ASCII case.
-bool equalsIgnoreCase(std::string_view a, std::string_view b);
-// True when `name` ends with `suffix` ignoring ASCII case (extension tests).
-bool endsWithIgnoreCase(std::string_view name, std::string_view suffix);
 
 // Names of the regular files in `dir` that match `pattern`, skipping hidden names (beginning
 // with '.') and folders, sorted ignoring case. An unreadable folder gives an empty list.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/hangul.h"
 
+#include "platform/asciicase.h"
 #include "platform/cp949.h"
 
 namespace dm::hangul {
@@ -8,9 +9,7 @@ namespace {
 constexpr char16_t kFirstSyllable = 0xAC00, kLastSyllable = 0xD7A3;
 constexpr int kFinalConsonants = 28; // including "no final consonant"
 
-bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
 // Spaces, punctuation and the ideographic space carry no sound.
 bool isSilent(char16_t c) { return c == 0x3000 || (c < 0x80 && !isAsciiLetter(c) && !isAsciiDigit(c)); }
 

@@ -11,13 +11,6 @@
 
 namespace dm {
 namespace {
-// A section or key name in the form in which names that differ only in ASCII case are equal.
-std::string foldedName(std::string name) {
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return name;
-}
-
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
@@ -42,7 +35,7 @@ IniDocument IniDocument::parse(std::string_view text) {
             size_t close = line.find(']');
             if (close == std::string_view::npos) continue;
             std::string name = cp949::toUtf8(trim(line.substr(1, close - 1)));
-            const auto [at, added] = sectionIndex.emplace(foldedName(name), doc.m_sections.size());
+            const auto [at, added] = sectionIndex.emplace(asciiLowered(name), doc.m_sections.size());
             if (added) {
                 doc.m_sections.push_back(Section{std::move(name), {}});
                 keysSeen.emplace_back();
@@ -54,7 +47,7 @@ IniDocument IniDocument::parse(std::string_view text) {
         size_t eq = line.find('=');
         if (!current || eq == std::string_view::npos) continue;
         std::string key = cp949::toUtf8(trim(line.substr(0, eq)));
-        if (!currentKeys->insert(foldedName(key)).second) continue; // the first occurrence wins
+        if (!currentKeys->insert(asciiLowered(key)).second) continue; // the first occurrence wins
         current->entries.push_back({std::move(key), cp949::toUtf8(trim(line.substr(eq + 1)))});
     }
     return doc;
@@ -125,9 +118,9 @@ void IniDocument::setValues(std::string_view section,
     Section* s = find(section);
     if (!s) s = &m_sections.emplace_back(Section{std::string(section), {}});
     std::unordered_map<std::string, size_t> index;
-    for (size_t i = 0; i < s->entries.size(); ++i) index.emplace(foldedName(s->entries[i].key), i);
+    for (size_t i = 0; i < s->entries.size(); ++i) index.emplace(asciiLowered(s->entries[i].key), i);
     for (const auto& [key, value] : values) {
-        const auto [at, added] = index.emplace(foldedName(key), s->entries.size());
+        const auto [at, added] = index.emplace(asciiLowered(key), s->entries.size());
         if (added)
             s->entries.push_back({key, value});
         else

@@ -18,13 +18,6 @@
 namespace dm::reg {
 namespace {
 
-std::string lowered(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
 bool sameName(std::string_view a, std::string_view b) { return equalsIgnoreCase(a, b); }
 
 std::string quote(std::string_view text) {
@@ -313,7 +306,7 @@ const HiveData::Node* HiveData::findNode(std::string_view path) const {
     if (parts.empty()) return m_rootPresent ? &m_nodes[0] : nullptr;
     size_t at = 0;
     for (std::string_view part : parts) {
-        auto it = m_nodes[at].children.find(lowered(part));
+        auto it = m_nodes[at].children.find(asciiLowered(part));
         if (it == m_nodes[at].children.end()) return nullptr;
         at = it->second;
     }
@@ -331,7 +324,7 @@ HiveData::Key& HiveData::ensureKey(std::string_view path) {
     size_t at = 0;
     for (std::string_view part : parts) {
         const size_t fresh = m_nodes.size();
-        const size_t next = m_nodes[at].children.try_emplace(lowered(part), fresh).first->second;
+        const size_t next = m_nodes[at].children.try_emplace(asciiLowered(part), fresh).first->second;
         if (next == fresh) m_nodes.push_back(Node{Key{std::string(part), {}}, {}}); // may move every node
         at = next;
     }
@@ -376,12 +369,12 @@ bool HiveData::removeKey(std::string_view path) {
     if (parts.empty()) return false;
     size_t at = 0;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        auto it = m_nodes[at].children.find(lowered(parts[i]));
+        auto it = m_nodes[at].children.find(asciiLowered(parts[i]));
         if (it == m_nodes[at].children.end()) return false;
         at = it->second;
     }
     // The subtree stays in the vector, out of reach; a hive in memory lives only for one change.
-    return m_nodes[at].children.erase(lowered(parts.back())) > 0;
+    return m_nodes[at].children.erase(asciiLowered(parts.back())) > 0;
 }
 
 std::vector<std::string> HiveData::subKeyNames(std::string_view path) const {

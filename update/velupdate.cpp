@@ -41,12 +41,6 @@ constexpr const char* kUpdaterNotGenuine =
 
 dm::reg::Store registry() { return dm::reg::Store(dm::reg::Store::defaultFolder()); }
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
-}
-
 std::string dataHome() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return xdg;
     const char* home = std::getenv("HOME");
@@ -72,7 +66,7 @@ std::string serviceUrl(const char* name, const std::string& value) {
 }
 
 std::optional<CheckReply> askServer(CVelUpdateHttp& http, const std::string& product, const std::string& tempFolder) {
-    const std::string url = serviceUrl("CheckUrl", lower(product));
+    const std::string url = serviceUrl("CheckUrl", dm::asciiLowered(product));
     if (url.empty()) return std::nullopt;
     CXMLParser parser;
     if (!http.GetHttpXml(url.c_str(), tempFolder.c_str(), &parser)) return std::nullopt;

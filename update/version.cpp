@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "update/version.h"
 
+#include "platform/asciicase.h"
+#include "platform/hex.h"
 #include "update/xmlcomponent.h"
 
 #include <climits>
@@ -29,17 +31,8 @@ long long readNumber(std::string_view piece) {
     return negative ? -value : value;
 }
 
-bool equalsIgnoringCase(const char* a, std::string_view b) {
-    if (!a) return false;
-    size_t i = 0;
-    for (; a[i] && i < b.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return a[i] == '\0' && i == b.size();
-}
+// Names in replies compare ignoring ASCII case; a missing name equals nothing.
+bool equalsIgnoringCase(const char* a, std::string_view b) { return a && equalsIgnoreCase(a, b); }
 
 // The value of the first parameter named `name` (any case), or null.
 const char* parameter(const CXMLNode& node, std::string_view name) {
@@ -95,7 +88,7 @@ bool checkDue(double now, std::optional<double> lastCheck, std::optional<long lo
 bool isSha256Hex(std::string_view text) {
     if (text.size() != 64) return false;
     for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+        if (hexDigitValue(c) < 0) return false;
     return true;
 }
 
@@ -114,9 +107,7 @@ std::optional<CheckReply> readCheckReply(const CXMLParser& parser) {
     CheckReply reply;
     reply.version = text->GetName();
     if (const char* sha = parameter(*root, "SHA256"); sha && isSha256Hex(sha)) {
-        reply.sha256 = sha;
-        for (char& c : reply.sha256)
-            if (c >= 'A' && c <= 'F') c = char(c - 'A' + 'a');
+        reply.sha256 = asciiLowered(sha);
     }
     if (const char* package = parameter(*root, "PACKAGE")) reply.package = package;
     if (const char* page = parameter(*root, "PAGE")) reply.page = page;

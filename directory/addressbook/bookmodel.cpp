@@ -2,6 +2,7 @@
 #include "directory/addressbook/bookmodel.h"
 
 #include "directory/addressbook/bookfolder.h"
+#include "platform/asciicase.h"
 #include "platform/cp949.h"
 
 #include <algorithm>
@@ -11,8 +12,6 @@
 namespace dm::abook {
 
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool contains(const std::vector<std::string>& list, std::string_view item) {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -40,7 +39,7 @@ std::string addressKey(std::string_view text) {
         if (cp949::isLeadByte(uint8_t(key[i])) && i + 1 < key.size())
             ++i;
         else
-            key[i] = lowerAscii(key[i]);
+            key[i] = asciiLower(key[i]);
     }
     return key;
 }
@@ -53,7 +52,7 @@ bool equalsIgnoreCaseCp949(std::string_view a, std::string_view b) {
         if (cp949::isLeadByte(uint8_t(a[i])) && i + 1 < a.size()) {
             if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
             ++i;
-        } else if (lowerAscii(a[i]) != lowerAscii(b[i])) {
+        } else if (asciiLower(a[i]) != asciiLower(b[i])) {
             return false;
         }
     }

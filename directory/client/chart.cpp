@@ -2,20 +2,16 @@
 #include "directory/client/chart.h"
 
 #include "directory/client/communityfiles.h"
+#include "platform/asciicase.h"
 
 #include <algorithm>
 
 namespace dm::dirclient {
 
 void sortPeople(std::vector<DirectoryPerson>& people) {
-    auto lower = [](std::string s) {
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        return s;
-    };
     std::stable_sort(people.begin(), people.end(), [&](const DirectoryPerson& a, const DirectoryPerson& b) {
         if (a.address.empty() != b.address.empty()) return !a.address.empty();
-        return lower(a.name) < lower(b.name);
+        return lessIgnoreCase(a.name, b.name);
     });
 }
 

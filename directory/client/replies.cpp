@@ -3,10 +3,10 @@
 
 #include "netcomp/textencoding.h"
 #include "netcomp/xml.h"
+#include "platform/asciicase.h"
 
 #include <charconv>
 #include <memory>
-#include <strings.h>
 
 namespace dm::dirclient {
 namespace {
@@ -36,7 +36,7 @@ int32_t decimal(const std::string& text) {
 }
 
 bool named(const CXMLNode* node, const char* name) {
-    return node && node->GetNodeType() == CXMLNode::Element && strcasecmp(node->GetName(), name) == 0;
+    return node && node->GetNodeType() == CXMLNode::Element && equalsIgnoreCase(node->GetName(), name);
 }
 
 // The text of an element's first child, or "" when it has none.
@@ -47,7 +47,7 @@ std::string firstChildText(const CXMLNode* node) {
 
 std::optional<DirectoryPerson> personOf(const CXMLNode* user) {
     const CParam* idParam = user->GetParam(0);
-    if (!idParam || strcasecmp(idParam->GetName(), "ID") != 0) return std::nullopt;
+    if (!idParam || !equalsIgnoreCase(idParam->GetName(), "ID")) return std::nullopt;
     DirectoryPerson p;
     p.id = decoded(idParam->GetValueString());
     if (p.id.empty()) return std::nullopt;
@@ -116,20 +116,18 @@ KeyValueReply parseKeyValueReply(std::string_view reply) {
             key.remove_prefix(1);
         while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
             key.remove_suffix(1);
-        const std::string keyText(key);
-        const char* k = keyText.c_str();
         const std::string_view raw = line.substr(eq + 1);
-        if (strcasecmp(k, "SUCCESS") == 0)
+        if (equalsIgnoreCase(key, "SUCCESS"))
             out.successValues.push_back(decoded(raw));
-        else if (strcasecmp(k, "ERROR") == 0)
+        else if (equalsIgnoreCase(key, "ERROR"))
             out.error = decoded(raw);
-        else if (strcasecmp(k, "NAME") == 0)
+        else if (equalsIgnoreCase(key, "NAME"))
             out.name = decoded(raw);
-        else if (strcasecmp(k, "EMAIL") == 0)
+        else if (equalsIgnoreCase(key, "EMAIL"))
             out.email = decoded(raw);
-        else if (strcasecmp(k, "CHAT") == 0)
+        else if (equalsIgnoreCase(key, "CHAT"))
             out.chat = decoded(raw);
-        else if (strcasecmp(k, "DEPART") == 0)
+        else if (equalsIgnoreCase(key, "DEPART"))
             out.department = decoded(raw);
     }
     return out;
@@ -159,7 +157,7 @@ DirectoryReply parseDirectoryReply(std::string_view reply) {
         const CXMLNode* child = root->GetChild(i);
         if (named(child, "COMM")) {
             const CParam* nameParam = child->GetParam(0);
-            if (!nameParam || strcasecmp(nameParam->GetName(), "NAME") != 0) continue;
+            if (!nameParam || !equalsIgnoreCase(nameParam->GetName(), "NAME")) continue;
             Community community;
             community.name = decoded(nameParam->GetValueString());
             if (community.name.empty()) continue;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "directory/picker/pickermodel.h"
 
+#include "platform/asciicase.h"
 #include "platform/cp949.h"
 
 #include <algorithm>
@@ -37,10 +38,7 @@ namespace {
 
 // The name as characters, ASCII letters folded: UTF-8 bytes compare in character order.
 std::string sortKey(const std::string& cp949Name) {
-    std::string key = cp949::toUtf8(cp949Name);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return key;
+    return asciiLowered(cp949::toUtf8(cp949Name));
 }
 
 int rank(const SourceRow& row) {

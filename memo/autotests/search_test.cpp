@@ -112,8 +112,9 @@ TEST_F(SearchIndexTest, FindsAcrossFoldersWithoutRevealingSecureText) {
     EXPECT_EQ(index.refresh(), 5u);
     EXPECT_EQ(index.size(), 5u);
 
-    EXPECT_EQ(find("회의"), (std::vector<fs::path>{inRoot, inFolder, inBin}));
-    EXPECT_EQ(find("회ㅇ"), (std::vector<fs::path>{inRoot, inFolder, inBin}));
+    // Folders in the manager's order: the data root, then by name, Latin names before Hangul.
+    EXPECT_EQ(find("회의"), (std::vector<fs::path>{inRoot, inBin, inFolder}));
+    EXPECT_EQ(find("회ㅇ"), (std::vector<fs::path>{inRoot, inBin, inFolder}));
     EXPECT_EQ(find("회의 ㄱ"), (std::vector<fs::path>{inFolder}));
     EXPECT_TRUE(find("비밀").empty());
     EXPECT_EQ(find("김보"), (std::vector<fs::path>{secure}));

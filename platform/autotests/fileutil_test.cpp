@@ -23,6 +23,26 @@ TEST(FileUtil, PatternsIgnoreCase) {
     EXPECT_FALSE(endsWithIgnoreCase("rtf", ".rtf"));
 }
 
+TEST(FileUtil, NamesCompareIgnoringAsciiCaseOnlyAndSortLatinBeforeHangul) {
+    const std::string work = "\xbe\xf7\xb9\xab"; // "업무" in CP949
+    const std::string trail = "\xb0\x41";           // a two-byte character whose trail byte is 'A'
+    EXPECT_TRUE(equalsIgnoreCase("Memo.DRD", "mEMO.drd"));
+    EXPECT_FALSE(equalsIgnoreCase("memo", "memo "));
+    EXPECT_FALSE(equalsIgnoreCase("\xc4", "\xe4")); // bytes above ASCII compare as they are
+    EXPECT_EQ(asciiLowered("ABC" + work + "Z"), "abc" + work + "z");
+    struct Case { std::string a, b; int order; } cases[] = {
+        {"apple", "Banana", -1}, {"Misc", work, -1}, {work, "misc", 1}, {"abc", "ABC", 0},
+        {"ab", "abc", -1},       {"", "a", -1},      {trail, "\xb0\x42", -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(compareIgnoreCase(c.a, c.b), c.order) << c.a << " / " << c.b;
+        EXPECT_EQ(compareIgnoreCase(c.b, c.a), -c.order) << c.b << " / " << c.a;
+    }
+    std::vector<std::string> names{work, "zeta", "Alpha", "beta"};
+    sortFileNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "zeta", work}));
+}
+
 TEST(FileUtil, ListingSkipsHiddenEntriesAndFolders) {
     test::TempDir dir;
     for (const char* name : {"DRP2.DRD", "drp1.drd", ".DRP3.DRD", "DRD4.DRD"}) std::ofstream(dir / name) << "x";

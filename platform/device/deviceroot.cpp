@@ -38,13 +38,6 @@ std::vector<std::string> components(std::u16string_view devicePath) {
     return parts;
 }
 
-std::string lowered(std::string_view name) {
-    std::string out(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
 std::optional<std::string> searchFolder(const fs::path& dir, const std::string& name) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -111,7 +104,7 @@ private:
             known = m_byPath.emplace(dir, wd).first;
         }
         const Folder& folder = m_folders[known->second];
-        auto it = folder.names.find(lowered(name));
+        auto it = folder.names.find(asciiLowered(name));
         if (it == folder.names.end() || it->second.empty()) return std::nullopt;
         if (std::find(it->second.begin(), it->second.end(), name) != it->second.end()) return name;
         return it->second.front();
@@ -132,11 +125,11 @@ private:
         return m_fd >= 0;
     }
     static void add(Folder& f, const std::string& name) {
-        std::vector<std::string>& list = f.names[lowered(name)];
+        std::vector<std::string>& list = f.names[asciiLowered(name)];
         if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
     }
     static void remove(Folder& f, const std::string& name) {
-        auto it = f.names.find(lowered(name));
+        auto it = f.names.find(asciiLowered(name));
         if (it == f.names.end()) return;
         std::erase(it->second, name);
         if (it->second.empty()) f.names.erase(it);

@@ -72,9 +72,7 @@ bool alive(const Entry& e) { return identityOf(hostPath(cp949::utf8ToUtf16(e.pat
 
 // The living entries by path (ignoring ASCII case) and identity.
 std::string lookupKey(std::string_view path, const std::string& identity) {
-    std::string key(path);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    std::string key = asciiLowered(path);
     key += '\0';
     key += identity;
     return key;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/haneng/haneng.h"
 
+#include "platform/asciicase.h"
 #include "platform/cp949.h"
 
 #include <array>
@@ -42,11 +43,10 @@ constexpr std::array<Pair, 11> kCompoundFinals{{
 bool isConsonant(char16_t c) { return c >= kFirstConsonant && c <= kLastConsonant; }
 bool isVowel(char16_t c) { return c >= kFirstVowel && c <= kLastVowel; }
 bool isSyllable(char16_t c) { return c >= kFirstSyllable && c <= kLastSyllable; }
-bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 std::optional<char16_t> jamoForKey(char16_t key) {
     if (const size_t shifted = kShiftedKeys.find(key); shifted != std::u16string_view::npos) return kShiftedJamo[shifted];
-    if (key >= u'A' && key <= u'Z') key = char16_t(key - u'A' + u'a');
+    key = asciiLower(key);
     if (key >= u'a' && key <= u'z') return kKeyJamo[key - u'a'];
     return std::nullopt;
 }

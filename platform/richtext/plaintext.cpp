@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/richtext/plaintext.h"
 
+#include "platform/asciicase.h"
 #include "platform/cp949.h"
 
-#include <algorithm>
-#include <cctype>
 
 namespace dm::richtext {
 
@@ -15,9 +14,7 @@ std::string extensionOf(std::string_view path) {
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     size_t dot = name.find_last_of('.');
     if (dot == std::string_view::npos) return {};
-    std::string ext(name.substr(dot));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
+    return asciiLowered(name.substr(dot));
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/richtext/rtftokenizer.h"
 
+#include "platform/asciicase.h"
 #include "platform/hex.h"
 
 #include <array>
@@ -8,7 +9,6 @@
 namespace dm::richtext {
 namespace {
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
@@ -83,7 +83,7 @@ Token RtfTokenizer::readControl() {
         return t; // End
     }
     char c = m_in[m_pos];
-    if (!isLetter(c)) {
+    if (!isAsciiLetter(c)) {
         ++m_pos;
         if (c == '\'') {
             int hi = atEnd() ? -1 : hexDigitValue(m_in[m_pos]);
@@ -106,7 +106,7 @@ Token RtfTokenizer::readControl() {
         return t;
     }
     size_t start = m_pos;
-    while (!atEnd() && isLetter(m_in[m_pos])) ++m_pos;
+    while (!atEnd() && isAsciiLetter(m_in[m_pos])) ++m_pos;
     size_t length = m_pos - start;
     if (length > kMaxWordLength) {
         m_damaged = true;

@@ -181,12 +181,7 @@ public:
         ItemObject* x = asItem(a);
         ItemObject* y = asItem(b);
         if (!x || !y) return x == y ? 0 : (x ? 1 : -1);
-        const std::string p = x->path.string(), q = y->path.string();
-        for (size_t i = 0; i < std::min(p.size(), q.size()); ++i) {
-            const int c = lower(p[i]) - lower(q[i]);
-            if (c) return c < 0 ? -1 : 1;
-        }
-        return p.size() == q.size() ? 0 : (p.size() < q.size() ? -1 : 1);
+        return compareIgnoreCase(x->path.native(), y->path.native());
     }
 
     int IsItemChanged(HREPLFLD, HREPLITEM item, HREPLITEM reference) override {
@@ -415,7 +410,6 @@ private:
         releaseNotify();
         --liveObjects();
     }
-    static char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
     void releaseNotify() {
         if (m_notify) m_notify->Release();

@@ -2,6 +2,7 @@
 #include "tools/syncservice/replstate.h"
 
 #include "platform/atomicfile.h"
+#include "platform/hex.h"
 
 #include <charconv>
 
@@ -21,18 +22,11 @@ std::string hex(std::string_view bytes) {
     return out;
 }
 
-int nibble(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::string> unhex(std::string_view text, size_t maxBytes) {
     if (text.size() % 2 || text.size() / 2 > maxBytes) return std::nullopt;
     std::string out(text.size() / 2, '\0');
     for (size_t i = 0; i < out.size(); ++i) {
-        int hi = nibble(text[2 * i]), lo = nibble(text[2 * i + 1]);
+        int hi = hexDigitValue(text[2 * i]), lo = hexDigitValue(text[2 * i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out[i] = char(hi << 4 | lo);
     }
