@@ -14,7 +14,8 @@ ClientEvent eventOf(ClientEvent::Kind kind) {
 
 } // namespace
 
-ChatClient::ChatClient(Identity me, std::optional<FaceImage> face) : m_me(std::move(me)), m_face(std::move(face)) {
+ChatClient::ChatClient(Identity me, std::optional<FaceImage> face, int joinTimeoutMs)
+    : m_me(std::move(me)), m_face(std::move(face)), m_joinTimeoutMs(joinTimeoutMs) {
     if (m_face && m_face->empty()) m_face.reset();
 }
 
@@ -31,6 +32,11 @@ void ChatClient::start() {
     write(encodeEmpty(Code::ChatHello));
     write(encodeIdentity(m_me, kIdentityJoining));
     if (m_face) write(encodeFace(*m_face));
+    startTimer(m_joinTimeoutMs);
+}
+
+void ChatClient::timerExpired() {
+    if (!m_heard && !m_ended) end(ClientEvent::Kind::NoAnswer);
 }
 
 void ChatClient::receive(std::string_view bytes) {
@@ -39,6 +45,10 @@ void ChatClient::receive(std::string_view bytes) {
         if (t == FrameReader::Token::NeedMore) return;
         if (t == FrameReader::Token::Skipped) continue;
         if (t == FrameReader::Token::Bad) return end(ClientEvent::Kind::Broken);
+        if (!m_heard) { // only a message of a known code: a stream of skipped ones says nothing
+            m_heard = true;
+            stopTimer();
+        }
         const Message& m = m_reader.message();
         ClientEvent e;
         switch (Code(m.code)) {

@@ -15,6 +15,10 @@
 
 namespace dm::chat {
 
+// A host answers a joining window at once (its greeting, or ChatNoEntry); one that has said
+// nothing this long is taken for a desktop whose room is not there.
+inline constexpr int kJoinTimeoutMs = 12500;
+
 struct ClientEvent {
     enum class Kind {
         Notice,      // text
@@ -25,6 +29,7 @@ struct ClientEvent {
         HostClosing, // the host's program ends; the connection is closed
         Broken,      // the host sent what no host sends (error()); the connection is closed
         Lost,        // the connection ended
+        NoAnswer,    // the host said nothing within the join time-out; the connection is closed
     };
     Kind kind = Kind::Notice;
     std::string address, text;
@@ -38,12 +43,12 @@ class ChatClient : public peer::Endpoint {
 public:
     // `me`: our chat name, address, name, e-mail and built-in face (CP949); `face`: our custom
     // face, when we have one.
-    ChatClient(Identity me, std::optional<FaceImage> face);
+    ChatClient(Identity me, std::optional<FaceImage> face, int joinTimeoutMs = kJoinTimeoutMs);
 
     // ---- peer::Endpoint
     void start() override; // ChatHello, ChatIdentity (joining), ChatFace
     void receive(std::string_view bytes) override;
-    void timerExpired() override {}
+    void timerExpired() override;
     void connectionLost() override;
 
     // ---- What the window does
@@ -73,7 +78,9 @@ private:
     std::optional<FaceImage> m_face;
     FrameReader m_reader{Reader::Client};
     std::vector<ClientEvent> m_events;
+    int m_joinTimeoutMs;
     bool m_started = false;
+    bool m_heard = false; // a whole message of the host's came in
     bool m_ended = false;
 };
 

@@ -337,3 +337,33 @@ TEST(ChatHost, ShutdownSaysHostClosingToEveryConnection) {
     EXPECT_TRUE(a.closed && quiet.closed);
     EXPECT_TRUE(room.host.members().empty());
 }
+
+// A joining window gives a room's host the join time-out to say anything; only a message of a
+// known code counts, so a desktop that takes the connection and sends nothing (or only frames of
+// unknown codes) ends the join.
+TEST(ChatClient, AHostThatSaysNothingEndsTheJoin) {
+    std::string unknown;
+    le::appendU32(unknown, 77);
+    le::appendU32(unknown, 3);
+    unknown += "abc";
+    const struct Case {
+        std::string fromHost;
+        bool answered;
+    } cases[] = {{"", false},
+                 {unknown + unknown, false},
+                 {encodeNotice(cp949::fromUtf8(">>> 하늘과 연결이 되었습니다.")), true}};
+    for (const Case& c : cases) {
+        ChatClient client(me("나래", "10.0.0.3"), std::nullopt, 500);
+        client.start();
+        int ms = 0;
+        EXPECT_EQ(client.takeTimer(ms), peer::Endpoint::Timer::Start);
+        EXPECT_EQ(ms, 500);
+        client.receive(c.fromHost);
+        client.timerExpired();
+        const std::vector<ClientEvent> events = client.takeEvents();
+        const bool noAnswer = !events.empty() && events.back().kind == Kind::NoAnswer;
+        EXPECT_EQ(noAnswer, !c.answered) << c.fromHost.size();
+        EXPECT_EQ(client.closeWanted(), !c.answered);
+        EXPECT_EQ(client.open(), c.answered);
+    }
+}

@@ -265,6 +265,20 @@ TEST_F(WindowTest, AnUnreachableRoomAsksToRetryAndThePingComesFirst) {
     EXPECT_EQ(host.socket, nullptr);
 }
 
+// A desktop that takes the connection but whose room never says a word (another program on the
+// chat port, a hung desktop): after the join time-out the window asks to retry, as for a room it
+// cannot reach, instead of waiting in an empty room.
+TEST_F(WindowTest, ARoomThatNeverAnswersAsksToRetry) {
+    env.joinTimeoutMs = 300;
+    window = std::make_unique<qt::ChatWindow>(env);
+    prompter.queueAnswer(PromptAnswer::Yes);
+    prompter.queueAnswer(PromptAnswer::No);
+    join();
+    ASSERT_TRUE(spinUntil([&] { return prompter.prompts().size() == 2 && !window->joining(); }, 10000));
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>(2, "상대편이 존재하지 않습니다...\n재시도 하시겠습니까?"));
+    EXPECT_FALSE(window->connected());
+}
+
 TEST_F(WindowTest, TheNameDialogChecksTheNameAndChangesIdentityAndFace) {
     struct Case {
         QString name;

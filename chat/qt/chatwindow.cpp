@@ -267,7 +267,8 @@ void ChatWindow::joinRoom(const std::string& address, const std::string& name) {
 }
 
 void ChatWindow::connectToRoom(quint64 attempt) {
-    auto* client = new peer::qt::PeerClient(std::make_unique<ChatClient>(ownIdentity(), ownFace()), this);
+    auto* client =
+        new peer::qt::PeerClient(std::make_unique<ChatClient>(ownIdentity(), ownFace(), m_env.joinTimeoutMs), this);
     m_connection = client;
     m_refused = false;
     connect(client, &peer::qt::PeerClient::connected, this, [this, attempt] { onConnected(attempt); });
@@ -331,6 +332,17 @@ void ChatWindow::handle(const ClientEvent& e) {
         break;
     case ClientEvent::Kind::Broken:
     case ClientEvent::Kind::Lost: dropConnection(); break;
+    case ClientEvent::Kind::NoAnswer: { // a desktop that took the connection but hosts no room
+        dropConnection();
+        const quint64 attempt = m_attempt;
+        later([this, attempt] {
+            if (attempt != m_attempt || !askYesNo(text::kRetry)) return;
+            m_joining = true;
+            updateState();
+            connectToRoom(attempt);
+        });
+        break;
+    }
     }
 }
 

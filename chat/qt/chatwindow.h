@@ -65,6 +65,7 @@ struct ChatEnvironment {
     std::function<int(QDialog&)> execDialog; // the window's modal dialogs (counted as open dialogs)
     std::function<void(const QUrl&)> openUrl; // "mailto:" through the desktop
     bool networkAvailable = true;             // the own address is known and the network is on
+    int joinTimeoutMs = kJoinTimeoutMs;       // a room's host that says nothing this long is not there
 };
 
 class ChatWindow : public QMainWindow {
