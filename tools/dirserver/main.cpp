@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -51,8 +52,14 @@ int main(int argc, char** argv) {
             orgPath = value;
         else if (arg == "--listen")
             address = value;
-        else if (arg == "--port")
-            port = std::atoi(value);
+        else if (arg == "--port") {
+            const std::string_view text(value);
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+            if (error != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535) {
+                std::cerr << "deskmemo-dirserver: --port takes a number from 0 to 65535, not \"" << text << "\"\n";
+                return 2;
+            }
+        }
         else if (arg == "--http-user")
             httpUser = value;
         else if (arg == "--http-password")
