@@ -2,6 +2,9 @@
 // A memo body as it arrives: one block of memory that grows in place where the allocator can
 // (large blocks are remapped rather than copied), so that neither the growth nor taking the
 // finished body needs a second copy of it.
+//
+// All body buffers of the process share one budget: one peer or many sending the largest bodies
+// at once get refused room beyond it instead of taking the desktop's memory.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +13,13 @@
 #include <utility>
 
 namespace dm::peer {
+
+// Four of the largest bodies (64 MiB each) at once.
+inline constexpr size_t kDefaultBodyBudget = size_t(256) << 20;
+// The budget for the whole process, for tests; buffers already holding more keep what they have.
+void setBodyBudget(size_t bytes);
+// Bytes that every body buffer of the process holds room for.
+size_t bodyBytesReserved();
 
 class BodyBuffer {
 public:
@@ -24,8 +34,8 @@ public:
     BodyBuffer& operator=(const BodyBuffer&) = delete;
     ~BodyBuffer();
 
-    // Room for at least `capacity` bytes in all; false when the memory cannot be had (the
-    // bytes so far stay).
+    // Room for at least `capacity` bytes in all; false when the memory cannot be had or the
+    // growth would take the process's body buffers beyond their budget (the bytes so far stay).
     bool reserve(size_t capacity);
     // Appends within the room there is; false (nothing appended) when it does not fit.
     bool append(std::string_view bytes);

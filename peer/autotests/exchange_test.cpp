@@ -523,6 +523,33 @@ TEST(Exchange, BodyMemoryGrowsWithThePiecesNotWithTheAnnouncedTotal) {
     EXPECT_EQ(whole.a.takeBody().size(), total);
 }
 
+TEST(Exchange, BodiesArrivingAtOnceShareOneBudget) {
+    setBodyBudget(64 * 1024);
+    constexpr uint32_t total = 48 * 1024;
+    auto sendBody = [](Receiving& r) {
+        r.a.receive(encodeBodyStart(total, std::string(2048, 'x')));
+        for (uint32_t sent = 2048; sent < total && r.a.transferEnd() == TransferEnd::Open; sent += 2048)
+            r.a.receive(encodeBodyMore(std::string(2048, 'y')));
+        r.a.receive(encodeBodyMore(""));
+    };
+    {
+        Receiving first, second;
+        sendBody(first);
+        EXPECT_EQ(first.a.transferEnd(), TransferEnd::Complete);
+        sendBody(second);
+        EXPECT_EQ(second.a.transferEnd(), TransferEnd::Refused) << "48 KiB held, 32 KiB more would pass 64 KiB";
+        EXPECT_NE(second.a.takeOutput().find(encodeCode(Code::BodyRefused)), std::string::npos);
+        EXPECT_TRUE(second.a.takeBody().empty());
+        EXPECT_EQ(first.a.takeBody().size(), total);
+    }
+    EXPECT_EQ(bodyBytesReserved(), 0u) << "the room of taken and ended bodies is given back";
+    Receiving third;
+    sendBody(third);
+    EXPECT_EQ(third.a.transferEnd(), TransferEnd::Complete);
+    EXPECT_EQ(third.a.takeBody().size(), total);
+    setBodyBudget(kDefaultBodyBudget);
+}
+
 TEST(Exchange, PosixDriverRunsAStatusQueryAndAMemoOverARealSocket) {
     const int server = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(server, 0);
