@@ -76,6 +76,25 @@ public:
                                               return offset < 200000;
                                           });
         });
+        // 100 MB, counting what the client really took before it hung up: a first small piece,
+        // a pause, then the rest as fast as it goes.
+        m_server.Get("/huge", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(kHugeBytes, "text/xml", [this](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset == 1024) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                const std::string part(offset == 0 ? 1024 : 64 * 1024, 'h');
+                if (!sink.write(part.data(), part.size())) return false;
+                m_hugeSent += part.size();
+                return true;
+            });
+        });
+        // A valid check reply, one byte every 100 ms.
+        m_server.Get(R"(/trickle/(\w+)/check\.php)", [](const httplib::Request&, httplib::Response& response) {
+            static const std::string body = "<VELUPDATE RES=\"ACK\"><VER>9.9.9.9</VER></VELUPDATE>";
+            response.set_content_provider(body.size(), "text/xml", [](size_t offset, size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return sink.write(body.data() + offset, 1);
+            });
+        });
         // Answers nothing until the test lets it go.
         m_server.Get(R"(/silent/(\w+)/check\.php)", [this](const httplib::Request&, httplib::Response& response) {
             waitForRelease();
@@ -105,6 +124,8 @@ public:
         std::lock_guard lock(m_mutex);
         m_files[path] = bytes;
     }
+    static constexpr size_t kHugeBytes = 100u << 20;
+    size_t hugeSent() const { return m_hugeSent; }
     int checks() const {
         std::lock_guard lock(m_mutex);
         return m_checks;
@@ -137,6 +158,7 @@ private:
     std::map<std::string, std::string> m_replies;
     std::map<std::string, std::string> m_files;
     int m_checks = 0;
+    std::atomic<size_t> m_hugeSent{0};
     std::string m_lastUserAgent;
 };
 

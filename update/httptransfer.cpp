@@ -9,7 +9,16 @@
 
 namespace dm::update {
 
-HttpTransfer::HttpTransfer(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
+namespace {
+// What Qt Network may read ahead of us: a body over its limit is cut off near the limit instead
+// of being taken whole into memory first.
+constexpr qint64 kReadAheadBytes = 256 * 1024;
+} // namespace
+
+HttpTransfer::HttpTransfer(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] { finish(NetworkError); });
+}
 
 HttpTransfer::~HttpTransfer() {
     if (m_reply) {
@@ -38,6 +47,8 @@ void HttpTransfer::start(const QUrl& url, const Options& options) {
         QTimer::singleShot(0, this, [this] { finish(NotHttp); });
         return;
     }
+    // The silence time-out alone never ends a server that sends a byte now and then.
+    if (options.deadlineMs > 0) m_deadline.start(options.deadlineMs);
     get(url);
 }
 
@@ -52,6 +63,7 @@ void HttpTransfer::get(const QUrl& url) {
     request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(m_options.timeoutMs);
     m_reply = m_network->get(request);
+    m_reply->setReadBufferSize(kReadAheadBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpTransfer::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpTransfer::onFinished);
 }
@@ -162,6 +174,7 @@ void HttpTransfer::finish(long long result) {
     if (m_done) return;
     m_done = true;
     m_result = result;
+    m_deadline.stop();
     if (m_reply) {
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;

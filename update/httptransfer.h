@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 class QNetworkAccessManager;
@@ -36,6 +37,7 @@ public:
         QString localPath;      // empty: the body is kept in memory (body())
         qint64 maxBytes = -1;   // a larger body ends the transfer with OtherFailure; -1 no limit
         int timeoutMs = 15000;  // no byte for this long ends it with NetworkError
+        int deadlineMs = -1;    // the whole transfer not done in this time ends it with NetworkError; -1 none
     };
 
     explicit HttpTransfer(QObject* parent = nullptr);
@@ -74,6 +76,7 @@ private:
     Options m_options;
     QUrl m_url;
     QFile m_file;
+    QTimer m_deadline;
     QByteArray m_body;
     qint64 m_received = 0;
     int m_redirects = 0;

@@ -104,6 +104,11 @@ void CVelUpdateHttp::SetTimeout(int milliseconds) { m_timeoutMs = milliseconds >
 
 long long CVelUpdateHttp::Download(const char* url, const char* localPath, CVelUpdateHttpProg* progress,
                                    long long maxBytes) {
+    return download(url, localPath, progress, maxBytes, -1);
+}
+
+long long CVelUpdateHttp::download(const char* url, const char* localPath, CVelUpdateHttpProg* progress,
+                                   long long maxBytes, int deadlineMs) {
     if (!url || m_transfer) return dm::update::OtherFailure;
     if (!QCoreApplication::instance()) return dm::update::OtherFailure; // no event loop to run on
     m_cancel = false;
@@ -116,6 +121,7 @@ long long CVelUpdateHttp::Download(const char* url, const char* localPath, CVelU
     if (localPath) options.localPath = QString::fromStdString(localPath);
     options.maxBytes = maxBytes;
     options.timeoutMs = m_timeoutMs;
+    options.deadlineMs = deadlineMs;
     m_transfer = &transfer;
     const long long result = transfer.runToEnd(QUrl(QString::fromUtf8(url)), options);
     m_transfer = nullptr;
@@ -138,7 +144,7 @@ int CVelUpdateHttp::GetHttpXml(const char* url, const char* tempFolder, CXMLPars
     if (!parser || !tempFolder) return 0;
     const std::optional<fs::path> file = dm::createUniqueTempFile(tempFolder, "XML");
     if (!file) return 0;
-    const long long result = Download(url, file->c_str(), nullptr, kMaxReplyBytes);
+    const long long result = download(url, file->c_str(), nullptr, kMaxReplyBytes, 4 * m_timeoutMs);
     std::string bytes;
     const bool read = result > 0 && !m_cancel && dm::readWholeFile(*file, bytes);
     std::error_code ec;

@@ -72,7 +72,8 @@ public:
     int GetHttpFile(const char* url, const char* localPath, CVelUpdateHttpProg* progress);
     // Downloads into a temporary file "XML…" in tempFolder, reads it, removes it, tokenizes the
     // bytes (up to a NUL) and parses them into `parser`. Returns Parse's result; 0 when nothing
-    // arrived or the reply is larger than 1 MB.
+    // arrived, the reply is larger than 1 MB or it has not all come within four times the
+    // time-out (a server that sends a byte now and then ends the check too).
     int GetHttpXml(const char* url, const char* tempFolder, CXMLParser* parser);
 
     // Sets (or clears) the cancel flag; a running download stops at once.
@@ -86,6 +87,9 @@ protected:
     long long Download(const char* url, const char* localPath, CVelUpdateHttpProg* progress, long long maxBytes);
 
 private:
+    long long download(const char* url, const char* localPath, CVelUpdateHttpProg* progress, long long maxBytes,
+                       int deadlineMs);
+
     dm::update::HttpTransfer* m_transfer = nullptr; // while a download runs
     int m_timeoutMs = 15000;
     bool m_cancel = false;

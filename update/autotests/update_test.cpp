@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTest>
+#include <QThread>
 
 #include <cstring>
 #include <fstream>
@@ -185,6 +186,41 @@ TEST_F(UpdateTest, ADeadServerEndsTheCheckQuietly) {
     // No deployment settings: no check at all.
     ASSERT_TRUE(store.deleteValue(Hive::LocalMachine, dm::update::kServiceKey, "CheckUrl"));
     EXPECT_EQ(lib.CheckUpdate(), 0);
+}
+
+TEST_F(UpdateTest, AServerThatNeverFinishesItsReplyEndsTheCheck) {
+    // A byte every 100 ms never meets the silence time-out; the whole reply has a deadline of
+    // four time-outs.
+    install();
+    ASSERT_TRUE(store.setString(Hive::LocalMachine, dm::update::kServiceKey, "CheckUrl",
+                                server.url("/trickle/%s/check.php")));
+    CVelUpdate2Lib lib;
+    lib.SetTimeout(300);
+    ASSERT_EQ(lib.InitUpdate("DESKMEMO", 0), 1);
+    EXPECT_EQ(lib.CheckUpdate(), 0);
+    EXPECT_TRUE(prompter.prompts().empty());
+    EXPECT_TRUE(tempFolderEmpty());
+}
+
+TEST_F(UpdateTest, AReplyOverItsLimitIsCutOffAsItComes) {
+    // The body is refused near its limit, not after the whole 100 MB came into memory while the
+    // program was busy with something else.
+    struct BusyReceiver : CVelUpdateHttpProg {
+        void SetDownloadProgress(long long, long long) override {
+            if (!busy) QThread::msleep(1000);
+            busy = true;
+        }
+        bool busy = false;
+    } receiver;
+    Downloader http;
+    const std::string target = (dir / "huge.xml").string();
+    EXPECT_EQ(http.Download(server.url("/huge").c_str(), target.c_str(), &receiver, 1 << 20), dm::update::OtherFailure);
+    EXPECT_TRUE(receiver.busy);
+    EXPECT_LT(server.hugeSent(), dm::test::UpdateServer::kHugeBytes / 4);
+    CVelUpdateHttp check;
+    CXMLParser parser;
+    EXPECT_EQ(check.GetHttpXml(server.url("/huge").c_str(), (dir / "tmp").c_str(), &parser), 0);
+    EXPECT_TRUE(tempFolderEmpty());
 }
 
 TEST_F(UpdateTest, DownloadReturnCodes) {
