@@ -36,6 +36,10 @@ constexpr const char* kFetchUpdaterQuestion =
     "업데이트 프로그램을 인터넷에서 받아 실행합니다.\n"
     "받은 프로그램은 보관해 두고, 그 프로그램의 새 버전이 나올 때까지 다시 사용합니다.\n"
     "설치 위치: %1\n\n계속하시겠습니까?";
+// The user asked for the update and the updater could not be had: said, not left to a window
+// that simply goes away.
+constexpr const char* kUpdaterNotFetched =
+    "업데이트 서버에서 업데이트 프로그램을 받지 못해 업데이트하지 못했습니다. 나중에 다시 해 보십시오.";
 constexpr const char* kUpdaterNotGenuine =
     "받은 업데이트 프로그램이 업데이트 서버가 알려 준 것과 달라 실행하지 않고 지웠습니다.";
 
@@ -304,7 +308,10 @@ bool CVelUpdate2Lib::fetchUpdater(const dm::update::CheckReply& reply, const std
     if (windows) QGuiApplication::restoreOverrideCursor();
     delete m_progress;
     m_progress = nullptr;
-    if (!fetched) return false; // GetHttpFile removed what it had started
+    if (!fetched) { // GetHttpFile removed what it had started
+        if (!m_http.IsCanceled()) dm::showMessage(kUpdaterNotFetched, dm::PromptIcon::Warning);
+        return false;
+    }
 
     // Only a program whose SHA-256 the server published, and which matches it, is run.
     if (reply.sha256.empty() || dm::update::fileSha256(download) != reply.sha256) {
@@ -325,7 +332,10 @@ bool CVelUpdate2Lib::fetchUpdater(const dm::update::CheckReply& reply, const std
 int CVelUpdate2Lib::UpdateProduct() {
     if (!m_opened) return 0;
     const std::optional<dm::update::CheckReply> reply = askLatest(dm::update::kUpdaterProduct);
-    if (!reply) return 0;
+    if (!reply) {
+        dm::showMessage(kUpdaterNotFetched, dm::PromptIcon::Warning);
+        return 0;
+    }
     const std::string updaterPath = m_reg.GetUpdaterPath();
     const bool present = CfxFileExist(updaterPath.c_str()) != 0;
     // An updater that is up to date, or any updater at all when the server offers a newer one

@@ -30,6 +30,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kProductKey = dm::update::productKeyPath("DESKMEMO");
+const std::string kNotFetched =
+    "업데이트 서버에서 업데이트 프로그램을 받지 못해 업데이트하지 못했습니다. 나중에 다시 해 보십시오.";
 
 std::string reply(const std::string& version, const std::string& extra = {}) {
     return "<VELUPDATE RES=\"ACK\"" + extra + "><VER>" + version + "</VER></VELUPDATE>";
@@ -396,9 +398,28 @@ TEST_F(UpdaterTest, AnUpdaterThatIsThereIsStartedAndNoIsRespected) {
     EXPECT_TRUE(prompter.prompts().empty());
     EXPECT_TRUE(updaterRan());
 
-    // Without an answer from the server nothing starts.
+    // Without an answer from the server nothing starts, and the user who asked for the update
+    // is told.
+    prompter.clear();
     server.setReply("velupdate2", "<VELUPDATE RES=\"NAK\"/>");
     EXPECT_EQ(host.UpdateProduct(), 0);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{kNotFetched});
+}
+
+TEST_F(UpdaterTest, AnUpdaterThatCannotBeFetchedIsToldNotLeftToAVanishingWindow) {
+    server.setReply("velupdate2", reply("2.0.0.0", " SHA256=\"" + sha256Hex(script) + "\""));
+    for (const std::string path : {"/files/missing", "/broken"}) {
+        ASSERT_TRUE(store.setString(Hive::LocalMachine, dm::update::kServiceKey, "UpdaterUrl", server.url(path)));
+        prompter.clear();
+        prompter.queueAnswer(dm::PromptAnswer::Yes);
+        CVelUpdate2Host host;
+        ASSERT_EQ(host.InitUpdate("DESKMEMO", 0), 1);
+        EXPECT_EQ(host.UpdateProduct(), 0) << path;
+        ASSERT_EQ(prompter.texts().size(), 2u) << path;
+        EXPECT_EQ(prompter.texts()[1], kNotFetched) << path;
+        EXPECT_FALSE(fs::exists(updaterPath));
+        EXPECT_FALSE(fs::exists(updaterPath.string() + ".~xe"));
+    }
 }
 
 } // namespace
