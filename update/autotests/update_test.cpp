@@ -175,33 +175,24 @@ TEST_F(UpdateTest, TheCheckComparesTheServersVersionWithTheExecutables) {
 }
 
 TEST_F(UpdateTest, ADeadServerEndsTheCheckQuietly) {
+    // One that says nothing meets the silence time-out; one that sends a byte every 100 ms never
+    // does, and the whole reply's deadline of four time-outs ends it.
     install();
-    ASSERT_TRUE(store.setString(Hive::LocalMachine, dm::update::kServiceKey, "CheckUrl",
-                                server.url("/silent/%s/check.php")));
-    CVelUpdate2Lib lib;
-    lib.SetTimeout(300);
-    ASSERT_EQ(lib.InitUpdate("DESKMEMO", 0), 1);
-    EXPECT_EQ(lib.CheckUpdate(), 0);
-    EXPECT_TRUE(prompter.prompts().empty());
-    EXPECT_TRUE(tempFolderEmpty());
+    for (const char* path : {"/silent/%s/check.php", "/trickle/%s/check.php"}) {
+        ASSERT_TRUE(store.setString(Hive::LocalMachine, dm::update::kServiceKey, "CheckUrl", server.url(path)));
+        CVelUpdate2Lib lib;
+        lib.SetTimeout(300);
+        ASSERT_EQ(lib.InitUpdate("DESKMEMO", 0), 1);
+        EXPECT_EQ(lib.CheckUpdate(), 0) << path;
+        EXPECT_TRUE(prompter.prompts().empty()) << path;
+        EXPECT_TRUE(tempFolderEmpty()) << path;
+    }
 
     // No deployment settings: no check at all.
     ASSERT_TRUE(store.deleteValue(Hive::LocalMachine, dm::update::kServiceKey, "CheckUrl"));
-    EXPECT_EQ(lib.CheckUpdate(), 0);
-}
-
-TEST_F(UpdateTest, AServerThatNeverFinishesItsReplyEndsTheCheck) {
-    // A byte every 100 ms never meets the silence time-out; the whole reply has a deadline of
-    // four time-outs.
-    install();
-    ASSERT_TRUE(store.setString(Hive::LocalMachine, dm::update::kServiceKey, "CheckUrl",
-                                server.url("/trickle/%s/check.php")));
     CVelUpdate2Lib lib;
-    lib.SetTimeout(300);
     ASSERT_EQ(lib.InitUpdate("DESKMEMO", 0), 1);
     EXPECT_EQ(lib.CheckUpdate(), 0);
-    EXPECT_TRUE(prompter.prompts().empty());
-    EXPECT_TRUE(tempFolderEmpty());
 }
 
 TEST_F(UpdateTest, AReplyOverItsLimitIsCutOffAsItComes) {
