@@ -22,6 +22,7 @@ namespace {
 constexpr int64_t kUnixEpochInFileTimeSeconds = 11644473600;
 
 std::vector<std::string> components(std::u16string_view devicePath) {
+    devicePath = devicePath.substr(0, devicePath.find(u'\0'));
     std::vector<std::string> parts;
     size_t start = 0;
     for (size_t i = 0; i <= devicePath.size(); ++i) {

@@ -22,7 +22,8 @@ constexpr size_t kMaxPath = 260;
 // $DESKMEMO_DEVICE_ROOT, else $XDG_DATA_HOME/deskmemo-device (~/.local/share/deskmemo-device).
 std::filesystem::path rootFolder();
 
-// The host path of a device path. '\' and '/' both separate; a path with or without a leading
+// The host path of a device path. The path ends at its first NUL, if any, as on the device.
+// '\' and '/' both separate; a path with or without a leading
 // separator starts at the device root. Empty and "." components are dropped and ".." never
 // climbs above the root. Names compare ignoring ASCII case as on the device: each component
 // that already exists under another case is given its existing spelling.

@@ -12,6 +12,7 @@
 
 namespace fs = std::filesystem;
 using namespace dm::device;
+using namespace std::string_literals;
 
 TEST(DeviceRoot, MapsDevicePathsBelowTheRoot) {
     dm::test::DeviceTestRoot root;
@@ -26,6 +27,10 @@ TEST(DeviceRoot, MapsDevicePathsBelowTheRoot) {
         {u"\\..\\..\\etc\\passwd", "etc/passwd"}, // never above the root
         {u"\\a\\..\\..\\b", "b"},
         {u"\\메모\\VMT1.VMC", "메모/VMT1.VMC"},
+        // A device path ends at its first NUL, as on the device: what follows never reaches
+        // the host's file calls, which would cut the name there.
+        {u"\\DeskTop\\a.vmc\0.txt"s, "DeskTop/a.vmc"},
+        {u"\\a\0\\..\\..\\b"s, "a"},
     };
     for (const auto& c : cases) EXPECT_EQ(hostPath(c.device), root.path() / c.host) << c.host;
     EXPECT_EQ(hostPath(u""), root.path());
