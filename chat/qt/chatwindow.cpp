@@ -297,11 +297,16 @@ void ChatWindow::onConnected(quint64 attempt) {
 void ChatWindow::onUnreachable(quint64 attempt) {
     if (attempt != m_attempt) return;
     m_connection = nullptr;
+    offerRetry(attempt);
+}
+
+// After a join that found no room: "재시도" joins again, otherwise the window stays unjoined.
+void ChatWindow::offerRetry(quint64 attempt) {
     later([this, attempt] {
         if (attempt != m_attempt) return;
-        if (askYesNo(text::kRetry)) return connectToRoom(attempt);
-        m_joining = false;
+        m_joining = askYesNo(text::kRetry);
         updateState();
+        if (m_joining) connectToRoom(attempt);
     });
 }
 
@@ -332,17 +337,10 @@ void ChatWindow::handle(const ClientEvent& e) {
         break;
     case ClientEvent::Kind::Broken:
     case ClientEvent::Kind::Lost: dropConnection(); break;
-    case ClientEvent::Kind::NoAnswer: { // a desktop that took the connection but hosts no room
+    case ClientEvent::Kind::NoAnswer: // a desktop that took the connection but hosts no room
         dropConnection();
-        const quint64 attempt = m_attempt;
-        later([this, attempt] {
-            if (attempt != m_attempt || !askYesNo(text::kRetry)) return;
-            m_joining = true;
-            updateState();
-            connectToRoom(attempt);
-        });
+        offerRetry(m_attempt);
         break;
-    }
     }
 }
 

@@ -153,6 +153,7 @@ private:
     void connectToRoom(quint64 attempt);
     void onConnected(quint64 attempt);
     void onUnreachable(quint64 attempt);
+    void offerRetry(quint64 attempt);
     void onStepped();
     void handle(const ClientEvent& e);
     // Leaves the room: ChatBye (or ChatMove) and the close.
